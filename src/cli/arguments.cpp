@@ -1,0 +1,114 @@
+#include "cli/arguments.h"
+
+#include <cmath>
+
+#include <QString>
+
+namespace korvane::cli {
+namespace {
+
+bool looksLikeValue(const std::string& token) {
+    return token.size() >= 2 && token[0] == '-' &&
+           (std::isdigit(static_cast<unsigned char>(token[1])) != 0 || token[1] == '.');
+}
+
+}  // namespace
+
+Arguments::Arguments(const std::vector<std::string>& tokens, const std::vector<OptionSpec>& specs) {
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::string& token = tokens[i];
+        if (optionsEnded || token.empty() || token[0] != '-' || token == "-" || looksLikeValue(token)) {
+            m_positional.push_back(token);
+            continue;
+        }
+        if (token == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (token == "--help" || token == "-h") {
+            m_help = true;
+            continue;
+        }
+        std::string name = token;
+        std::string inlineValue;
+        bool hasInlineValue = false;
+        if (const auto eq = token.find('='); eq != std::string::npos && token.rfind("--", 0) == 0) {
+            name = token.substr(0, eq);
+            inlineValue = token.substr(eq + 1);
+            hasInlineValue = true;
+        }
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& candidate : specs) {
+            if (candidate.name == name) {
+                spec = &candidate;
+            }
+        }
+        if (spec == nullptr) {
+            throw UsageError("unknown option " + name);
+        }
+        if (!spec->takesValue) {
+            if (hasInlineValue) {
+                throw UsageError("option " + name + " takes no value");
+            }
+            m_values.emplace(name, std::string());
+        } else if (hasInlineValue) {
+            m_values.emplace(name, inlineValue);
+        } else if (i + 1 < tokens.size()) {
+            m_values.emplace(name, tokens[++i]);
+        } else {
+            throw UsageError("option " + name + " needs a value");
+        }
+    }
+}
+
+const std::string& Arguments::value(const std::string& option) const {
+    auto range = m_values.equal_range(option);
+    if (range.first == range.second) {
+        throw UsageError("missing option " + option);
+    }
+    return std::prev(range.second)->second;
+}
+
+std::vector<std::string> Arguments::values(const std::string& option) const {
+    std::vector<std::string> out;
+    auto range = m_values.equal_range(option);
+    for (auto it = range.first; it != range.second; ++it) {
+        out.push_back(it->second);
+    }
+    return out;
+}
+
+void Arguments::expectPositional(std::size_t count, const std::string& names) const {
+    if (m_positional.size() != count) {
+        throw UsageError("expected " + names + ", got " + std::to_string(m_positional.size()) + " value(s)");
+    }
+}
+
+double parseDouble(const std::string& text, const std::string& what) {
+    bool ok = false;
+    const double value = QString::fromStdString(text).toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        throw UsageError(what + " is not a number: '" + text + "'");
+    }
+    return value;
+}
+
+int parseInt(const std::string& text, const std::string& what) {
+    bool ok = false;
+    const int value = QString::fromStdString(text).toInt(&ok, 10);
+    if (!ok) {
+        throw UsageError(what + " is not a whole number: '" + text + "'");
+    }
+    return value;
+}
+
+int parseZoom(const std::string& text) {
+    const int zoom = parseInt(text, "zoom");
+    if (zoom < 0 || zoom > 21) {
+        throw UsageError("zoom must be from 0 to 21, not " + text);
+    }
+    return zoom;
+}
+
+}  // namespace korvane::cli

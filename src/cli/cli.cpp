@@ -1,0 +1,76 @@
+#include "cli/cli.h"
+
+#include <exception>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+
+namespace korvane::cli {
+
+std::vector<std::unique_ptr<Command>> allCommands() {
+    std::vector<std::unique_ptr<Command>> commands;
+    commands.push_back(makeSourcesCommand());
+    commands.push_back(makeTileCommand());
+    commands.push_back(makeTileCornerCommand());
+    commands.push_back(makeUrlCommand());
+    commands.push_back(makeConvertCommand());
+    commands.push_back(makeEncodeCommand());
+    return commands;
+}
+
+namespace {
+
+void printMainHelp(std::ostream& out, const std::vector<std::unique_ptr<Command>>& commands) {
+    out << "Usage: korvane-cli COMMAND [OPTIONS] [ARGS]\n"
+           "Korvane map downloader, command line.\n\n"
+           "Commands:\n";
+    for (const auto& command : commands) {
+        std::string name(command->name());
+        name.resize(12, ' ');
+        out << "  " << name << command->summary() << "\n";
+    }
+    out << "\nRun 'korvane-cli COMMAND --help' for the options of a command.\n"
+           "Exit status: 0 success, 1 the work failed, 2 bad input.\n";
+}
+
+}  // namespace
+
+int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const auto commands = allCommands();
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        printMainHelp(out, commands);
+        return args.empty() ? kExitUsage : kExitOk;
+    }
+    Command* command = nullptr;
+    for (const auto& candidate : commands) {
+        if (candidate->name() == args[0]) {
+            command = candidate.get();
+        }
+    }
+    if (command == nullptr) {
+        err << "korvane-cli: unknown command '" << args[0] << "' (see korvane-cli --help)\n";
+        return kExitUsage;
+    }
+    try {
+        if (!command->setup(std::vector<std::string>(args.begin() + 1, args.end()))) {
+            out << command->usage();
+            return kExitOk;
+        }
+        command->run(out, err);
+        return kExitOk;
+    } catch (const UsageError& e) {
+        err << "korvane-cli " << command->name() << ": " << e.what() << "\n";
+        return kExitUsage;
+    } catch (const ConversionError& e) {
+        err << "korvane-cli " << command->name() << ": " << e.what() << "\n";
+        return kExitUsage;
+    } catch (const ConfigError& e) {
+        err << "korvane-cli " << command->name() << ": " << e.what() << "\n";
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        err << "korvane-cli " << command->name() << ": " << e.what() << "\n";
+        return kExitFailure;
+    }
+}
+
+}  // namespace korvane::cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane::cli {
+
+// One sub-command of korvane-cli. setup() only parses and checks the arguments (throwing
+// UsageError); run() does the work and writes its result to `out`.
+class Command {
+public:
+    virtual ~Command() = default;
+
+    virtual std::string_view name() const = 0;
+    // One line for the list of commands.
+    virtual std::string_view summary() const = 0;
+    // Full help text of the command.
+    virtual std::string usage() const = 0;
+
+    // Returns false when the user asked for help; the caller then prints usage().
+    virtual bool setup(const std::vector<std::string>& args) = 0;
+    // Throws korvane::Error (or UsageError) for input that turns out bad while working.
+    virtual void run(std::ostream& out, std::ostream& err) = 0;
+};
+
+}  // namespace korvane::cli

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "cli/command.h"
+
+namespace korvane::cli {
+
+std::unique_ptr<Command> makeSourcesCommand();
+std::unique_ptr<Command> makeTileCommand();
+std::unique_ptr<Command> makeTileCornerCommand();
+std::unique_ptr<Command> makeUrlCommand();
+std::unique_ptr<Command> makeConvertCommand();
+std::unique_ptr<Command> makeEncodeCommand();
+
+// Every sub-command, in the order the help lists them.
+std::vector<std::unique_ptr<Command>> allCommands();
+
+}  // namespace korvane::cli

@@ -1,0 +1,38 @@
+#include "config/app_folders.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace korvane {
+namespace {
+
+QString portableHome() { return qEnvironmentVariable("KORVANE_HOME"); }
+
+QString underHomeOr(const QString& sub, QStandardPaths::StandardLocation location, const QString& suffix) {
+    const QString home = portableHome();
+    if (!home.isEmpty()) {
+        return QDir(home).filePath(sub);
+    }
+    const QString base = QStandardPaths::writableLocation(location);
+    return suffix.isEmpty() ? base : QDir(base).filePath(suffix);
+}
+
+}  // namespace
+
+QString AppFolders::configDir() { return underHomeOr("config", QStandardPaths::GenericConfigLocation, "korvane"); }
+
+QString AppFolders::dataDir() { return underHomeOr("data", QStandardPaths::GenericDataLocation, "korvane"); }
+
+QString AppFolders::cacheDir() { return underHomeOr("cache", QStandardPaths::GenericCacheLocation, "Vendaplex"); }
+
+QString AppFolders::documentsDir() {
+    return underHomeOr("documents", QStandardPaths::DocumentsLocation, QString());
+}
+
+QString AppFolders::defaultOutputDir() {
+    return underHomeOr("MapDownload", QStandardPaths::HomeLocation, "MapDownload");
+}
+
+QString AppFolders::sourcesFile() { return QDir(configDir()).filePath("sources.json"); }
+
+}  // namespace korvane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace korvane {
+
+// Per-user folders of the program. With the environment variable KORVANE_HOME set, every
+// folder lies under that one folder (portable mode; the tests use it). Folders are not
+// created here; writers create them on demand.
+class AppFolders {
+public:
+    // settings.cfg, sources.json, serial settings. Default ~/.config/korvane.
+    static QString configDir();
+    // log/, Tracker/, user boundary overrides. Default ~/.local/share/korvane.
+    static QString dataDir();
+    // web-service cache and browser cache. Default ~/.cache/Vendaplex.
+    static QString cacheDir();
+    // task profiles and markers live under <documents>/Vendaplex.
+    static QString documentsDir();
+    // Default output folder of downloads, ~/MapDownload.
+    static QString defaultOutputDir();
+
+    // The user's map source overrides: <config>/sources.json.
+    static QString sourcesFile();
+};
+
+}  // namespace korvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "core/map_source.h"
+
+namespace korvane {
+
+// The templates after the user's overrides, and one message per entry that was ignored.
+struct SourceOverrideResult {
+    SourceTemplates templates;
+    int applied = 0;
+    // "sources.json:12: ..." for every ignored entry or unreadable file.
+    std::vector<std::string> problems;
+};
+
+// Applies a sources.json text: a JSON array of objects
+//   {"ordinal": 44, "host": "{s}.tile.example.org", "template": "/%d/%d/%d.png", "https": true}
+// "host" and "template" are each optional (at least one must be given). A template must keep
+// the placeholders (%d, %s) of the built-in one in the same order, so the URL builder fills
+// it the same way. A bad entry is reported with its line and ignored; never throws.
+SourceOverrideResult applySourceOverrides(const SourceTemplates& base, const QByteArray& json,
+                                          const QString& fileName);
+
+// Reads the file; a missing file leaves the templates as they are without a message.
+SourceOverrideResult loadSourceOverrides(const SourceTemplates& base, const QString& path);
+
+}  // namespace korvane

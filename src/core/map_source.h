@@ -1,0 +1,177 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/image_type.h"
+
+namespace korvane {
+
+// The 63 map sources. Ordinals are stored in settings and task profiles and are the
+// menu items' tags, so the order is fixed.
+enum class MapType : std::uint8_t {
+    MapAbcRoadMap,
+    MapAbcRoadMap_EN,
+    MapAbcRoadMap_ZH_EN,
+    MapAbcSatellite,
+    MapAbcHybrid,
+    GoogleRoadMap,
+    GoogleSatellite,
+    GoogleSatellite_EN,
+    GoogleHybrid,
+    GoogleTerrain,
+    GoogleRoadMap_NoLabel,
+    GoogleHybrid_NoLabel,
+    GoogleTerrain_NoLabel,
+    SosoRoadMap,
+    SosoSatellite,
+    SosoHybrid,
+    SosoTerrain,
+    YahooRoadMap,
+    YahooSatellite,
+    NokiaRoadMap,
+    NokiaSatellite,
+    NokiaHybrid,
+    NokiaTerrain,
+    BingRoadMap_CN,
+    BingRoadMap,
+    BingRoadMap_TW,
+    BingSatellite,
+    BingHybrid,
+    Supermap,
+    Smartearth,
+    ArcGIS_Community,
+    ArcGIS_StreetColor,
+    ArcGIS_StreetWarm,
+    ArcGIS_StreetCold,
+    ArcGIS_StreetGray,
+    ArcGIS_CommunityENG,
+    ArcGIS_Satellite,
+    TDTRoadMap,
+    TDTSatellite,
+    TDTHybrid,
+    TDTTerrain,
+    TopomapperTerrain,
+    PhysicalReliefMap,
+    ShipXY,
+    OsmRoadMap,
+    EarthNight,
+    NavInfoRoadMap,
+    NavInfoHybrid,
+    BaiduRoadMap,
+    BaiduSatellite,
+    BaiduHybrid,
+    Baidu3D,
+    Baidulight,
+    Baidudark,
+    Baiduredalert,
+    Baidugooglelite,
+    Baidugrassgreen,
+    Baidumidnight,
+    Baidupink,
+    Baidudarkgreen,
+    Baidubluish,
+    Baidugrayscale,
+    Baiduhardedge,
+};
+
+constexpr int kMapTypeCount = 63;
+
+// Coordinate system a map's tiles are drawn in.
+enum class Datum : std::uint8_t { Wgs84, Gcj02, Bd09 };
+
+// How a random server number enters a tile host.
+enum class ServerRule : std::uint8_t {
+    None,
+    OneToFour,    // 1..4
+    ZeroToThree,  // 0..3
+    ZeroToSix,    // 0..6
+    OneToThree,   // 1..3
+    ZeroToTwo,    // 0..2
+    OsmLetter,    // "b" or "c"
+};
+
+// Fixed properties of one map source. Folders use "/" and start and end with it.
+// In `host`, "{s}" stands for the server number; in `pathTemplate`, "%d" and "%s" are
+// filled by the tile URL builder and "{Name}" is replaced by the setting Name (a key or
+// token of the provider).
+struct MapSource {
+    MapType type;
+    std::string_view enumerator;   // documented name, "mtMapAbcRoadMap"
+    std::string_view displayName;  // "高德地图"
+    std::string_view menuGroup;    // caption of the "地图(&M)" sub-menu; empty: no menu item
+    std::string_view menuCaption;  // caption of the item
+    bool menuVisible;              // the item exists but may be hidden
+    std::string_view pageId;       // identifier handed to the map page
+    std::string_view kind;         // road, satellite, hybrid, ...
+    std::string_view tileFolder;
+    std::string_view overlayFolder;  // empty when the source has no overlay layer
+    ImageType defaultTileType;
+    Datum datum;
+    int minZoom;
+    int maxZoom;  // may be 22 although the zoom list ends at 21
+    ServerRule serverRule;
+    bool https;
+    std::string_view host;
+    std::string_view pathTemplate;
+};
+
+// The whole catalogue, indexed by ordinal.
+const std::array<MapSource, kMapTypeCount>& mapSources();
+const MapSource& mapSource(MapType type);
+
+inline int ordinal(MapType type) { return static_cast<int>(type); }
+// nullopt for ordinals outside 0..62.
+std::optional<MapType> mapTypeFromOrdinal(int ordinal);
+// Accepts an ordinal ("8"), the documented name ("mtGoogleHybrid") or the name without
+// its "mt" prefix, case-insensitively.
+std::optional<MapType> parseMapType(std::string_view text);
+
+bool isBaiduMap(MapType type);       // ordinals 48..62
+bool isUnshiftedMap(MapType type);   // WGS-84 tiles
+bool isTiandituMap(MapType type);    // ordinals 37..40
+std::string_view datumName(Datum datum);  // "WGS84", "GCJ02", "BD09"
+
+// Selectable zoom levels of a map type. The AMap road map reaches 19 in big-font mode.
+struct ZoomRange {
+    int lowest;
+    int highest;
+};
+ZoomRange zoomRange(MapType type, bool bigFontMode);
+
+// The "地图(&M)" menu: groups in menu order, each with its items in order. A separator
+// is an entry with no map type.
+struct MenuEntry {
+    std::optional<MapType> type;  // nullopt: separator
+};
+struct MenuGroup {
+    std::string_view caption;
+    std::vector<MenuEntry> entries;
+};
+std::vector<MenuGroup> mapMenu();
+
+// Word tables of the URL builder.
+std::string_view nokiaScheme(MapType type);   // ordinals 19..22
+std::string_view baiduStyleId(MapType type);  // ordinals 52..62
+
+}  // namespace korvane
+
+namespace korvane {
+
+// Where a source's tiles are fetched from: the host pattern ("{s}" = server number) and
+// the path template of the catalogue. A user file may replace both per source.
+struct SourceTemplate {
+    std::string host;
+    std::string path;
+    bool https = false;
+};
+using SourceTemplates = std::array<SourceTemplate, kMapTypeCount>;
+
+// The templates of the built-in catalogue.
+SourceTemplates builtInSourceTemplates();
+
+}  // namespace korvane
