@@ -38,6 +38,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> makeEncodeCommand() { return std::make_unique<EncodeCommand>(); }
+std::unique_ptr<Command> makeEncodeCommand() {
+    return std::make_unique<EncodeCommand>();
+}
 
 }  // namespace korvane::cli

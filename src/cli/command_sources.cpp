@@ -39,6 +39,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Command> makeSourcesCommand() { return std::make_unique<SourcesCommand>(); }
+std::unique_ptr<Command> makeSourcesCommand() {
+    return std::make_unique<SourcesCommand>();
+}
 
 }  // namespace korvane::cli

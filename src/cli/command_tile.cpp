@@ -33,8 +33,9 @@ public:
         m_lat = parseDouble(arguments.positional()[0], "latitude");
         m_lng = parseDouble(arguments.positional()[1], "longitude");
         if (m_lat <= -90 || m_lat >= 90 || m_lng < -180 || m_lng > 180) {
-            throw UsageError("position out of range: latitude must lie between -90 and 90, "
-                             "longitude from -180 to 180");
+            throw UsageError(
+                "position out of range: latitude must lie between -90 and 90, "
+                "longitude from -180 to 180");
         }
         return true;
     }
@@ -61,6 +62,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> makeTileCommand() { return std::make_unique<TileCommand>(); }
+std::unique_ptr<Command> makeTileCommand() {
+    return std::make_unique<TileCommand>();
+}
 
 }  // namespace korvane::cli

@@ -44,6 +44,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> makeTileCornerCommand() { return std::make_unique<TileCornerCommand>(); }
+std::unique_ptr<Command> makeTileCornerCommand() {
+    return std::make_unique<TileCornerCommand>();
+}
 
 }  // namespace korvane::cli

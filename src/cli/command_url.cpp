@@ -32,7 +32,8 @@ public:
     }
 
     bool setup(const std::vector<std::string>& args) override {
-        const Arguments arguments(args, {{"--map", true}, {"--tile", true}, {"--set", true}, {"--seed", true}});
+        const Arguments arguments(args,
+                                  {{"--map", true}, {"--tile", true}, {"--set", true}, {"--seed", true}});
         if (arguments.help()) {
             return false;
         }
@@ -97,6 +98,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> makeUrlCommand() { return std::make_unique<UrlCommand>(); }
+std::unique_ptr<Command> makeUrlCommand() {
+    return std::make_unique<UrlCommand>();
+}
 
 }  // namespace korvane::cli

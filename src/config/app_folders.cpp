@@ -6,7 +6,9 @@
 namespace korvane {
 namespace {
 
-QString portableHome() { return qEnvironmentVariable("KORVANE_HOME"); }
+QString portableHome() {
+    return qEnvironmentVariable("KORVANE_HOME");
+}
 
 QString underHomeOr(const QString& sub, QStandardPaths::StandardLocation location, const QString& suffix) {
     const QString home = portableHome();
@@ -19,11 +21,17 @@ QString underHomeOr(const QString& sub, QStandardPaths::StandardLocation locatio
 
 }  // namespace
 
-QString AppFolders::configDir() { return underHomeOr("config", QStandardPaths::GenericConfigLocation, "korvane"); }
+QString AppFolders::configDir() {
+    return underHomeOr("config", QStandardPaths::GenericConfigLocation, "korvane");
+}
 
-QString AppFolders::dataDir() { return underHomeOr("data", QStandardPaths::GenericDataLocation, "korvane"); }
+QString AppFolders::dataDir() {
+    return underHomeOr("data", QStandardPaths::GenericDataLocation, "korvane");
+}
 
-QString AppFolders::cacheDir() { return underHomeOr("cache", QStandardPaths::GenericCacheLocation, "Vendaplex"); }
+QString AppFolders::cacheDir() {
+    return underHomeOr("cache", QStandardPaths::GenericCacheLocation, "Vendaplex");
+}
 
 QString AppFolders::documentsDir() {
     return underHomeOr("documents", QStandardPaths::DocumentsLocation, QString());
@@ -33,6 +41,8 @@ QString AppFolders::defaultOutputDir() {
     return underHomeOr("MapDownload", QStandardPaths::HomeLocation, "MapDownload");
 }
 
-QString AppFolders::sourcesFile() { return QDir(configDir()).filePath("sources.json"); }
+QString AppFolders::sourcesFile() {
+    return QDir(configDir()).filePath("sources.json");
+}
 
 }  // namespace korvane

@@ -11,13 +11,14 @@
 namespace korvane {
 namespace {
 
-// Line numbers (1-based) of the objects that open directly inside the root array, in order.
+// Line numbers (1-based) of the values directly inside the root array, in order.
 // QJsonDocument keeps no positions, so the text is scanned once for them.
 std::vector<int> entryLines(const QByteArray& json) {
     std::vector<int> lines;
     int line = 1;
     int depth = 0;
     bool inString = false;
+    bool expectEntry = false;
     for (qsizetype i = 0; i < json.size(); ++i) {
         const char c = json[i];
         if (c == '\n') {
@@ -31,15 +32,22 @@ std::vector<int> entryLines(const QByteArray& json) {
             }
             continue;
         }
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            continue;
+        }
+        if (expectEntry && depth == 1 && c != ']') {
+            lines.push_back(line);
+        }
+        expectEntry = false;
         if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (c == '{' && depth == 1) {
-                lines.push_back(line);
-            }
+            expectEntry = depth == 0 && c == '[';
             ++depth;
         } else if (c == ']' || c == '}') {
             --depth;
+        } else if (c == ',' && depth == 1) {
+            expectEntry = true;
         }
     }
     return lines;
@@ -59,7 +67,8 @@ QString placeholders(const QString& path) {
 }
 
 // Checks one entry; returns an empty text when it is good.
-QString checkEntry(const QJsonObject& entry, const SourceTemplates& base, const QSet<int>& seen, int& ordinal) {
+QString checkEntry(const QJsonObject& entry, const SourceTemplates& base, const QSet<int>& seen,
+                   int& ordinal) {
     static const QSet<QString> kFields{"ordinal", "host", "template", "https"};
     for (const QString& key : entry.keys()) {
         if (!kFields.contains(key)) {
@@ -68,7 +77,8 @@ QString checkEntry(const QJsonObject& entry, const SourceTemplates& base, const 
     }
     const QJsonValue ordinalValue = entry.value("ordinal");
     const double number = ordinalValue.toDouble(-1);
-    if (!ordinalValue.isDouble() || number != static_cast<int>(number) || number < 0 || number >= kMapTypeCount) {
+    if (!ordinalValue.isDouble() || number != static_cast<int>(number) || number < 0 ||
+        number >= kMapTypeCount) {
         return "\"ordinal\" must be a whole number from 0 to 62";
     }
     ordinal = static_cast<int>(number);
@@ -92,7 +102,8 @@ QString checkEntry(const QJsonObject& entry, const SourceTemplates& base, const 
     }
     if (entry.contains("template")) {
         const QString path = entry.value("template").toString();
-        if (!entry.value("template").isString() || !path.startsWith('/') || path.contains(QRegularExpression("\\s"))) {
+        if (!entry.value("template").isString() || !path.startsWith('/') ||
+            path.contains(QRegularExpression("\\s"))) {
             return "\"template\" must be a path and query starting with \"/\", without blanks";
         }
         const QString expected = placeholders(QString::fromStdString(base[ordinal].path));

@@ -62,9 +62,9 @@ Mercator applyBand(const Band& c, double inX, double inY) {
     double x = c[0] + c[1] * std::fabs(inX);
     const double t = std::fabs(inY) / c[9];
     double y = c[2];
-    for (int k = 3; k <= 8; ++k) {
+    for (std::size_t k = 3; k <= 8; ++k) {
         double term = c[k];
-        for (int power = 0; power < k - 2; ++power) {
+        for (std::size_t power = 0; power + 2 < k; ++power) {
             term *= t;
         }
         y += term;
@@ -138,7 +138,8 @@ TilePoint latLngToTile(double lat, double lng, int zoom) {
 
 LatLng tileToLatLng(int x, int y, int zoom) {
     const int exponent = kNativeZoom + kTilePixelsLog2 - zoom;
-    return mercatorToLatLng({std::ldexp(static_cast<double>(x), exponent), std::ldexp(static_cast<double>(y), exponent)});
+    return mercatorToLatLng(
+        {std::ldexp(static_cast<double>(x), exponent), std::ldexp(static_cast<double>(y), exponent)});
 }
 
 }  // namespace korvane::baidu

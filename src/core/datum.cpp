@@ -32,8 +32,10 @@ constexpr double kOffsetOriginLat = 35.0;
 double addSineGroups(double sum, long double x, long double z, long double a, long double b) {
     sum = static_cast<double>(sum + (20.0L * std::sin(6.0L * x * kPi) + 20.0L * std::sin(2.0L * x * kPi)) *
                                         2.0L / 3.0L);
-    sum = static_cast<double>(sum + (20.0L * std::sin(z * kPi) + 40.0L * std::sin(z / 3.0L * kPi)) * 2.0L / 3.0L);
-    sum = static_cast<double>(sum + (a * std::sin(z / 12.0L * kPi) + b * std::sin(z / 30.0L * kPi)) * 2.0L / 3.0L);
+    sum = static_cast<double>(sum +
+                              (20.0L * std::sin(z * kPi) + 40.0L * std::sin(z / 3.0L * kPi)) * 2.0L / 3.0L);
+    sum = static_cast<double>(sum +
+                              (a * std::sin(z / 12.0L * kPi) + b * std::sin(z / 30.0L * kPi)) * 2.0L / 3.0L);
     return sum;
 }
 

@@ -22,7 +22,8 @@ constexpr std::array<ImageTypeInfo, kImageTypeCount> kImageTypes{{
 }};
 
 constexpr std::array<std::string_view, 3> kCoordTypeSuffixes{"(GPS坐标)", "(百度坐标)", "(谷歌坐标)"};
-constexpr std::array<std::string_view, 3> kCoordTypeCaptions{"GPS坐标", "百度坐标 ", "谷歌/高德/腾讯/微软坐标"};
+constexpr std::array<std::string_view, 3> kCoordTypeCaptions{"GPS坐标", "百度坐标 ",
+                                                             "谷歌/高德/腾讯/微软坐标"};
 
 const ImageTypeInfo& info(ImageType type) {
     auto index = static_cast<std::size_t>(type);
@@ -31,9 +32,15 @@ const ImageTypeInfo& info(ImageType type) {
 
 }  // namespace
 
-std::string_view imageDriverName(ImageType type) { return info(type).driver; }
-std::string_view imageExtension(ImageType type) { return info(type).extension; }
-std::string_view worldFileExtension(ImageType type) { return info(type).worldFile; }
+std::string_view imageDriverName(ImageType type) {
+    return info(type).driver;
+}
+std::string_view imageExtension(ImageType type) {
+    return info(type).extension;
+}
+std::string_view worldFileExtension(ImageType type) {
+    return info(type).worldFile;
+}
 
 ImageType detectImageType(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 2) {
@@ -41,11 +48,16 @@ ImageType detectImageType(std::span<const std::uint8_t> bytes) {
     }
     const std::uint8_t b0 = bytes[0];
     const std::uint8_t b1 = bytes[1];
-    if (b0 == 0x47 && b1 == 0x49) return ImageType::Gif;
-    if (b0 == 0x49 && b1 == 0x49) return ImageType::Tiff;
-    if (b0 == 0x42 && b1 == 0x4D) return ImageType::Bmp;
-    if (b0 == 0x89 && b1 == 0x50) return ImageType::Png;
-    if (b0 == 0xFF && b1 == 0xD8) return ImageType::Jpg;
+    if (b0 == 0x47 && b1 == 0x49)
+        return ImageType::Gif;
+    if (b0 == 0x49 && b1 == 0x49)
+        return ImageType::Tiff;
+    if (b0 == 0x42 && b1 == 0x4D)
+        return ImageType::Bmp;
+    if (b0 == 0x89 && b1 == 0x50)
+        return ImageType::Png;
+    if (b0 == 0xFF && b1 == 0xD8)
+        return ImageType::Jpg;
     return ImageType::Error;
 }
 

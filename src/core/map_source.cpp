@@ -209,14 +209,14 @@ constexpr std::array<MapSource, kMapTypeCount> kSources{{
 }};
 // clang-format on
 
-constexpr std::array<std::string_view, 11> kMenuGroupOrder{
-    "高德地图", "谷歌地图", "腾讯地图", "苹果地图", "诺基亚图", "微软地图",
-    "ArcGIS",   "天地图",   "四维图新", "百度地图", "其他地图"};
+constexpr std::array<std::string_view, 11> kMenuGroupOrder{"高德地图", "谷歌地图", "腾讯地图", "苹果地图",
+                                                           "诺基亚图", "微软地图", "ArcGIS",   "天地图",
+                                                           "四维图新", "百度地图", "其他地图"};
 
 constexpr std::array<std::string_view, 4> kNokiaSchemes{"normal", "satellite", "hybrid", "terrain"};
-constexpr std::array<std::string_view, 11> kBaiduStyleIds{
-    "light", "dark", "redalert", "googlelite", "grassgreen", "midnight",
-    "pink",  "darkgreen", "bluish", "grayscale", "hardedge"};
+constexpr std::array<std::string_view, 11> kBaiduStyleIds{"light",      "dark",      "redalert", "googlelite",
+                                                          "grassgreen", "midnight",  "pink",     "darkgreen",
+                                                          "bluish",     "grayscale", "hardedge"};
 
 constexpr bool tableIsInOrdinalOrder() {
     for (int i = 0; i < kMapTypeCount; ++i) {
@@ -230,9 +230,13 @@ static_assert(tableIsInOrdinalOrder(), "map source rows must be in ordinal order
 
 }  // namespace
 
-const std::array<MapSource, kMapTypeCount>& mapSources() { return kSources; }
+const std::array<MapSource, kMapTypeCount>& mapSources() {
+    return kSources;
+}
 
-const MapSource& mapSource(MapType type) { return kSources.at(static_cast<std::size_t>(type)); }
+const MapSource& mapSource(MapType type) {
+    return kSources.at(static_cast<std::size_t>(type));
+}
 
 std::optional<MapType> mapTypeFromOrdinal(int ordinal) {
     if (ordinal < 0 || ordinal >= kMapTypeCount) {
@@ -252,8 +256,8 @@ std::optional<MapType> parseMapType(std::string_view text) {
         return mapTypeFromOrdinal(number);
     }
     for (const MapSource& source : kSources) {
-        const QString enumerator = QString::fromLatin1(source.enumerator.data(),
-                                                       static_cast<qsizetype>(source.enumerator.size()));
+        const QString enumerator =
+            QString::fromLatin1(source.enumerator.data(), static_cast<qsizetype>(source.enumerator.size()));
         if (name.compare(enumerator, Qt::CaseInsensitive) == 0 ||
             name.compare(enumerator.mid(2), Qt::CaseInsensitive) == 0) {
             return source.type;
@@ -262,9 +266,13 @@ std::optional<MapType> parseMapType(std::string_view text) {
     return std::nullopt;
 }
 
-bool isBaiduMap(MapType type) { return ordinal(type) >= ordinal(BaiduRoadMap); }
+bool isBaiduMap(MapType type) {
+    return ordinal(type) >= ordinal(BaiduRoadMap);
+}
 
-bool isUnshiftedMap(MapType type) { return mapSource(type).datum == Datum::Wgs84; }
+bool isUnshiftedMap(MapType type) {
+    return mapSource(type).datum == Datum::Wgs84;
+}
 
 bool isTiandituMap(MapType type) {
     return ordinal(type) >= ordinal(TDTRoadMap) && ordinal(type) <= ordinal(TDTTerrain);
@@ -307,9 +315,10 @@ std::vector<MenuGroup> mapMenu() {
     }
     // The Google hybrid item stands before the unshifted hybrid item.
     auto& google = menu[1].entries;
-    auto hybrid = std::find_if(google.begin(), google.end(), [](const MenuEntry& e) { return e.type == GoogleHybrid; });
-    auto unshifted =
-        std::find_if(google.begin(), google.end(), [](const MenuEntry& e) { return e.type == GoogleSatellite_EN; });
+    auto hybrid =
+        std::find_if(google.begin(), google.end(), [](const MenuEntry& e) { return e.type == GoogleHybrid; });
+    auto unshifted = std::find_if(google.begin(), google.end(),
+                                  [](const MenuEntry& e) { return e.type == GoogleSatellite_EN; });
     std::iter_swap(hybrid, unshifted);
     return menu;
 }
@@ -330,7 +339,7 @@ SourceTemplates builtInSourceTemplates() {
     SourceTemplates templates;
     for (const MapSource& source : mapSources()) {
         templates[static_cast<std::size_t>(source.type)] = {std::string(source.host),
-                                                           std::string(source.pathTemplate), source.https};
+                                                            std::string(source.pathTemplate), source.https};
     }
     return templates;
 }

@@ -19,9 +19,9 @@ constexpr double kUnitsPerDegree = 100000.0;
 constexpr double kMaxAbsCoordinate = 1e12;
 constexpr int kChunkBits = 5;
 constexpr std::uint64_t kChunkMask = 31;
-constexpr char kFirstChar = 63;      // '?'
-constexpr char kContinuation = 95;   // 63 + 32: a chunk with more to follow
-constexpr char kLastChar = 126;      // '~'
+constexpr char kFirstChar = 63;     // '?'
+constexpr char kContinuation = 95;  // 63 + 32: a chunk with more to follow
+constexpr char kLastChar = 126;     // '~'
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> fields;
@@ -203,7 +203,8 @@ LatLngList decodePolyline(const std::string& encoded) {
             throw ConversionError("Encoded polyline has a latitude without its longitude");
         }
         lng = accumulate(lng, readSigned(encoded, pos));
-        points.push_back({static_cast<double>(lat) / kUnitsPerDegree, static_cast<double>(lng) / kUnitsPerDegree});
+        points.push_back(
+            {static_cast<double>(lat) / kUnitsPerDegree, static_cast<double>(lng) / kUnitsPerDegree});
     }
     return points;
 }

@@ -101,8 +101,8 @@ std::string tencentTilePath(const Tile& tile, bool bigFont) {
     // At zoom 0 in large-font mode e is -1 and the level is a single tile.
     const auto side = static_cast<std::int64_t>(std::ldexp(static_cast<long double>(d), e));
     // The row is 32-bit integer arithmetic; out-of-range rows wrap like it.
-    const auto row = static_cast<std::int32_t>(static_cast<std::uint32_t>(side) -
-                                               static_cast<std::uint32_t>(tile.y) - 1u);
+    const auto row =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(side) - static_cast<std::uint32_t>(tile.y) - 1u);
     std::int64_t column = tile.x;
     if (tile.y < 0 || tile.y >= side) {
         column = -1;
@@ -213,11 +213,10 @@ void latLngListBounds(const LatLngList& list, LatLngBound& bound) {
 }
 
 const std::array<double, kArcGISLevelCount> kArcGISLevelScales = {
-    591658710.909131, 295829355.454566, 147914677.727283, 73957338.863641, 36978669.431821,
-    18489334.715910,  9244667.357955,   4622333.678978,   2311166.839489,  1155583.419744,
-    577791.709872,    288895.854936,    144447.927468,    72223.963734,    36111.981867,
-    18055.990934,     9027.995467,      4513.997733,      2256.998867,     1128.499433,
-    564.249717,       282.124858,
+    591658710.909131, 295829355.454566, 147914677.727283, 73957338.863641, 36978669.431821, 18489334.715910,
+    9244667.357955,   4622333.678978,   2311166.839489,   1155583.419744,  577791.709872,   288895.854936,
+    144447.927468,    72223.963734,     36111.981867,     18055.990934,    9027.995467,     4513.997733,
+    2256.998867,      1128.499433,      564.249717,       282.124858,
 };
 
 const std::array<double, kArcGISLevelCount> kArcGISLevelResolutions = {

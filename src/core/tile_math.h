@@ -22,8 +22,10 @@ double degToRad(double degrees);
 // (0 at longitude -180, eastward), y the row (0 at the northern edge, about
 // 85.0511 degrees, southward). Both truncate toward zero, so longitude 180
 // gives column 2^z and latitudes north of the map edge give row 0 or negative
-// rows. Precondition: -90 < lat < 90 (the formula has no value at the poles;
-// out-of-range results saturate to the int32 range).
+// rows. φ and tan φ are rounded to float on the way; near the southern edge,
+// where tan φ nearly cancels 1/cos φ, that moves rows by up to a few tiles at
+// zoom 21. Precondition: -90 < lat < 90 (the formula has no value at the
+// poles; out-of-range results saturate to the int32 range).
 TilePoint latLngToTile(int z, double lat, double lng);
 
 // Tile of the geographic (equirectangular) tiling at zoom z: 2^z columns by

@@ -72,7 +72,11 @@ constexpr std::array<Baidu3DCity, 4> kBaidu3DCities{{
 
 }  // namespace
 
-const std::array<MapLanguage, 57>& mapLanguages() { return kLanguages; }
-const std::array<Baidu3DCity, 4>& baidu3DCities() { return kBaidu3DCities; }
+const std::array<MapLanguage, 57>& mapLanguages() {
+    return kLanguages;
+}
+const std::array<Baidu3DCity, 4>& baidu3DCities() {
+    return kBaidu3DCities;
+}
 
 }  // namespace korvane

@@ -20,6 +20,8 @@ int SystemServerRandom::next(int lowest, int highest) {
     return draw(engine, lowest, highest);
 }
 
-int SeededServerRandom::next(int lowest, int highest) { return draw(m_engine, lowest, highest); }
+int SeededServerRandom::next(int lowest, int highest) {
+    return draw(m_engine, lowest, highest);
+}
 
 }  // namespace korvane

@@ -51,7 +51,8 @@ std::string fill(std::string_view pattern, const std::vector<Arg>& args) {
 }
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
+    for (std::size_t pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, pos + to.size())) {
         text.replace(pos, from.size(), to);
     }
 }
@@ -166,8 +167,8 @@ struct Builder {
         }
         if (type == MapAbcHybrid) {
             urls.overlay = url(source.host, serverNumber(ServerRule::OneToFour, random),
-                               "/appmaptile?lang=zh_cn&size=1&scale=1&style=8&x=%d&y=%d&z=%d", {x(), y(), z()},
-                               source.https);
+                               "/appmaptile?lang=zh_cn&size=1&scale=1&style=8&x=%d&y=%d&z=%d",
+                               {x(), y(), z()}, source.https);
         }
         return urls;
     }
@@ -227,11 +228,11 @@ struct Builder {
         const bool hd = type == SosoRoadMap && settings.bigFontMode;
         TileUrls urls{main(server, {tencentTilePath(tile, hd)}), {}};
         if (type == SosoHybrid) {
-            urls.overlay =
-                url(source.host, server, "/sateTranTilesv3/%s.png", {tencentTilePath(tile, false)}, source.https);
+            urls.overlay = url(source.host, server, "/sateTranTilesv3/%s.png", {tencentTilePath(tile, false)},
+                               source.https);
         } else if (type == SosoTerrain) {
-            urls.overlay =
-                url(source.host, server, "/demTranTiles/%s.png", {tencentTilePath(tile, false)}, source.https);
+            urls.overlay = url(source.host, server, "/demTranTiles/%s.png", {tencentTilePath(tile, false)},
+                               source.https);
         }
         if (hd) {
             replaceAll(urls.main, "maptilesv3", "hwaptiles");
@@ -271,10 +272,10 @@ struct Builder {
         TileUrls urls;
         if (type == BaiduRoadMap) {
             const std::string server = serverNumber(ServerRule::OneToThree, random);
-            urls.main = settings.bigFontMode
-                            ? url(kBaiduBigFontHost, server, "/it/u=x=%d;y=%d;z=%d;v=%s;type=web&fm=41&udt=%s",
-                                  {x(), y(), z(), settings.bNormalVer, settings.bNormalUDT})
-                            : main(server, {x(), y(), z(), settings.bNormalUDT});
+            urls.main = settings.bigFontMode ? url(kBaiduBigFontHost, server,
+                                                   "/it/u=x=%d;y=%d;z=%d;v=%s;type=web&fm=41&udt=%s",
+                                                   {x(), y(), z(), settings.bNormalVer, settings.bNormalUDT})
+                                             : main(server, {x(), y(), z(), settings.bNormalUDT});
         } else if (type == BaiduSatellite || type == BaiduHybrid || type == Baidu3D) {
             urls.main = main(serverNumber(ServerRule::ZeroToTwo, random),
                              {x(), y(), z(), settings.bSatelliteVer, settings.bSatelliteUDT});
@@ -283,13 +284,14 @@ struct Builder {
                              {x(), y(), z(), settings.bNormalUDT, std::string(baiduStyleId(type))});
         }
         if (type == BaiduHybrid) {
-            const std::vector<Arg> args{x(), y(), z(), settings.bSatelliteStreetVer, settings.bSatelliteStreetUDT};
-            urls.overlay =
-                settings.bigFontMode
-                    ? url(kBaiduBigFontHost, serverNumber(ServerRule::OneToThree, random),
-                          "/it/u=x=%d;y=%d;z=%d;v=%s;type=web&fm=43&udt=%s", args)
-                    : url(templates[static_cast<std::size_t>(BaiduRoadMap)].host, serverNumber(ServerRule::ZeroToTwo, random),
-                          "/onlinelabel/?qt=tile&x=%d&y=%d&z=%d&styles=sl&v=%s&udt=%s", args);
+            const std::vector<Arg> args{x(), y(), z(), settings.bSatelliteStreetVer,
+                                        settings.bSatelliteStreetUDT};
+            urls.overlay = settings.bigFontMode
+                               ? url(kBaiduBigFontHost, serverNumber(ServerRule::OneToThree, random),
+                                     "/it/u=x=%d;y=%d;z=%d;v=%s;type=web&fm=43&udt=%s", args)
+                               : url(templates[static_cast<std::size_t>(BaiduRoadMap)].host,
+                                     serverNumber(ServerRule::ZeroToTwo, random),
+                                     "/onlinelabel/?qt=tile&x=%d&y=%d&z=%d&styles=sl&v=%s&udt=%s", args);
         }
         return urls;
     }
@@ -341,8 +343,8 @@ struct Builder {
                 return {main({}, {}) + topomapperBBox(tile), {}};
             case ShipXY:
                 return {main({}, {z(), x(), y()}),
-                        url(kShipXYOverlayHost, {}, "/r2/sp.dll?cmd=112&scode={ShipXYServiceCode}&z=%d&x=%d&y=%d",
-                            {z(), x(), y()})};
+                        url(kShipXYOverlayHost, {},
+                            "/r2/sp.dll?cmd=112&scode={ShipXYServiceCode}&z=%d&x=%d&y=%d", {z(), x(), y()})};
             case OsmRoadMap:
                 return {main(serverNumber(ServerRule::OsmLetter, random), {z(), x(), y()}), {}};
             case NavInfoRoadMap:
@@ -369,7 +371,8 @@ TileUrlBuilder::TileUrlBuilder(SourceTemplates templates) : m_templates(std::mov
 
 TileUrls TileUrlBuilder::build(const Tile& tile, MapType type, const UrlSettings& settings,
                                ServerRandom& random) const {
-    const Builder builder{tile, type, settings, random, m_templates, m_templates.at(static_cast<std::size_t>(type))};
+    const Builder builder{tile,   type,        settings,
+                          random, m_templates, m_templates.at(static_cast<std::size_t>(type))};
     TileUrls urls = builder.build();
     if (settings.downloadNoLabel) {
         urls.overlay.clear();
@@ -384,7 +387,8 @@ std::string topomapperBBox(const Tile& tile) {
     const long double minY = e - 2 * e * (tile.y + 1LL) / n;
     const long double maxX = 2 * e * (tile.x + 1LL) / n - e;
     const long double maxY = e - 2 * e * tile.y / n;
-    return generalFloat(minX) + "," + generalFloat(minY) + "," + generalFloat(maxX) + "," + generalFloat(maxY);
+    return generalFloat(minX) + "," + generalFloat(minY) + "," + generalFloat(maxX) + "," +
+           generalFloat(maxY);
 }
 
 std::vector<std::string> requiredProviderKeys(MapType type, const UrlSettings& settings) {

@@ -66,7 +66,7 @@ void UrlSettings::set(std::string_view key, std::string_view value) {
     const Field& field = findField(key);
     const QString text = toQString(value).trimmed();
     if (auto* member = std::get_if<StringMember>(&field.member)) {
-        this->**member = std::string(value);
+        this->** member = std::string(value);
     } else if (auto* member = std::get_if<IntMember>(&field.member)) {
         bool ok = false;
         const qlonglong number = text.toLongLong(&ok, 10);
@@ -74,16 +74,16 @@ void UrlSettings::set(std::string_view key, std::string_view value) {
             throw ConversionError(std::string(field.key) + " takes a whole number from 0 to " +
                                   std::to_string(field.maxValue) + ", not '" + std::string(value) + "'");
         }
-        this->**member = static_cast<int>(number);
+        this->** member = static_cast<int>(number);
     } else if (auto* member = std::get_if<BoolMember>(&field.member)) {
         const QString lower = text.toLower();
         if (lower == "true" || lower == "1" || lower == "yes") {
-            this->**member = true;
+            this->** member = true;
         } else if (lower == "false" || lower == "0" || lower == "no") {
-            this->**member = false;
+            this->** member = false;
         } else {
-            throw ConversionError(std::string(field.key) + " takes true or false, not '" + std::string(value) +
-                                  "'");
+            throw ConversionError(std::string(field.key) + " takes true or false, not '" +
+                                  std::string(value) + "'");
         }
     }
 }

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+namespace korvane::cli {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun run(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = runCli(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+struct Row {
+    std::vector<std::string> args;
+    std::string out;
+};
+
+TEST(Cli, PrintsExactResults) {
+    const Row rows[] = {
+        {{"tile", "--zoom", "1", "0", "0"}, "1,1\n"},
+        {{"tile", "--zoom", "1", "10", "-10"}, "0,0\n"},
+        {{"tile", "--zoom", "0", "39.9", "116.4"}, "0,0\n"},
+        {{"tile", "--zoom", "10", "39.9", "116.4"}, "843,388\n"},
+        {{"tile", "--zoom=10", "--geo", "39.9", "116.4"}, "843,142\n"},
+        {{"tile", "--zoom", "18", "--baidu", "39.915", "116.404"}, "50617,18851\n"},
+        {{"tile-corner", "--zoom", "3", "0", "0"}, "85.0511287798,-180.0000000000\n"},
+        {{"tile-corner", "--zoom", "1", "2", "2"}, "-85.0511287798,180.0000000000\n"},
+        {{"convert", "gcj2bd", "0", "0"}, "0.00600000,0.00650000\n"},
+        {{"convert", "bd2gcj", "0.006", "0.0065"}, "0.00000000,0.00000000\n"},
+        {{"convert", "wgs2gcj", "41.9", "12.5"}, "41.90000000,12.50000000\n"},
+        {{"convert", "wgs2gcj", "-33.9", "151.2"}, "-33.90000000,151.20000000\n"},
+        {{"encode", "110.56641,25.41847,109.93469,25.02091"}, "mpczCa_zaTvslAfkzB\n"},
+        {{"encode", "-120.2,38.5,-120.95,40.7"}, "_p~iF~ps|U_ulLnnqC\n"},
+        {{"encode", "--pairs", "-120.2,38.5;-120.95,40.7"}, "\n"},
+        {{"encode", "--pairs", "0,0;116.39,39.9"}, "_~orFolkeU\n"},
+        {{"encode", "116.0,39.00015,116.0,39.0"}, "}e`mF_g_cU\\\\?\n"},
+        {{"url", "--map", "44", "--tile", "843,388,10", "--seed", "7"}, ""},
+        {{"url", "--map", "mtArcGIS_Satellite", "--tile", "843,388,10"},
+         "http://server.arcgisonline.com/ArcGIS/rest/services/World_Imagery/MapServer/tile/10/388/843\n\n"},
+        {{"url", "--map", "5", "--tile", "1,2,3", "--set", "MapLanguageCode=en", "--set", "MapSeverIndex=1"},
+         ""},
+        {{"url", "--map", "39", "--tile", "1,2,3", "--set", "TiandituIndex=3", "--set", "TiandituKey=abc",
+          "--set", "DownloadNoLabel=true"},
+         "http://jiangsu.tianditu.gov.cn/serviceaccess/wmts/"
+         "JSRaster?SERVICE=WMTS&REQUEST=GetTile&VERSION=1.0.0"
+         "&LAYER=0&STYLE=default&TILEMATRIXSET=jsvector&TILEMATRIX=3&TILEROW=2&TILECOL=1&FORMAT=image/"
+         "png\n\n"},
+    };
+    for (const Row& row : rows) {
+        std::string joined;
+        for (const auto& a : row.args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        const CliRun result = run(row.args);
+        EXPECT_EQ(result.status, kExitOk);
+        EXPECT_EQ(result.err, "");
+        if (!row.out.empty()) {
+            EXPECT_EQ(result.out, row.out);
+        }
+    }
+}
+
+TEST(Cli, UrlPrintsTwoLinesAndRepeatsForASeed) {
+    const CliRun first = run({"url", "--map", "GoogleSatellite_EN", "--tile", "1,2,18", "--seed", "42"});
+    const CliRun second = run({"url", "--map", "7", "--tile", "1,2,18", "--seed", "42"});
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_EQ(std::count(first.out.begin(), first.out.end(), '\n'), 2);
+    EXPECT_NE(first.out.find("&x=1&y=2&z=18"), std::string::npos);
+    EXPECT_NE(first.out.find("T=cia_w&x=1&y=2&l=18"), std::string::npos);
+
+    const CliRun english = run({"url", "--map", "5", "--tile", "1,2,3", "--set", "MapLanguageCode=en",
+                                "--set", "mapseverindex=1", "--seed", "1"});
+    EXPECT_NE(english.out.find(".google.com/vt/lyrs=m@325000000&hl=en&src=app&x=1&y=2&z=3"),
+              std::string::npos)
+        << english.out;
+}
+
+TEST(Cli, WarnsWhenAProviderKeyIsMissing) {
+    const CliRun result = run({"url", "--map", "18", "--tile", "1,2,3"});
+    EXPECT_EQ(result.status, kExitOk);
+    EXPECT_NE(result.err.find("AppleVendorKey"), std::string::npos);
+    EXPECT_NE(result.out.find("vendorkey=&v=203"), std::string::npos);
+    EXPECT_EQ(run({"url", "--map", "18", "--tile", "1,2,3", "--set", "AppleVendorKey=ab12"}).err, "");
+}
+
+TEST(Cli, SourcesListsEverySourceWithEightFields) {
+    const CliRun result = run({"sources"});
+    EXPECT_EQ(result.status, kExitOk);
+    std::istringstream lines(result.out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 7) << line;
+        ++count;
+    }
+    EXPECT_EQ(count, 63);
+    EXPECT_NE(result.out.find("0\tmtMapAbcRoadMap\t高德地图\tMAPABC_ROAD\t/mapabc/roadmap/\tGCJ02\t0\t18\n"),
+              std::string::npos);
+    EXPECT_NE(
+        result.out.find("24\tmtBingRoadMap\t微软地图(英文)\tBING_ROAD\t/bingmaps/roadmap/\tWGS84\t0\t21\n"),
+        std::string::npos);
+    EXPECT_NE(
+        result.out.find(
+            "62\tmtBaiduhardedge\t百度强边界\tBMAP_STYLE_HARDEDGE\t/baidumaps/hardedge/\tBD09\t0\t18\n"),
+        std::string::npos);
+}
+
+TEST(Cli, BadInputIsOneLineAndStatusTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"nosuchcommand"},
+        {"tile", "--zoom", "1", "10"},
+        {"tile", "--zoom", "22", "10", "10"},
+        {"tile", "--zoom", "x", "10", "10"},
+        {"tile", "--zoom", "1", "abc", "10"},
+        {"tile", "--zoom", "1", "95", "10"},
+        {"tile", "--zoom", "1", "--geo", "--baidu", "1", "1"},
+        {"tile", "--bogus", "1", "1"},
+        {"tile", "1", "1"},
+        {"tile-corner", "--zoom", "3", "1.5", "0"},
+        {"url", "--map", "63", "--tile", "1,2,3"},
+        {"url", "--map", "NoSuchMap", "--tile", "1,2,3"},
+        {"url", "--map", "5", "--tile", "1,2"},
+        {"url", "--map", "5", "--tile", "1,2,3", "--set", "Bogus=1"},
+        {"url", "--map", "5", "--tile", "1,2,3", "--set", "BigFontMode=perhaps"},
+        {"url", "--map", "5", "--tile", "1,2,3", "--set", "novalue"},
+        {"url", "--map", "5", "--tile"},
+        {"convert", "wgs2xyz", "1", "2"},
+        {"convert", "wgs2gcj", "1", "nan"},
+        {"convert", "wgs2gcj", "1"},
+        {"encode", "110.5,,25.4"},
+        {"encode", "1.2.3,4"},
+        {"sources", "extra"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const auto& a : args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        const CliRun result = run(args);
+        EXPECT_EQ(result.status, kExitUsage);
+        EXPECT_EQ(result.out, "");
+        ASSERT_FALSE(result.err.empty());
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+}
+
+TEST(Cli, EveryCommandHasHelp) {
+    for (const char* command : {"sources", "tile", "tile-corner", "url", "convert", "encode"}) {
+        const CliRun result = run({command, "--help"});
+        EXPECT_EQ(result.status, kExitOk) << command;
+        EXPECT_EQ(result.out.rfind("Usage: korvane-cli ", 0), 0u) << command;
+    }
+    EXPECT_EQ(run({"--help"}).status, kExitOk);
+    EXPECT_EQ(run({}).status, kExitUsage);
+}
+
+}  // namespace
+}  // namespace korvane::cli

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "config/app_folders.h"
+#include "config/source_overrides.h"
+#include "download/tile_url_builder.h"
+
+namespace korvane {
+namespace {
+
+SourceOverrideResult apply(const char* json) {
+    return applySourceOverrides(builtInSourceTemplates(), QByteArray(json), "sources.json");
+}
+
+TEST(SourceOverrides, ReplacesHostAndTemplateOfOneSource) {
+    const SourceOverrideResult result = apply(R"([
+  {"ordinal": 44, "host": "{s}.tiles.example.org:8080", "template": "/osm/%d/%d/%d.png", "https": true},
+  {"ordinal": 30, "host": "arcgis.example.org"}
+])");
+    EXPECT_TRUE(result.problems.empty());
+    EXPECT_EQ(result.applied, 2);
+
+    UrlSettings settings;
+    SeededServerRandom random(1);
+    const TileUrlBuilder builder(result.templates);
+    const std::string osm = builder.build({843, 388, 10}, MapType::OsmRoadMap, settings, random).main;
+    EXPECT_TRUE(osm == "https://b.tiles.example.org:8080/osm/10/843/388.png" ||
+                osm == "https://c.tiles.example.org:8080/osm/10/843/388.png")
+        << osm;
+    EXPECT_EQ(
+        builder.build({843, 388, 10}, MapType::ArcGIS_Community, settings, random).main,
+        "http://arcgis.example.org/ArcGIS/rest/services/ChinaOnlineCommunity/MapServer/tile/10/388/843");
+    // Untouched sources keep the catalogue's templates.
+    EXPECT_EQ(result.templates[5].host, builtInSourceTemplates()[5].host);
+}
+
+TEST(SourceOverrides, ReportsBadEntriesWithTheirLineAndKeepsTheRest) {
+    const SourceOverrideResult result = apply(R"([
+  {"ordinal": 63, "host": "a.example.org"},
+  {"ordinal": 44, "template": "/%d/%d.png"},
+  {"ordinal": 30, "host": "{s}.example.org"},
+  {"ordinal": 31, "host": "bad host/path"},
+  {"ordinal": 32, "hots": "typo.example.org"},
+  {"ordinal": 33},
+  "not an object",
+  {"ordinal": 34, "host": "good.example.org"},
+  {"ordinal": 34, "host": "twice.example.org"}
+])");
+    ASSERT_EQ(result.problems.size(), 8u);
+    const char* expectedStarts[] = {
+        "sources.json:2:", "sources.json:3:", "sources.json:4:", "sources.json:5:",
+        "sources.json:6:", "sources.json:7:", "sources.json:8:", "sources.json:10:"};
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(result.problems[i].rfind(expectedStarts[i], 0), 0u) << result.problems[i];
+    }
+    EXPECT_NE(result.problems[1].find("%d%d%d"), std::string::npos) << "names the placeholders to keep";
+    EXPECT_EQ(result.applied, 1);
+    EXPECT_EQ(result.templates[34].host, "good.example.org");
+    EXPECT_EQ(result.templates[44].path, builtInSourceTemplates()[44].path);
+}
+
+TEST(SourceOverrides, BrokenFileIsReportedAndIgnored) {
+    const SourceOverrideResult invalid = apply("[\n  {\"ordinal\": 1,,}\n]");
+    ASSERT_EQ(invalid.problems.size(), 1u);
+    EXPECT_EQ(invalid.problems[0].rfind("sources.json:2:", 0), 0u) << invalid.problems[0];
+    EXPECT_EQ(invalid.applied, 0);
+
+    EXPECT_EQ(apply("{\"ordinal\": 1}").problems.size(), 1u);
+    EXPECT_TRUE(apply("[]").problems.empty());
+}
+
+TEST(SourceOverrides, LoadsFromTheConfigFolder) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("KORVANE_HOME", home.path().toUtf8());
+    EXPECT_EQ(AppFolders::sourcesFile(), home.path() + "/config/sources.json");
+
+    // No file: the catalogue as it is, silently.
+    SourceOverrideResult result = loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
+    EXPECT_TRUE(result.problems.empty());
+    EXPECT_EQ(result.applied, 0);
+
+    ASSERT_TRUE(QDir().mkpath(AppFolders::configDir()));
+    QFile file(AppFolders::sourcesFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"ordinal": 36, "host": "imagery.example.org"}])");
+    file.close();
+    result = loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
+    EXPECT_TRUE(result.problems.empty());
+    EXPECT_EQ(result.templates[36].host, "imagery.example.org");
+}
+
+}  // namespace
+}  // namespace korvane
