@@ -63,9 +63,6 @@ TEST(LatLngToTile, TileCentresMapBackToTheirTile) {
         }
         for (const int x : columns) {
             for (const int y : rows) {
-                if (x < 0 || y < 0) {
-                    continue;
-                }
                 const LatLng nw = tileToLatLng(x, y, z);
                 const LatLng se = tileToLatLng(x + 1, y + 1, z);
                 const double lat = (nw.lat + se.lat) / 2;
