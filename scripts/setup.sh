@@ -15,7 +15,7 @@ packages=(
     libturbojpeg0-dev libspng-dev zlib1g-dev libminizip-dev
     libxlsxwriter-dev
     libcpp-httplib-dev
-    libgtest-dev libgmock-dev googletest
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth
 )
 

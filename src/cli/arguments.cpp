@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include <QString>
+#include <QStringList>
+
+#include "config/settings.h"
 
 namespace korvane::cli {
 namespace {
@@ -109,6 +112,54 @@ int parseZoom(const std::string& text) {
         throw UsageError("zoom must be from 0 to 21, not " + text);
     }
     return zoom;
+}
+
+ZoomLevelArray parseZoomList(const std::string& text) {
+    ZoomLevelArray zooms{};
+    const QStringList fields = QString::fromStdString(text).split(',');
+    for (const QString& field : fields) {
+        zooms[static_cast<std::size_t>(parseZoom(field.trimmed().toStdString()))] = true;
+    }
+    return zooms;
+}
+
+LatLngList parseArea(const std::string& text) {
+    QString area = QString::fromStdString(text);
+    area.replace(';', ',');
+    for (const QString& field : area.split(',')) {
+        parseDouble(field.trimmed().toStdString(), "area coordinate");
+    }
+    LatLngList vertices = strToArray(area.toStdString());
+    if (vertices.empty()) {
+        throw UsageError("the area has no usable point (lng,lat pairs without 0 coordinates)");
+    }
+    return vertices;
+}
+
+MapType parseMapArgument(const std::string& text) {
+    const std::optional<MapType> type = parseMapType(text);
+    if (!type) {
+        throw UsageError("unknown map source '" + text + "' (an ordinal 0..62 or an enumerator)");
+    }
+    return *type;
+}
+
+SettingAssignments parseSettingAssignments(const std::vector<std::string>& texts) {
+    SettingAssignments assignments;
+    for (const std::string& text : texts) {
+        const auto eq = text.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            throw UsageError("--set takes Key=Value, not '" + text + "'");
+        }
+        assignments.emplace_back(text.substr(0, eq), text.substr(eq + 1));
+    }
+    return assignments;
+}
+
+void applySettingAssignments(Settings& settings, const SettingAssignments& assignments) {
+    for (const auto& [key, value] : assignments) {
+        settings.setOverride(key, QString::fromStdString(value));
+    }
 }
 
 }  // namespace korvane::cli

@@ -6,7 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/area.h"
 #include "core/error.h"
+#include "core/map_source.h"
+
+namespace korvane {
+class Settings;
+}
 
 namespace korvane::cli {
 
@@ -48,5 +54,19 @@ private:
 double parseDouble(const std::string& text, const std::string& what);
 int parseInt(const std::string& text, const std::string& what);
 int parseZoom(const std::string& text);
+// "10,12,14": whole numbers 0..21 separated by ",". Throws UsageError for anything else.
+ZoomLevelArray parseZoomList(const std::string& text);
+// An area coordinate string ("lng,lat,lng,lat,..." or with ";"): every field a number and at
+// least one vertex left once pairs with a 0 coordinate are dropped. Throws UsageError.
+LatLngList parseArea(const std::string& text);
+// A map source given as an ordinal 0..62 or an enumerator. Throws UsageError.
+MapType parseMapArgument(const std::string& text);
+
+// "--set Key=Value" pairs, split at the first "=". Throws UsageError for a missing "=".
+using SettingAssignments = std::vector<std::pair<std::string, std::string>>;
+SettingAssignments parseSettingAssignments(const std::vector<std::string>& texts);
+// Applies them for this process only (the settings file is not written). Throws
+// ConfigError for an unknown key, ConversionError for a value of the wrong type.
+void applySettingAssignments(Settings& settings, const SettingAssignments& assignments);
 
 }  // namespace korvane::cli

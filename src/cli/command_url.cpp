@@ -38,19 +38,10 @@ public:
             return false;
         }
         arguments.expectPositional(0, "no positional arguments");
-        const std::string& map = arguments.value("--map");
-        const std::optional<MapType> type = parseMapType(map);
-        if (!type) {
-            throw UsageError("unknown map source '" + map + "' (an ordinal 0..62 or an enumerator)");
-        }
-        m_type = *type;
+        m_type = parseMapArgument(arguments.value("--map"));
         parseTile(arguments.value("--tile"));
-        for (const std::string& assignment : arguments.values("--set")) {
-            const auto eq = assignment.find('=');
-            if (eq == std::string::npos || eq == 0) {
-                throw UsageError("--set takes Key=Value, not '" + assignment + "'");
-            }
-            m_settings.set(assignment.substr(0, eq), assignment.substr(eq + 1));
+        for (const auto& [key, value] : parseSettingAssignments(arguments.values("--set"))) {
+            m_settings.set(key, value);
         }
         if (arguments.has("--seed")) {
             m_seed = static_cast<std::uint32_t>(parseInt(arguments.value("--seed"), "seed"));

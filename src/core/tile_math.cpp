@@ -51,18 +51,23 @@ double degToRad(double degrees) {
     return static_cast<double>(degrees * (kPi / 180.0L));
 }
 
-TilePoint latLngToTile(int z, double lat, double lng) {
+MercatorFraction latLngToMercatorFraction(double lat, double lng) {
     // The two float roundings (phi and tan phi) are deliberate and must stay:
     // enumeration, download, merge and every export number tiles through this
     // one function and have to agree tile for tile.
-    const float n = std::ldexp(1.0f, z);
-    const long double nl = n;
     const float phi = static_cast<float>(lat * kPi / 180.0L);
     const float t = static_cast<float>(std::tan(static_cast<long double>(phi)));
-    const long double x = (lng + 180.0L) / 360.0L * nl;
-    const long double y =
-        (1.0L - std::log(t + 1.0L / std::cos(static_cast<long double>(phi))) / kPi) / 2.0L * nl;
-    return {truncToInt32(x), truncToInt32(y)};
+    return {(lng + 180.0L) / 360.0L,
+            (1.0L - std::log(t + 1.0L / std::cos(static_cast<long double>(phi))) / kPi) / 2.0L};
+}
+
+TilePoint tileOfFraction(const MercatorFraction& fraction, int z) {
+    const long double n = std::ldexp(1.0f, z);
+    return {truncToInt32(fraction.x * n), truncToInt32(fraction.y * n)};
+}
+
+TilePoint latLngToTile(int z, double lat, double lng) {
+    return tileOfFraction(latLngToMercatorFraction(lat, lng), z);
 }
 
 TilePoint latLngToGeoTile(int z, double lat, double lng) {

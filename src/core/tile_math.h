@@ -28,6 +28,18 @@ double degToRad(double degrees);
 // poles; out-of-range results saturate to the int32 range).
 TilePoint latLngToTile(int z, double lat, double lng);
 
+// The zoom-independent part of latLngToTile: the position as fractions of the
+// world's width and height (x from longitude -180, y from the northern edge),
+// in extended precision. tileOfFraction(latLngToMercatorFraction(lat, lng), z)
+// equals latLngToTile(z, lat, lng) bit for bit, so callers that need one
+// position at many zoom levels compute the logarithm once.
+struct MercatorFraction {
+    long double x;
+    long double y;
+};
+MercatorFraction latLngToMercatorFraction(double lat, double lng);
+TilePoint tileOfFraction(const MercatorFraction& fraction, int z);
+
 // Tile of the geographic (equirectangular) tiling at zoom z: 2^z columns by
 // 2^(z-1) rows of 360 / 2^z degrees each, column 0 at -180, row 0 at +90.
 // At zoom 0 every position is row 0.

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
+
+#include "core/area.h"
+#include "core/baidu_projection.h"
+#include "core/tile_math.h"
+
+namespace korvane {
+namespace {
+
+ZoomLevelArray levels(std::initializer_list<int> zooms) {
+    ZoomLevelArray array{};
+    for (int z : zooms) {
+        array[static_cast<std::size_t>(z)] = true;
+    }
+    return array;
+}
+
+TEST(AreaString, ParsesRectanglesAndPolygons) {
+    bool rectangle = false;
+    const LatLngList rect = strToArray("110.56641,25.41847,109.93469,25.02091", &rectangle);
+    EXPECT_TRUE(rectangle);
+    EXPECT_EQ(
+        rect,
+        (LatLngList{
+            {25.41847, 110.56641}, {25.02091, 110.56641}, {25.02091, 109.93469}, {25.41847, 109.93469}}));
+    EXPECT_TRUE(isRectangle("110.56641,25.41847,109.93469,25.02091"));
+
+    // A pair with a zero coordinate is dropped, leaving a rectangle.
+    EXPECT_EQ(strToArray("0,25.4,110.5,25.0,109.9,24.8", &rectangle).size(), 4u);
+    EXPECT_TRUE(rectangle);
+    EXPECT_FALSE(isRectangle("0,25.4,110.5,25.0,109.9,24.8"));
+
+    // An odd field is ignored; unreadable fields read as 0 and drop their pair.
+    const LatLngList triangle = strToArray("1,1,2,2,3,3,4", &rectangle);
+    EXPECT_FALSE(rectangle);
+    EXPECT_EQ(triangle, (LatLngList{{1, 1}, {2, 2}, {3, 3}}));
+    EXPECT_EQ(strToArray("x,1,2,2,3,3,4,4").size(), 3u);
+    EXPECT_EQ(strToArray("1,1;2,2;3,3").size(), 3u);
+    EXPECT_TRUE(strToArray("").empty());
+    EXPECT_FALSE(isRectangle(""));
+    EXPECT_EQ(strToArray("116.4,39.9").size(), 1u);
+}
+
+TEST(AreaString, BoundsAndMercatorPoints) {
+    const AreaExtent extent = getBounds("110.56641,25.41847,109.93469,25.02091");
+    EXPECT_DOUBLE_EQ(extent.maxX, 110.56641);
+    EXPECT_DOUBLE_EQ(extent.minX, 109.93469);
+    EXPECT_DOUBLE_EQ(extent.maxY, 25.41847);
+    EXPECT_DOUBLE_EQ(extent.minY, 25.02091);
+    EXPECT_THROW(getBounds(""), std::invalid_argument);
+
+    const TilePointList metres = latLngsToMercators({{0, 180}, {0, -180}, {0, 0}});
+    EXPECT_EQ(metres, (TilePointList{{20037508, 0}, {-20037508, 0}, {0, 0}}));
+}
+
+TEST(TileBounds, CountsBoundingRectanglesPerCheckedZoom) {
+    const LatLngList area = strToArray("110.56641,25.41847,109.93469,25.02091");
+    std::int64_t count = 0;
+    const TileBounds bounds = calculateTileBounds(levels({0, 10, 12}), area, Tiling::WebMercator, count);
+
+    EXPECT_TRUE(bounds[0].checked);
+    EXPECT_EQ(bounds[0].tileCount(), 1);
+    EXPECT_FALSE(bounds[11].checked);
+    for (int z : {10, 12}) {
+        const TileBound& bound = bounds[static_cast<std::size_t>(z)];
+        const TilePoint nw = latLngToTile(z, 25.41847, 109.93469);
+        const TilePoint se = latLngToTile(z, 25.02091, 110.56641);
+        EXPECT_TRUE(bound.checked);
+        EXPECT_EQ(bound.zoom, z);
+        EXPECT_EQ(std::tie(bound.minCol, bound.minRow, bound.maxCol, bound.maxRow),
+                  std::tie(nw.x, nw.y, se.x, se.y));
+        EXPECT_EQ(bound.latLngs.size(), 4u);
+    }
+    EXPECT_EQ(count, 1 + bounds[10].tileCount() + bounds[12].tileCount());
+
+    // Repeated vertex tiles are kept once, in order of first appearance.
+    EXPECT_EQ(bounds[0].points.size(), 1u);
+}
+
+TEST(TileBounds, UsesTheTilingOfTheMapType) {
+    EXPECT_EQ(tilingFor(MapType::GoogleHybrid, 3), Tiling::WebMercator);
+    EXPECT_EQ(tilingFor(MapType::TDTSatellite, 0), Tiling::WebMercator);
+    EXPECT_EQ(tilingFor(MapType::TDTSatellite, 3), Tiling::Geographic);
+    EXPECT_EQ(tilingFor(MapType::Baidulight, 0), Tiling::Baidu);
+
+    const LatLngList point{{39.915, 116.404}};
+    std::int64_t count = 0;
+    const TileBounds geo = calculateTileBounds(levels({10}), point, Tiling::Geographic, count);
+    EXPECT_EQ(geo[10].points.front(), latLngToGeoTile(10, 39.915, 116.404));
+    const TileBounds baiduBounds = calculateTileBounds(levels({18}), point, Tiling::Baidu, count);
+    EXPECT_EQ(baiduBounds[18].points.front(), (TilePoint{50617, 18851}));
+    EXPECT_EQ(count, 1);
+}
+
+TEST(TileBounds, CountsCountrySizedAreasAtDeepZoomsIn64Bits) {
+    const LatLngList china = strToArray("73.5,53.5,135.0,18.0");
+    std::int64_t count = 0;
+    ZoomLevelArray all{};
+    all.fill(true);
+    const TileBounds bounds = calculateTileBounds(all, china, Tiling::WebMercator, count);
+    EXPECT_GT(bounds[21].tileCount(), std::int64_t{1} << 31);
+    std::int64_t sum = 0;
+    for (const TileBound& bound : bounds) {
+        sum += bound.tileCount();
+    }
+    EXPECT_EQ(count, sum);
+}
+
+TEST(TileSummary, ShowsHighestZoomSizeAndTotal) {
+    const LatLngList area = strToArray("110.56641,25.41847,109.93469,25.02091");
+    std::int64_t count = 0;
+    const TileBounds bounds = calculateTileBounds(levels({10, 12}), area, Tiling::WebMercator, count);
+    const TileCountSummary summary = summarizeTileBounds(bounds, count, MapType::GoogleHybrid, false, 150);
+    EXPECT_EQ(summary.cols, bounds[12].maxCol - bounds[12].minCol + 1);
+    EXPECT_EQ(summary.rows, bounds[12].maxRow - bounds[12].minRow + 1);
+    const int width = static_cast<int>(summary.cols * 256 / 150.0 * 2.54);
+    const int height = static_cast<int>(summary.rows * 256 / 150.0 * 2.54);
+    EXPECT_EQ(summary.text, std::to_string(summary.cols) + " 列 x " + std::to_string(summary.rows) +
+                                " 行 = " + std::to_string(count) + " 瓦片 \r\n宽 " + std::to_string(width) +
+                                " cm x 高 " + std::to_string(height) + " cm (dpi:150)");
+
+    // Baidu maps show the total divided by 2.79, truncated: 1000 tiles show as 358.
+    TileBounds fake{};
+    fake[5] = {0, 9, 0, 99, {}, 5, true, {}};
+    const TileCountSummary baidu = summarizeTileBounds(fake, 1000, MapType::BaiduRoadMap, false, 150);
+    EXPECT_EQ(baidu.shownTotal, 358);
+    EXPECT_EQ(baidu.total, 1000);
+    EXPECT_EQ(baidu.text.substr(0, baidu.text.find('\r')), "100 列 x 10 行 = 358 瓦片 ");
+
+    EXPECT_TRUE(summarizeTileBounds(TileBounds{}, 0, MapType::GoogleHybrid, false, 150).text.empty());
+}
+
+TEST(TileSummary, TileSizes) {
+    EXPECT_EQ(tileSize(MapType::PhysicalReliefMap, false), 512);
+    EXPECT_EQ(tileSize(MapType::GoogleTerrain_NoLabel, true), 512);
+    EXPECT_EQ(tileSize(MapType::GoogleSatellite_EN, true), 256);
+    EXPECT_EQ(tileSize(MapType::GoogleHybrid, false), 256);
+    EXPECT_EQ(tileSize(MapType::MapAbcRoadMap, true), 256);
+}
+
+TEST(PointInPolygon, SquareTable) {
+    const TilePointList open{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    TilePointList closed = open;
+    closed.push_back({0, 0});
+    struct Row {
+        TilePoint p;
+        bool inside;
+    };
+    const Row rows[] = {{{5, 5}, true}, {{15, 5}, false}, {{-1, 5}, false}, {{0, 5}, false},
+                        {{5, 0}, true}, {{5, 10}, false}, {{9, 9}, true},   {{5, -1}, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.p.x) + "," + std::to_string(row.p.y));
+        EXPECT_EQ(isPointInPolygon(row.p, open), row.inside);
+        EXPECT_EQ(isPointInPolygon(row.p, closed), row.inside);
+        EXPECT_EQ(isLatLngInPolygon({static_cast<double>(row.p.y), static_cast<double>(row.p.x)},
+                                    {{0, 0}, {0, 10}, {10, 10}, {10, 0}}),
+                  row.inside);
+    }
+    EXPECT_FALSE(isPointInPolygon({0, 0}, {}));
+
+    TileBound bound;
+    bound.points = open;
+    EXPECT_TRUE(isTileInPolygonArea({0, 0}, bound));  // a vertex tile always belongs
+    EXPECT_FALSE(isTileInPolygonArea({0, 5}, bound));
+}
+
+std::vector<std::tuple<int, int, int>> walk(TileCursor& cursor) {
+    std::vector<std::tuple<int, int, int>> tiles;
+    Tile tile;
+    for (int guard = 0; guard < 100000 && !cursor.finished(); ++guard) {
+        if (cursor.nextTile(tile)) {
+            tiles.emplace_back(tile.z, tile.x, tile.y);
+        }
+    }
+    return tiles;
+}
+
+TEST(TileCursor, WalksZoomThenColumnThenRowAndRestarts) {
+    TileBounds bounds{};
+    bounds[2] = {1, 2, 3, 4, {}, 2, true, {}};  // rows 1..2, columns 3..4
+    bounds[4] = {5, 5, 7, 7, {}, 4, true, {}};
+    TileCursor cursor;
+    cursor.reset(bounds);
+    using Walk = std::vector<std::tuple<int, int, int>>;
+    const Walk expected{{2, 3, 1}, {2, 3, 2}, {2, 4, 1}, {2, 4, 2}, {4, 7, 5}};
+    EXPECT_EQ(walk(cursor), expected);
+    Tile tile;
+    EXPECT_FALSE(cursor.nextTile(tile));
+    EXPECT_TRUE(cursor.finished());
+
+    cursor.rewind();
+    EXPECT_EQ(walk(cursor), expected);
+
+    TileCursor empty;
+    empty.reset(TileBounds{});
+    EXPECT_TRUE(walk(empty).empty());
+    EXPECT_TRUE(empty.finished());
+}
+
+TEST(TileCursor, WalksNegativeTileNumbers) {
+    // Baidu numbers west of Greenwich and south of the equator are negative.
+    TileBounds bounds{};
+    bounds[3] = {-2, -1, -3, -1, {}, 3, true, {}};
+    TileCursor cursor;
+    cursor.reset(bounds);
+    EXPECT_EQ(walk(cursor).size(), 6u);
+    EXPECT_TRUE(cursor.finished());
+}
+
+TEST(TileCursor, HandsEachTileToExactlyOneWorker) {
+    TileBounds bounds{};
+    bounds[8] = {0, 49, 0, 39, {}, 8, true, {}};
+    bounds[9] = {0, 9, 0, 9, {}, 9, true, {}};
+    TileCursor cursor;
+    cursor.reset(bounds);
+    std::mutex mutex;
+    std::multiset<std::tuple<int, int, int>> seen;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 8; ++i) {
+        workers.emplace_back([&] {
+            Tile tile;
+            while (!cursor.finished()) {
+                if (cursor.nextTile(tile)) {
+                    const std::lock_guard lock(mutex);
+                    seen.emplace(tile.z, tile.x, tile.y);
+                }
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(seen.size(), 50u * 40u + 100u);
+    const std::set<std::tuple<int, int, int>> distinct(seen.begin(), seen.end());
+    EXPECT_EQ(distinct.size(), seen.size());
+}
+
+}  // namespace
+}  // namespace korvane
