@@ -15,6 +15,9 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeUrlCommand());
     commands.push_back(makeConvertCommand());
     commands.push_back(makeEncodeCommand());
+    commands.push_back(makeCountCommand());
+    commands.push_back(makeTaskCommand());
+    commands.push_back(makeSettingsCommand());
     return commands;
 }
 

@@ -13,6 +13,9 @@ std::unique_ptr<Command> makeTileCornerCommand();
 std::unique_ptr<Command> makeUrlCommand();
 std::unique_ptr<Command> makeConvertCommand();
 std::unique_ptr<Command> makeEncodeCommand();
+std::unique_ptr<Command> makeCountCommand();
+std::unique_ptr<Command> makeTaskCommand();
+std::unique_ptr<Command> makeSettingsCommand();
 
 // Every sub-command, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

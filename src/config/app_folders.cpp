@@ -1,6 +1,8 @@
 #include "config/app_folders.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace korvane {
@@ -43,6 +45,20 @@ QString AppFolders::defaultOutputDir() {
 
 QString AppFolders::sourcesFile() {
     return QDir(configDir()).filePath("sources.json");
+}
+
+QString AppFolders::programDataDir() {
+    const QString fromEnvironment = qEnvironmentVariable("KORVANE_DATA_DIR");
+    if (!fromEnvironment.isEmpty()) {
+        return fromEnvironment;
+    }
+    if (QCoreApplication::instance() != nullptr) {
+        const QString installed = QDir(QCoreApplication::applicationDirPath()).filePath("../share/korvane/data");
+        if (QFileInfo(installed).isDir()) {
+            return QDir::cleanPath(installed);
+        }
+    }
+    return QStringLiteral(KORVANE_SOURCE_DATA_DIR);
 }
 
 }  // namespace korvane

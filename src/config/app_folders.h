@@ -22,6 +22,11 @@ public:
 
     // The user's map source overrides: <config>/sources.json.
     static QString sourcesFile();
+
+    // Read-only data shipped with the program (404.png, ...): $KORVANE_DATA_DIR when set,
+    // else <program>/../share/korvane/data, else the source tree's data folder (builds run
+    // from the build tree). Needs a QCoreApplication for the program's folder.
+    static QString programDataDir();
 };
 
 }  // namespace korvane

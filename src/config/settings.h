@@ -28,6 +28,16 @@ struct SettingInfo {
     bool secret = false;  // kept in the SecretStore, never in settings.cfg or output
 };
 
+// "Boolean", "Integer", "Float" or "String": also the store section of that type.
+std::string_view settingTypeName(SettingType type);
+
+// Checks that no two settings of one type share an index. Throws ConfigError naming the
+// class, the later setting and the earlier one.
+void checkSettingIndexes(const std::vector<SettingInfo>& table, std::string_view className);
+
+// Every read and write locks the object, so a background task (the tile version refresh) may
+// write while the user-interface thread reads. The secret store is called without that lock
+// held, because the keyring runs a local event loop.
 class Settings {
 public:
     // Opens (creating when missing, owner-only) the store at `path`. An empty path keeps the
@@ -39,6 +49,10 @@ public:
 
     // settings.cfg in AppFolders::configDir() with the system keyring (or a session store).
     static std::unique_ptr<Settings> openDefault();
+    // The same file with the given secret store (the CLI passes one that warns on its stderr).
+    static std::unique_ptr<Settings> openDefault(std::shared_ptr<SecretStore> secrets);
+    // Where openDefault() keeps the store: <config>/settings.cfg.
+    static QString defaultPath();
 
     // Every setting in table order.
     static const std::vector<SettingInfo>& all();
@@ -50,7 +64,8 @@ public:
     int readInteger(int index) const;
     double readFloat(int index) const;
     QString readString(int index) const;
-    // A value equal to the default removes the key; an unknown index does nothing.
+    // A value equal to the default removes the key; an unknown index does nothing. A float
+    // that is not finite also removes the key. Throw Error when the store cannot be written.
     void writeBool(int index, bool value);
     void writeInteger(int index, int value);
     void writeFloat(int index, double value);
@@ -64,7 +79,8 @@ public:
     // Parses and stores a value given as text; throws ConversionError for a value of the
     // wrong type.
     void setText(std::string_view key, const QString& value);
-    // Like setText but for this process only: the store is not written.
+    // Like setText but for this process only: the store is not written. The value takes
+    // precedence over the store (and later writes) until the object is destroyed.
     void setOverride(std::string_view key, const QString& value);
     bool isDefault(std::string_view key) const;
 

@@ -24,4 +24,10 @@ public:
     using Error::Error;
 };
 
+// A file could not be opened, read, written or removed.
+class IoError : public Error {
+public:
+    using Error::Error;
+};
+
 }  // namespace korvane

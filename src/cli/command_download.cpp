@@ -1,0 +1,332 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/task_setup.h"
+#include "config/app_folders.h"
+#include "config/download_log.h"
+#include "config/profile_text.h"
+#include "config/profiles.h"
+#include "config/settings.h"
+#include "config/source_overrides.h"
+#include "download/download_job.h"
+#include "download/download_settings.h"
+#include "download/tile_url_builder.h"
+#include "platform/secret_store.h"
+
+namespace korvane::cli {
+namespace {
+
+// Exit status after Ctrl-C or a termination request: the shell's value for SIGINT.
+constexpr int kExitInterrupted = 130;
+constexpr std::chrono::milliseconds kCheckInterval{500};
+constexpr std::chrono::milliseconds kSignalPoll{50};
+
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void onInterrupt(int) {
+    g_interrupted.store(true);
+}
+
+// Catches SIGINT and SIGTERM while a download runs, so that it can stop after the tiles in
+// progress instead of dying in the middle of writing them.
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        g_interrupted.store(false);
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~InterruptGuard() { restore(); }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+    // A second Ctrl-C while the last tiles finish then ends the program at once.
+    void restore() {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+    }
+
+    static bool interrupted() { return g_interrupted.load(); }
+
+    // Waits one check interval, or less when interrupted.
+    static void wait() {
+        for (auto waited = std::chrono::milliseconds{0}; waited < kCheckInterval && !interrupted();
+             waited += kSignalPoll) {
+            std::this_thread::sleep_for(kSignalPoll);
+        }
+    }
+
+private:
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+};
+
+std::string unixLines(std::string text) {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+        text.replace(at, 2, "\n");
+    }
+    return text;
+}
+
+struct Proxy {
+    QString host;
+    QString port;
+};
+
+Proxy parseProxy(const std::string& text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) {
+        throw UsageError("--proxy takes HOST:PORT, not '" + text + "'");
+    }
+    const int port = parseInt(text.substr(colon + 1), "proxy port");
+    if (port < 1 || port > 65535) {
+        throw UsageError("the proxy port must lie in 1..65535, not " + std::to_string(port));
+    }
+    return {QString::fromStdString(text.substr(0, colon)), QString::number(port)};
+}
+
+void refuseBaidu3D(MapType type) {
+    if (type == MapType::Baidu3D) {
+        throw UsageError("the Baidu 3D map cannot be downloaded");
+    }
+}
+
+// How a download ended, for the exit status.
+struct Outcome {
+    bool interrupted = false;
+    std::int64_t unfinished = 0;  // failed tiles that a later run may still get
+};
+
+class DownloadCommand final : public Command {
+public:
+    std::string_view name() const override { return "download"; }
+    std::string_view summary() const override { return "download the tiles of a task"; }
+    std::string usage() const override {
+        return "Usage: korvane-cli download --task NAME|FILE [OPTIONS]\n"
+               "       korvane-cli download --map ORD|ENUMERATOR --area TEXT --zooms LIST --name NAME [OPTIONS]\n"
+               "Downloads the tiles of a task into the tile folder. With --map, --area, --zooms and --name\n"
+               "the task profile is saved first (as 'task save' does); --task downloads a saved task (by\n"
+               "name or .vpx file) with its map, area and zoom levels. Tiles already in the folder are\n"
+               "skipped: running the same command again fetches only what is missing. Failed tiles go\n"
+               "to the task's log.\n"
+               "Options:\n"
+               "  --out DIR          tile folder for this run (default: the setting OutPutDirectory)\n"
+               "  --threads N        workers, 1..80 (default: the setting MaxThread)\n"
+               "  --proxy HOST:PORT  an HTTP proxy for this run\n"
+               "  --set Key=Value    a setting for this run (FailedTryTimes, DownloadDelay,\n"
+               "                     OverWriteDownload, TilePathStyleIndex, ...)\n"
+               "  --merge FORMAT     merge the tiles afterwards (not available yet)\n"
+               "On a terminal a progress line is shown; otherwise only the final report is printed.\n"
+               "Ctrl-C stops after the tiles in progress and prints the counts.\n"
+               "Exit status: 0 every tile stored or missing on the server, 1 some tiles failed (run\n"
+               "again), 2 bad input, 130 interrupted.\n";
+    }
+
+    bool setup(const std::vector<std::string>& args) override {
+        const Arguments arguments(args, {{"--task", true},
+                                         {"--map", true},
+                                         {"--area", true},
+                                         {"--zooms", true},
+                                         {"--name", true},
+                                         {"--out", true},
+                                         {"--threads", true},
+                                         {"--proxy", true},
+                                         {"--set", true},
+                                         {"--merge", true}});
+        if (arguments.help()) {
+            return false;
+        }
+        arguments.expectPositional(0, "no positional arguments");
+        const bool defining = arguments.has("--map") || arguments.has("--area") || arguments.has("--zooms") ||
+                              arguments.has("--name");
+        if (arguments.has("--task")) {
+            if (defining) {
+                throw UsageError("--task cannot be combined with --map, --area, --zooms or --name");
+            }
+            m_target = arguments.value("--task");
+        } else {
+            if (!defining) {
+                throw UsageError("expected --task NAME|FILE, or --map, --area, --zooms and --name");
+            }
+            setupDefinition(arguments);
+        }
+        if (arguments.has("--out")) {
+            m_out = QString::fromStdString(arguments.value("--out"));
+            if (m_out->isEmpty()) {
+                throw UsageError("--out takes a folder");
+            }
+        }
+        if (arguments.has("--threads")) {
+            m_threads = parseInt(arguments.value("--threads"), "thread count");
+            if (*m_threads < 1 || *m_threads > DownloadJob::kMaxWorkers) {
+                throw UsageError("--threads takes 1..80, not " + arguments.value("--threads"));
+            }
+        }
+        if (arguments.has("--proxy")) {
+            m_proxy = parseProxy(arguments.value("--proxy"));
+        }
+        m_sets = parseSettingAssignments(arguments.values("--set"));
+        if (arguments.has("--merge")) {
+            m_merge = arguments.value("--merge");
+        }
+        return true;
+    }
+
+    void run(std::ostream& out, std::ostream& err) override {
+        const Outcome outcome = download(out, err);
+        if (outcome.interrupted) {
+            // The dispatcher knows only the statuses 0, 1 and 2. Everything of the download is
+            // closed by now (workers joined, profile and log written).
+            out.flush();
+            err.flush();
+            std::exit(kExitInterrupted);
+        }
+        if (outcome.unfinished > 0) {
+            throw Error(std::to_string(outcome.unfinished) +
+                        " tiles failed; run the same command again to fetch them");
+        }
+    }
+
+private:
+    void setupDefinition(const Arguments& arguments) {
+        m_type = parseMapArgument(arguments.value("--map"));
+        refuseBaidu3D(m_type);
+        const std::string& area = arguments.value("--area");
+        parseArea(area);
+        m_area = QString::fromStdString(area);
+        m_zooms = parseZoomList(arguments.value("--zooms"));
+        m_name = checkedTaskName(arguments.value("--name"));
+        if (m_name.isEmpty()) {
+            throw UsageError("--name must not be empty");
+        }
+    }
+
+    std::unique_ptr<Settings> openSettings(std::ostream& err) const {
+        auto settings =
+            Settings::openDefault(makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; }));
+        applySettingAssignments(*settings, m_sets);
+        if (m_out) {
+            settings->setOverride("OutPutDirectory", *m_out);
+        }
+        if (m_threads) {
+            settings->setOverride("MaxThread", QString::number(*m_threads));
+        }
+        if (m_proxy) {
+            settings->setOverride("ProxyType", "2");
+            settings->setOverride("ProxyHost", m_proxy->host);
+            settings->setOverride("ProxyPort", m_proxy->port);
+        }
+        return settings;
+    }
+
+    // The task to download: the one given on the command line, or a saved one.
+    TaskDefinition taskDefinition(Profiles& profiles) const {
+        if (!m_target) {
+            return {m_name, m_type, m_area, m_zooms, std::nullopt};
+        }
+        const QString file = taskProfileFile(*m_target);
+        profiles.load(file);
+        profiles.setFileName(file);
+        const std::optional<MapType> type = mapTypeFromOrdinal(profiles.mapTypeIndex());
+        if (!type) {
+            throw UsageError("the task's map type " + std::to_string(profiles.mapTypeIndex()) + " is unknown");
+        }
+        refuseBaidu3D(*type);
+        // The name also names the task's log.
+        return {checkedTaskName(profiles.name().toStdString()), *type, profiles.coordinates(), profiles.zoomLevels(),
+                std::nullopt};
+    }
+
+    Outcome download(std::ostream& out, std::ostream& err) const {
+        const std::unique_ptr<Settings> settings = openSettings(err);
+        Profiles profiles;
+        const TaskDefinition task = taskDefinition(profiles);
+        const SavedTask saved = saveTaskProfile(profiles, *settings, task);
+        std::int64_t count = saved.count;
+        if (count > kMaxDownloadTiles) {
+            err << unixLines(tooManyTilesMessage(count)) << '\n';
+            count = kMaxDownloadTiles;
+        }
+        profiles.setTileBounds(saved.bounds);
+        profiles.save();
+
+        const SourceOverrideResult overrides = loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
+        for (const std::string& problem : overrides.problems) {
+            err << "korvane-cli download: warning: " << problem << '\n';
+        }
+        const std::string missingKeys = missingKeyMessage(task.type, settings->urlSettings());
+        if (!missingKeys.empty()) {
+            err << "korvane-cli download: warning: " << missingKeys << '\n';
+        }
+        const DownloadSettings downloadSettings =
+            DownloadSettings::fromSettings(*settings, task.type, taskLogFileName(task.name).toStdString());
+        const bool live = &out == &std::cout && isatty(STDOUT_FILENO) == 1;
+
+        InterruptGuard interrupts;
+        auto job = std::make_unique<DownloadJob>(std::make_shared<const TileUrlBuilder>(overrides.templates));
+        job->start(saved.bounds, count, downloadSettings, settings->intValue("MaxThread"));
+        while (job->status() != DownloadStatus::Stopped && !InterruptGuard::interrupted()) {
+            InterruptGuard::wait();
+            if (InterruptGuard::interrupted()) {
+                break;
+            }
+            job->tick();
+            if (live) {
+                out << '\r' << job->statusLine() << "\x1b[K" << std::flush;
+            }
+        }
+        if (job->status() != DownloadStatus::Stopped) {
+            interrupts.restore();
+            job->stop();
+            const DownloadInfo info = job->info();
+            job.reset();  // waits for the tiles in progress
+            out << (live ? "\n" : "") << "已成功下载 " << info.succeed << " 张瓦片，失败 " << info.failed << " 张。\n";
+            return {true, 0};
+        }
+        if (live) {
+            out << '\r' << job->statusLine() << "\x1b[K\n";
+        }
+        const std::string report = job->report();
+        if (!report.empty()) {
+            out << unixLines(report) << '\n';
+            if (m_merge) {
+                err << "korvane-cli download: merging is not available yet\n";
+            }
+        }
+        const DownloadInfo info = job->info();
+        return {false, info.failed - info.failed404};
+    }
+
+    std::optional<std::string> m_target;
+    MapType m_type = MapType::MapAbcRoadMap;
+    QString m_area;
+    ZoomLevelArray m_zooms{};
+    QString m_name;
+    std::optional<QString> m_out;
+    std::optional<int> m_threads;
+    std::optional<Proxy> m_proxy;
+    SettingAssignments m_sets;
+    std::optional<std::string> m_merge;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeDownloadCommand() {
+    return std::make_unique<DownloadCommand>();
+}
+
+}  // namespace korvane::cli

@@ -1,0 +1,350 @@
+#include "download/download_job.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "download/download_format.h"
+
+namespace korvane {
+namespace {
+
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
+using TimePoint = std::chrono::steady_clock::time_point;
+
+// A download ends by itself when no tile was reported for this long.
+constexpr std::chrono::minutes kIdleLimit{30};
+
+// Running time that leaves out the pauses.
+class Stopwatch {
+public:
+    void restart(TimePoint now) {
+        m_banked = {};
+        m_startedAt = now;
+        m_running = true;
+    }
+    void stop(TimePoint now) {
+        if (m_running) {
+            m_banked += now - m_startedAt;
+            m_running = false;
+        }
+    }
+    void resume(TimePoint now) {
+        if (!m_running) {
+            m_startedAt = now;
+            m_running = true;
+        }
+    }
+    std::int64_t elapsedMs(TimePoint now) const {
+        const auto total = m_running ? m_banked + (now - m_startedAt) : m_banked;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(total).count();
+    }
+
+private:
+    std::chrono::steady_clock::duration m_banked{};
+    TimePoint m_startedAt{};
+    bool m_running = false;
+};
+
+class TileDownloaderWorker final : public DownloadWorker {
+public:
+    TileDownloaderWorker(TileCursor& cursor, const TileUrlBuilder& urls, int tag) : m_worker(cursor, urls, tag) {}
+
+    void applySettings(const DownloadSettings& settings) override { m_worker.applySettings(settings); }
+    void setProgressCallback(DownloadProgressCallback callback) override {
+        m_worker.setProgressCallback(std::move(callback));
+    }
+    void start() override { m_worker.start(); }
+    void stop() override { m_worker.stop(); }
+    bool active() const override { return m_worker.active(); }
+    bool taskFinished() const override { return m_worker.taskFinished(); }
+
+private:
+    TileDownloader m_worker;
+};
+
+}  // namespace
+
+struct DownloadJob::Impl {
+    explicit Impl(DownloadWorkerFactory workerFactory) : factory(std::move(workerFactory)) {}
+
+    DownloadWorkerFactory factory;
+    TileCursor cursor;
+    // Owned by the controlling thread, like threadCount.
+    std::array<std::unique_ptr<DownloadWorker>, kMaxWorkers> slots;
+    int threadCount = 0;
+    Clock clock = [] { return std::chrono::steady_clock::now(); };
+    std::function<void(bool, const std::string&)> finished;
+
+    // Serialises the progress reports and guards what they touch and what the controlling
+    // thread reads. Never held while calling a worker: a worker may wait for its current
+    // tile, whose report needs this lock.
+    mutable std::mutex mutex;
+    DownloadStatus status = DownloadStatus::Stopped;
+    DownloadInfo info;
+    bool checking = false;  // the check tick runs; started by the first report
+    Stopwatch stopwatch;
+    std::string report;
+    bool userStopped = false;
+
+    // Every worker of the current pool has run out of tiles (an empty slot counts as done).
+    bool poolFinished() const {
+        return std::all_of(slots.begin(), slots.begin() + threadCount,
+                           [](const auto& worker) { return !worker || worker->taskFinished(); });
+    }
+
+    void stopPool() {
+        for (int i = threadCount - 1; i >= 0; --i) {
+            if (slots[static_cast<std::size_t>(i)]) {
+                slots[static_cast<std::size_t>(i)]->stop();
+            }
+        }
+    }
+
+    void startPool() {
+        for (int i = 0; i < threadCount; ++i) {
+            slots[static_cast<std::size_t>(i)]->start();
+        }
+    }
+
+    void finish(bool byUser) {
+        std::string text;
+        {
+            const std::lock_guard lock(mutex);
+            status = DownloadStatus::Stopped;
+            checking = false;
+            const TimePoint now = clock();
+            stopwatch.stop(now);
+            userStopped = byUser;
+            report = info.total > 0 && !byUser ? downloadReport(info, stopwatch.elapsedMs(now)) : std::string();
+            text = report;
+        }
+        if (finished) {
+            finished(byUser, text);
+        }
+    }
+};
+
+DownloadJob::DownloadJob(std::shared_ptr<const TileUrlBuilder> urls)
+    : DownloadJob([urls = std::move(urls)](TileCursor& cursor, int tag) -> std::unique_ptr<DownloadWorker> {
+          return std::make_unique<TileDownloaderWorker>(cursor, *urls, tag);
+      }) {}
+
+DownloadJob::DownloadJob(DownloadWorkerFactory factory) : m_impl(std::make_unique<Impl>(std::move(factory))) {}
+
+DownloadJob::~DownloadJob() {
+    // Stopped all at once, so that none takes another tile while the others are destroyed.
+    for (auto& worker : m_impl->slots) {
+        if (worker) {
+            worker->stop();
+        }
+    }
+    for (auto& worker : m_impl->slots) {
+        worker.reset();
+    }
+}
+
+void DownloadJob::start(const TileBounds& bounds, std::int64_t count, const DownloadSettings& settings,
+                        int threadCount) {
+    Impl& d = *m_impl;
+    if (status() != DownloadStatus::Stopped) {
+        return;
+    }
+    // A worker that has not run out of tiles may still be on a tile of the last download (it
+    // was stopped, paused, or the download ended by the 30-minute rule). Left alone it would
+    // take tiles of this download with the last download's settings, and new settings must
+    // not reach it mid-tile, so it is replaced; destroying it abandons that tile.
+    for (auto& worker : d.slots) {
+        if (worker && !worker->taskFinished()) {
+            worker.reset();
+        }
+    }
+    d.threadCount = std::clamp(threadCount, 1, kMaxWorkers);
+    count = std::clamp<std::int64_t>(count, 0, kMaxDownloadTiles);
+    d.cursor.reset(bounds);
+    {
+        const std::lock_guard lock(d.mutex);
+        d.status = DownloadStatus::Downloading;
+        d.userStopped = false;
+        d.report.clear();
+        d.info.total = count;
+        if (count > 0) {
+            d.info.succeed = 0;
+            d.info.failed = 0;
+            d.info.failed404 = 0;
+            d.info.fileSize = 0;
+            d.info.previousFileSize = 0;
+            d.info.previousElapsedMs = 0;
+            d.stopwatch.restart(d.clock());
+        }
+    }
+    for (int i = 0; i < d.threadCount; ++i) {
+        auto& worker = d.slots[static_cast<std::size_t>(i)];
+        if (!worker) {
+            worker = d.factory(d.cursor, i);
+        }
+        worker->applySettings(settings);
+        worker->setProgressCallback(
+            [this](bool succeed, std::int64_t size, int resultCode) { onDownloadProgress(succeed, size, resultCode); });
+    }
+    d.startPool();
+    if (count == 0) {
+        d.finish(false);
+    }
+}
+
+void DownloadJob::pause() {
+    Impl& d = *m_impl;
+    {
+        const std::lock_guard lock(d.mutex);
+        if (d.status != DownloadStatus::Downloading) {
+            return;
+        }
+        d.status = DownloadStatus::Paused;
+        d.checking = false;
+    }
+    d.stopPool();
+    const std::lock_guard lock(d.mutex);
+    d.stopwatch.stop(d.clock());
+}
+
+void DownloadJob::resume() {
+    Impl& d = *m_impl;
+    {
+        const std::lock_guard lock(d.mutex);
+        if (d.status != DownloadStatus::Paused) {
+            return;
+        }
+        const TimePoint now = d.clock();
+        d.status = DownloadStatus::Downloading;
+        d.info.activity = now;
+        d.checking = true;
+        d.stopwatch.resume(now);
+    }
+    d.startPool();
+}
+
+void DownloadJob::stop() {
+    Impl& d = *m_impl;
+    {
+        const std::lock_guard lock(d.mutex);
+        if (d.status == DownloadStatus::Stopped) {
+            return;
+        }
+        d.status = DownloadStatus::Stopped;
+    }
+    d.stopPool();
+    d.finish(true);
+}
+
+bool DownloadJob::tick() {
+    Impl& d = *m_impl;
+    // Asked before taking the lock (see Impl::mutex). A worker reports its last tile before it
+    // marks itself finished, so no report of this download is still due once all are.
+    const bool poolFinished = d.poolFinished();
+    bool ended = false;
+    {
+        const std::lock_guard lock(d.mutex);
+        if (!d.checking) {
+            return false;
+        }
+        DownloadInfo& info = d.info;
+        const TimePoint now = d.clock();
+        info.elapsedMs = d.stopwatch.elapsedMs(now);
+        if (d.status == DownloadStatus::Downloading) {
+            const std::int64_t position = info.succeed + info.failed;
+            const bool idle = std::chrono::duration_cast<std::chrono::minutes>(now - info.activity) >= kIdleLimit;
+            if (idle || position >= info.total || poolFinished) {
+                d.status = DownloadStatus::Stopped;
+                ended = true;
+            }
+        }
+        std::int64_t seconds = 0;
+        std::int64_t bytes = 0;
+        std::int64_t tiles = 0;
+        if (d.status == DownloadStatus::Stopped) {
+            seconds = info.elapsedMs / 1000;
+            bytes = info.fileSize;
+            tiles = info.succeed;
+        } else {
+            seconds = (info.elapsedMs - info.previousElapsedMs) / 1000;
+            bytes = info.fileSize - info.previousFileSize;
+            tiles = info.succeed - info.previousSucceed;
+        }
+        if (bytes > 0) {
+            seconds = std::max<std::int64_t>(seconds, 1);
+            tiles = std::max<std::int64_t>(tiles, 1);
+            info.speed1 = bytes / seconds;
+            info.speed2 = tiles / seconds;
+        }
+        info.previousElapsedMs = info.elapsedMs;
+        info.previousFileSize = info.fileSize;
+        info.previousSucceed = info.succeed;
+    }
+    if (ended) {
+        d.finish(false);
+    }
+    return ended;
+}
+
+void DownloadJob::onDownloadProgress(bool succeed, std::int64_t size, int resultCode) {
+    Impl& d = *m_impl;
+    const std::lock_guard lock(d.mutex);
+    if (d.status != DownloadStatus::Downloading) {
+        return;
+    }
+    if (succeed) {
+        d.info.succeed += 1;
+        d.info.fileSize += size;
+    } else {
+        d.info.failed += 1;
+        if (resultCode == 404) {
+            d.info.failed404 += 1;
+        }
+    }
+    d.info.activity = d.clock();
+    d.checking = true;
+}
+
+DownloadStatus DownloadJob::status() const {
+    const std::lock_guard lock(m_impl->mutex);
+    return m_impl->status;
+}
+
+DownloadInfo DownloadJob::info() const {
+    const std::lock_guard lock(m_impl->mutex);
+    return m_impl->info;
+}
+
+std::string DownloadJob::statusLine() const {
+    const std::lock_guard lock(m_impl->mutex);
+    return downloadStatusLine(m_impl->info, m_impl->stopwatch.elapsedMs(m_impl->clock()));
+}
+
+std::string DownloadJob::report() const {
+    const std::lock_guard lock(m_impl->mutex);
+    return m_impl->report;
+}
+
+bool DownloadJob::userStopped() const {
+    const std::lock_guard lock(m_impl->mutex);
+    return m_impl->userStopped;
+}
+
+int DownloadJob::threadCount() const {
+    return m_impl->threadCount;
+}
+
+int DownloadJob::createdWorkers() const {
+    return static_cast<int>(std::count_if(m_impl->slots.begin(), m_impl->slots.end(),
+                                          [](const auto& worker) { return worker != nullptr; }));
+}
+
+void DownloadJob::setFinishedHandler(std::function<void(bool userStopped, const std::string& report)> handler) {
+    m_impl->finished = std::move(handler);
+}
+
+void DownloadJob::setClock(std::function<std::chrono::steady_clock::time_point()> clock) {
+    m_impl->clock = std::move(clock);
+}
+
+}  // namespace korvane

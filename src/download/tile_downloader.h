@@ -1,0 +1,68 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/area.h"
+#include "download/download_settings.h"
+#include "download/tile_url_builder.h"
+
+namespace korvane {
+
+// Called once per tile, for its main layer, on the worker's thread: whether the tile is now
+// in the cache, its size in bytes (or of the last answer; -1 when unknown), and the last HTTP
+// status (200 for a tile found in the cache). The receiver serialises the calls.
+using DownloadProgressCallback = std::function<void(bool succeed, std::int64_t size, int resultCode)>;
+
+// Text of an HTTP status for log lines; "<code> 未知错误。" for codes not in the table.
+std::string httpStatusText(int code);
+
+// Path of a tile file: <folder>/<z>/<x>/<y><extension>, or <z>/<y>/<x> for path style 1.
+// `folder` is the output folder joined with a source's tile or overlay folder.
+std::string tileFilePath(const std::string& folder, const Tile& tile, int tilePathStyleIndex,
+                         std::string_view extension);
+// The main-layer and overlay-layer folders of a source under an output folder (the overlay
+// folder is empty for sources without one).
+std::string mainLayerFolder(const std::string& outputDirectory, MapType type);
+std::string overlayLayerFolder(const std::string& outputDirectory, MapType type);
+
+// One download worker: a thread that takes tiles from the shared cursor, downloads and
+// stores them with its own HTTP connection, and reports each finished tile. Created idle;
+// start() lets it run until the cursor is exhausted, then it stops itself and stays
+// reusable. Destruction stops it, wakes it and joins the thread.
+class TileDownloader {
+public:
+    TileDownloader(TileCursor& cursor, const TileUrlBuilder& urls, int tag);
+    ~TileDownloader();
+    TileDownloader(const TileDownloader&) = delete;
+    TileDownloader& operator=(const TileDownloader&) = delete;
+
+    // Only while idle, before start().
+    void applySettings(const DownloadSettings& settings);
+    void setProgressCallback(DownloadProgressCallback callback);
+    int tag() const { return m_tag; }
+
+    // Clears taskFinished and sets the run signal.
+    void start();
+    // Resets the run signal; a tile in progress is finished first.
+    void stop();
+    bool active() const;
+    bool taskFinished() const;
+    void setTaskFinished(bool finished);
+
+    // Downloads and stores one tile (main and overlay layer) on the calling thread.
+    // Returns whether the last layer handled was stored. `fileName` gets the main tile's path.
+    bool getTile(const Tile& tile, std::string& fileName);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    int m_tag;
+};
+
+}  // namespace korvane

@@ -1,0 +1,203 @@
+#include "platform/secret_store.h"
+
+#include <atomic>
+#include <iostream>
+#include <map>
+#include <mutex>
+
+#include <qt6keychain/keychain.h>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace korvane {
+namespace {
+
+constexpr const char* kService = "korvane";
+// A keyring that is missing fails within milliseconds; this only ends a hung service.
+// It is long enough for the user to answer an unlock prompt.
+constexpr int kJobTimeoutMs = 30000;
+
+// Set after the first keyring failure: later stores do not ask again in this process.
+std::atomic<bool> g_keyringUnavailable{false};
+
+class MemorySecretStore final : public SecretStore {
+public:
+    std::optional<QString> read(const QString& name) override {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_values.find(name);
+        if (found == m_values.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+    void write(const QString& name, const QString& value) override {
+        const std::lock_guard lock(m_mutex);
+        if (value.isEmpty()) {
+            m_values.erase(name);
+        } else {
+            m_values[name] = value;
+        }
+    }
+
+    bool persistent() const override { return false; }
+
+private:
+    std::mutex m_mutex;
+    std::map<QString, QString> m_values;
+};
+
+bool keyringDisabled() {
+    const QByteArray off = qgetenv("KORVANE_NO_KEYRING");
+    return !off.isEmpty() && off != "0";
+}
+
+struct JobOutcome {
+    QKeychain::Error error = QKeychain::OtherError;
+    QString text;
+};
+
+// QtKeychain jobs are asynchronous; this waits for one with a local event loop. A job that
+// outlives the wait deletes itself when it finishes.
+template <typename JobType, typename Prepare>
+JobOutcome runJob(const QString& name, Prepare prepare) {
+    auto* job = new JobType(QString::fromLatin1(kService));
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);  // never a plain-text file
+    job->setKey(name);
+    prepare(*job);
+
+    QEventLoop loop;
+    JobOutcome outcome;
+    bool finished = false;
+    // The loop is the context object: when it goes away the connection goes with it.
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
+        finished = true;
+        outcome.error = done->error();
+        if (const auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
+            outcome.text = read->textData();
+        }
+        loop.quit();
+    });
+    QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
+    job->start();
+    if (!finished) {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!finished) {
+        outcome.error = QKeychain::OtherError;
+    }
+    return outcome;
+}
+
+class KeychainSecretStore final : public SecretStore {
+public:
+    explicit KeychainSecretStore(std::function<void(const std::string&)> warn) : m_warn(std::move(warn)) {}
+
+    std::optional<QString> read(const QString& name) override {
+        const std::lock_guard lock(m_mutex);
+        if (usingSession()) {
+            return m_session->read(name);
+        }
+        if (const auto cached = m_cache.find(name); cached != m_cache.end()) {
+            return cached->second;
+        }
+        const JobOutcome outcome = runJob<QKeychain::ReadPasswordJob>(name, [](auto&) {});
+        if (outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound) {
+            std::optional<QString> value;
+            if (outcome.error == QKeychain::NoError && !outcome.text.isEmpty()) {
+                value = outcome.text;
+            }
+            m_cache[name] = value;
+            return value;
+        }
+        fallBack();
+        return m_session->read(name);
+    }
+
+    void write(const QString& name, const QString& value) override {
+        const std::lock_guard lock(m_mutex);
+        if (usingSession()) {
+            writeToSession(name, value);
+            return;
+        }
+        JobOutcome outcome;
+        if (value.isEmpty()) {
+            outcome = runJob<QKeychain::DeletePasswordJob>(name, [](auto&) {});
+            if (outcome.error == QKeychain::EntryNotFound) {
+                outcome.error = QKeychain::NoError;
+            }
+        } else {
+            outcome = runJob<QKeychain::WritePasswordJob>(name, [&](auto& job) { job.setTextData(value); });
+        }
+        if (outcome.error == QKeychain::NoError) {
+            m_cache[name] = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+            return;
+        }
+        fallBack();
+        writeToSession(name, value);
+    }
+
+    bool persistent() const override {
+        const std::lock_guard lock(m_mutex);
+        return !m_session && !g_keyringUnavailable && !keyringDisabled() &&
+               QCoreApplication::instance() != nullptr;
+    }
+
+private:
+    // True when secrets go to the session store, falling back first when the keyring cannot
+    // be used at all.
+    bool usingSession() {
+        if (!m_session &&
+            (g_keyringUnavailable || keyringDisabled() || QCoreApplication::instance() == nullptr)) {
+            fallBack();
+        }
+        return m_session != nullptr;
+    }
+
+    void fallBack() {
+        g_keyringUnavailable = true;
+        m_session = makeMemorySecretStore();
+        for (const auto& [name, value] : m_cache) {
+            if (value) {
+                m_session->write(name, *value);
+            }
+        }
+        m_cache.clear();
+    }
+
+    // The user is told once, when a secret they set is about to be lost at exit; reading
+    // without a keyring loses nothing.
+    void writeToSession(const QString& name, const QString& value) {
+        m_session->write(name, value);
+        if (!m_warned && !value.isEmpty() && m_warn) {
+            m_warned = true;
+            m_warn(kNoKeyringWarning);
+        }
+    }
+
+    // Recursive: while a job waits, the local event loop may deliver an event whose handler
+    // reads another secret on this thread.
+    mutable std::recursive_mutex m_mutex;
+    std::function<void(const std::string&)> m_warn;
+    std::map<QString, std::optional<QString>> m_cache;  // what the keyring answered
+    std::shared_ptr<SecretStore> m_session;             // set once the keyring is given up
+    bool m_warned = false;
+};
+
+}  // namespace
+
+std::shared_ptr<SecretStore> makeMemorySecretStore() {
+    return std::make_shared<MemorySecretStore>();
+}
+
+std::shared_ptr<SecretStore> makeSystemSecretStore() {
+    return makeSystemSecretStore([](const std::string& line) { std::cerr << line << '\n'; });
+}
+
+std::shared_ptr<SecretStore> makeSystemSecretStore(std::function<void(const std::string&)> warn) {
+    return std::make_shared<KeychainSecretStore>(std::move(warn));
+}
+
+}  // namespace korvane

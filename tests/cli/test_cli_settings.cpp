@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+
+#include "cli/cli.h"
+#include "config/settings.h"
+#include "platform/secret_store.h"
+
+namespace korvane::cli {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Each test gets its own empty KORVANE_HOME, and never the machine's keyring.
+class CliSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_home = qEnvironmentVariable("KORVANE_HOME");
+        const QString own = QDir(m_home).filePath("cli-settings");
+        QDir(own).removeRecursively();
+        setenv("KORVANE_HOME", own.toUtf8().constData(), 1);
+        setenv("KORVANE_NO_KEYRING", "1", 1);
+    }
+    void TearDown() override {
+        setenv("KORVANE_HOME", m_home.toUtf8().constData(), 1);
+        unsetenv("KORVANE_NO_KEYRING");
+    }
+
+    static CliRun run(const std::vector<std::string>& args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = runCli(args, out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    static std::string joined(const std::vector<std::string>& args) {
+        std::string text;
+        for (const std::string& arg : args) {
+            text += arg + " ";
+        }
+        return text;
+    }
+
+    QString m_home;
+};
+
+TEST_F(CliSettingsTest, SetThenGetAndList) {
+    struct Row {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Row rows[] = {
+        {{"settings", "get", "MaxThread"}, "15\n"},
+        {{"settings", "set", "maxthread", "16"}, ""},
+        {{"settings", "get", "MAXTHREAD"}, "16\n"},
+        {{"settings", "set", "Latitude", "0.1"}, ""},
+        {{"settings", "get", "Latitude"}, "0.1\n"},
+        {{"settings", "set", "LatitudeOffset", "0.0000001"}, ""},
+        {{"settings", "get", "LatitudeOffset"}, "1e-07\n"},
+        {{"settings", "set", "Longitude", "-12.5"}, ""},
+        {{"settings", "get", "Longitude"}, "-12.5\n"},
+        {{"settings", "set", "OfflineMode", "TRUE"}, ""},
+        {{"settings", "get", "OfflineMode"}, "true\n"},
+        {{"settings", "get", "WriteLog"}, "true\n"},
+        {{"settings", "set", "MapLanguageCode", "en"}, ""},
+        {{"settings", "get", "maplanguagecode"}, "en\n"},
+        {{"settings", "get", "ProxyPass"}, "(empty)\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(joined(row.args));
+        const CliRun result = run(row.args);
+        EXPECT_EQ(result.status, kExitOk);
+        EXPECT_EQ(result.out, row.out);
+        EXPECT_EQ(result.err, "");
+    }
+
+    const CliRun list = run({"settings", "list"});
+    EXPECT_EQ(list.status, kExitOk);
+    for (const char* line :
+         {"MaxThread\tInteger\t0\t16\n", "ZoomLevel\tInteger\t10\t4\t*\n", "Latitude\tFloat\t0\t0.1\n",
+          "Longitude\tFloat\t1\t-12.5\n", "LongitudeOffset\tFloat\t3\t1e-06\t*\n",
+          "OfflineMode\tBoolean\t0\ttrue\n", "ChangeMapTypeAskNoMore\tBoolean\t17\ttrue\t*\n",
+          "MapLanguageCode\tString\t10\ten\n", "ProxyPass\tString\t3\t(empty)\t*\n",
+          "TiandituKey\tString\t46\t(empty)\t*\n", "TileVersionUrl\tString\t47\t\t*\n"}) {
+        EXPECT_NE(("\n" + list.out).find(std::string("\n") + line), std::string::npos) << line;
+    }
+    std::istringstream lines(list.out);
+    std::string line;
+    std::size_t count = 0;
+    while (std::getline(lines, line)) {
+        const auto tabs = std::count(line.begin(), line.end(), '\t');
+        EXPECT_TRUE(tabs == 3 || (tabs == 4 && line.back() == '*')) << line;
+        ++count;
+    }
+    EXPECT_EQ(count, Settings::all().size());
+}
+
+TEST_F(CliSettingsTest, SecretsStayOutOfTheFileAndOutput) {
+    const CliRun set = run({"settings", "set", "ProxyPass", "hunter2-Zq"});
+    EXPECT_EQ(set.status, kExitOk);
+    EXPECT_EQ(set.out, "");
+    EXPECT_EQ(set.err, std::string(kNoKeyringWarning) + "\n");
+
+    // The value from standard input keeps it off the command line.
+    std::istringstream input("tdt-from-stdin\n");
+    std::streambuf* const saved = std::cin.rdbuf(input.rdbuf());
+    const CliRun fromStdin = run({"settings", "set", "TiandituKey", "-"});
+    std::cin.rdbuf(saved);
+    EXPECT_EQ(fromStdin.status, kExitOk);
+    EXPECT_EQ(fromStdin.err, std::string(kNoKeyringWarning) + "\n");
+
+    // Secrets went to this run's session store only; the file never saw them.
+    const CliRun get = run({"settings", "get", "ProxyPass"});
+    EXPECT_EQ(get.out, "(empty)\n");
+    EXPECT_EQ(run({"settings", "set", "ProxyHost", "proxy.example"}).status, kExitOk);
+    QFile file(Settings::defaultPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("proxy.example"));
+    EXPECT_FALSE(bytes.contains("hunter2-Zq"));
+    EXPECT_FALSE(bytes.contains("tdt-from-stdin"));
+    EXPECT_EQ(run({"settings", "list"}).out.find("hunter2"), std::string::npos);
+}
+
+TEST_F(CliSettingsTest, BadInputIsOneLineAndStatusTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"settings"},
+        {"settings", "frob"},
+        {"settings", "list", "extra"},
+        {"settings", "get"},
+        {"settings", "get", "NoSuchKey"},
+        {"settings", "set", "MaxThread"},
+        {"settings", "set", "NoSuchKey", "1"},
+        {"settings", "set", "MaxThread", "abc"},
+        {"settings", "set", "MaxThread", "1.5"},
+        {"settings", "set", "Latitude", "north"},
+        {"settings", "set", "OfflineMode", "perhaps"},
+        {"settings", "--bogus", "list"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(joined(args));
+        const CliRun result = run(args);
+        EXPECT_EQ(result.status, kExitUsage);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    EXPECT_EQ(run({"settings", "get", "MaxThread"}).out, "15\n");  // nothing was written
+}
+
+TEST_F(CliSettingsTest, HasHelp) {
+    const CliRun result = run({"settings", "--help"});
+    EXPECT_EQ(result.status, kExitOk);
+    EXPECT_EQ(result.out.rfind("Usage: korvane-cli settings", 0), 0u);
+}
+
+}  // namespace
+}  // namespace korvane::cli
