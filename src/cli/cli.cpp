@@ -18,6 +18,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeCountCommand());
     commands.push_back(makeTaskCommand());
     commands.push_back(makeSettingsCommand());
+    commands.push_back(makeDownloadCommand());
     return commands;
 }
 

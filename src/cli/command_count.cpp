@@ -53,9 +53,9 @@ public:
         if (summary.text.empty()) {
             return;
         }
-        std::string text = summary.text;
-        text.replace(text.find("\r\n"), 2, "\n");
-        out << text << "\ntotal=" << summary.total << "\n";
+        const std::size_t lineBreak = summary.text.find("\r\n");
+        out << summary.text.substr(0, lineBreak) << '\n'
+            << summary.text.substr(lineBreak + 2) << "\ntotal=" << summary.total << '\n';
     }
 
 private:

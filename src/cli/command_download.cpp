@@ -117,7 +117,8 @@ public:
     std::string_view summary() const override { return "download the tiles of a task"; }
     std::string usage() const override {
         return "Usage: korvane-cli download --task NAME|FILE [OPTIONS]\n"
-               "       korvane-cli download --map ORD|ENUMERATOR --area TEXT --zooms LIST --name NAME [OPTIONS]\n"
+               "       korvane-cli download --map ORD|ENUMERATOR --area TEXT --zooms LIST --name NAME "
+               "[OPTIONS]\n"
                "Downloads the tiles of a task into the tile folder. With --map, --area, --zooms and --name\n"
                "the task profile is saved first (as 'task save' does); --task downloads a saved task (by\n"
                "name or .vpx file) with its map, area and zoom levels. Tiles already in the folder are\n"
@@ -216,8 +217,8 @@ private:
     }
 
     std::unique_ptr<Settings> openSettings(std::ostream& err) const {
-        auto settings =
-            Settings::openDefault(makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; }));
+        auto settings = Settings::openDefault(
+            makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; }));
         applySettingAssignments(*settings, m_sets);
         if (m_out) {
             settings->setOverride("OutPutDirectory", *m_out);
@@ -243,12 +244,13 @@ private:
         profiles.setFileName(file);
         const std::optional<MapType> type = mapTypeFromOrdinal(profiles.mapTypeIndex());
         if (!type) {
-            throw UsageError("the task's map type " + std::to_string(profiles.mapTypeIndex()) + " is unknown");
+            throw UsageError("the task's map type " + std::to_string(profiles.mapTypeIndex()) +
+                             " is unknown");
         }
         refuseBaidu3D(*type);
         // The name also names the task's log.
-        return {checkedTaskName(profiles.name().toStdString()), *type, profiles.coordinates(), profiles.zoomLevels(),
-                std::nullopt};
+        return {checkedTaskName(profiles.name().toStdString()), *type, profiles.coordinates(),
+                profiles.zoomLevels(), std::nullopt};
     }
 
     Outcome download(std::ostream& out, std::ostream& err) const {
@@ -264,7 +266,8 @@ private:
         profiles.setTileBounds(saved.bounds);
         profiles.save();
 
-        const SourceOverrideResult overrides = loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
+        const SourceOverrideResult overrides =
+            loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
         for (const std::string& problem : overrides.problems) {
             err << "korvane-cli download: warning: " << problem << '\n';
         }
@@ -294,7 +297,8 @@ private:
             job->stop();
             const DownloadInfo info = job->info();
             job.reset();  // waits for the tiles in progress
-            out << (live ? "\n" : "") << "已成功下载 " << info.succeed << " 张瓦片，失败 " << info.failed << " 张。\n";
+            out << (live ? "\n" : "") << "已成功下载 " << info.succeed << " 张瓦片，失败 " << info.failed
+                << " 张。\n";
             return {true, 0};
         }
         if (live) {

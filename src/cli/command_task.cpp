@@ -158,7 +158,8 @@ private:
             settings->setOverride(key, value);
         }
         Profiles profiles;
-        const SavedTask saved = saveTaskProfile(profiles, *settings, {m_name, m_type, m_area, m_zooms, m_directory});
+        const SavedTask saved =
+            saveTaskProfile(profiles, *settings, {m_name, m_type, m_area, m_zooms, m_directory});
         out << "saved " << saved.fileName.toStdString() << '\n';
     }
 

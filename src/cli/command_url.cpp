@@ -5,6 +5,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "config/app_folders.h"
+#include "config/settings.h"
 #include "config/source_overrides.h"
 #include "download/tile_url_builder.h"
 
@@ -40,9 +41,7 @@ public:
         arguments.expectPositional(0, "no positional arguments");
         m_type = parseMapArgument(arguments.value("--map"));
         parseTile(arguments.value("--tile"));
-        for (const auto& [key, value] : parseSettingAssignments(arguments.values("--set"))) {
-            m_settings.set(key, value);
-        }
+        m_assignments = parseSettingAssignments(arguments.values("--set"));
         if (arguments.has("--seed")) {
             m_seed = static_cast<std::uint32_t>(parseInt(arguments.value("--seed"), "seed"));
         }
@@ -50,6 +49,9 @@ public:
     }
 
     void run(std::ostream& out, std::ostream& err) override {
+        const auto settings = Settings::openDefault();
+        applySettingAssignments(*settings, m_assignments);
+        m_settings = settings->urlSettings();
         const SourceOverrideResult overrides =
             loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
         for (const std::string& problem : overrides.problems) {
@@ -83,6 +85,7 @@ private:
 
     MapType m_type = MapType::MapAbcRoadMap;
     Tile m_tile;
+    SettingAssignments m_assignments;
     UrlSettings m_settings;
     std::optional<std::uint32_t> m_seed;
 };

@@ -16,6 +16,7 @@ std::unique_ptr<Command> makeEncodeCommand();
 std::unique_ptr<Command> makeCountCommand();
 std::unique_ptr<Command> makeTaskCommand();
 std::unique_ptr<Command> makeSettingsCommand();
+std::unique_ptr<Command> makeDownloadCommand();
 
 // Every sub-command, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -92,12 +92,13 @@ SavedTask saveTaskProfile(Profiles& profiles, const Settings& settings, const Ta
     profiles.setNoLabel(settings.boolValue("DownloadNoLabel"));
     profiles.setTiandituIndex(tiandituIndex);
     profiles.setTilePathStyleIndex(settings.intValue("TilePathStyleIndex"));
-    saved.bounds = calculateTileBounds(saved.zooms, saved.vertices, tilingFor(task.type, tiandituIndex), saved.count);
+    saved.bounds =
+        calculateTileBounds(saved.zooms, saved.vertices, tilingFor(task.type, tiandituIndex), saved.count);
     profiles.setTileBounds(saved.bounds);
     if (!existed || profiles.bookmark().isEmpty()) {
         const AreaExtent extent = getBounds(area.toStdString());
-        profiles.setBookmark(decimal((extent.minY + extent.maxY) / 2) + ',' + decimal((extent.minX + extent.maxX) / 2) +
-                             ',' + QString::number(*lowestZoom));
+        profiles.setBookmark(decimal((extent.minY + extent.maxY) / 2) + ',' +
+                             decimal((extent.minX + extent.maxX) / 2) + ',' + QString::number(*lowestZoom));
     }
     profiles.save();
     saved.fileName = profiles.fileName();

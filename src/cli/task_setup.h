@@ -32,8 +32,8 @@ QString taskProfileFile(const std::string& target);
 struct TaskDefinition {
     QString name;
     MapType type = MapType::MapAbcRoadMap;
-    QString area;           // area coordinate string; ";" accepted as separator
-    ZoomLevelArray zooms{};  // levels outside the map's range are dropped
+    QString area;                      // area coordinate string; ";" accepted as separator
+    ZoomLevelArray zooms{};            // levels outside the map's range are dropped
     std::optional<QString> directory;  // tile folder; default: the setting OutPutDirectory
 };
 

@@ -37,7 +37,8 @@ void checkSettingIndexes(const std::vector<SettingInfo>& table, std::string_view
 
 // Every read and write locks the object, so a background task (the tile version refresh) may
 // write while the user-interface thread reads. The secret store is called without that lock
-// held, because the keyring runs a local event loop.
+// held, because the keyring runs a local event loop. Reads and writes throw
+// sqlite::DatabaseError (a korvane::Error) only when the database itself fails.
 class Settings {
 public:
     // Opens (creating when missing, owner-only) the store at `path`. An empty path keeps the

@@ -103,13 +103,14 @@ std::string downloadReport(const DownloadInfo& info, std::int64_t elapsedMs) {
     if (info.failed == 0) {
         text = "已成功下载 " + std::to_string(info.succeed) + " 张瓦片。\r\n\r\n" + tail;
     } else if (info.failed404 > 0) {
-        text = "已成功下载 " + std::to_string(info.succeed) + " 张切片，其中 " + std::to_string(info.failed404) +
-               " 张瓦片服务器上不存在。\r\n" + tail;
+        text = "已成功下载 " + std::to_string(info.succeed) + " 张切片，其中 " +
+               std::to_string(info.failed404) + " 张瓦片服务器上不存在。\r\n" + tail;
         if (info.failed - info.failed404 > 0) {
             text += again(info.failed - info.failed404);
         }
     } else {
-        text = "已成功下载 " + std::to_string(info.succeed) + " 张瓦片，" + again(info.failed) + "\r\n" + tail;
+        text =
+            "已成功下载 " + std::to_string(info.succeed) + " 张瓦片，" + again(info.failed) + "\r\n" + tail;
     }
     return text + "\r\n\r\n" + "平均下载速度 " + formatByteSize(info.speed1) + "/s，" +
            std::to_string(info.speed2) + " 张/s " + "\r\n\r\n" + "现在是否需要拼接或者导出地图？";

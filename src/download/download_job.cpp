@@ -1,7 +1,9 @@
 #include "download/download_job.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "download/download_format.h"
 
@@ -47,7 +49,8 @@ private:
 
 class TileDownloaderWorker final : public DownloadWorker {
 public:
-    TileDownloaderWorker(TileCursor& cursor, const TileUrlBuilder& urls, int tag) : m_worker(cursor, urls, tag) {}
+    TileDownloaderWorker(TileCursor& cursor, const TileUrlBuilder& urls, int tag)
+        : m_worker(cursor, urls, tag) {}
 
     void applySettings(const DownloadSettings& settings) override { m_worker.applySettings(settings); }
     void setProgressCallback(DownloadProgressCallback callback) override {
@@ -92,6 +95,22 @@ struct DownloadJob::Impl {
                            [](const auto& worker) { return !worker || worker->taskFinished(); });
     }
 
+    // Destroys the workers `doomed` selects, side by side: a TileDownloader gives up a
+    // transfer in progress only at curl's next progress call (up to a second), which would
+    // add up over a pool of 80 if they went one after the other.
+    template <typename Predicate>
+    void destroyWorkers(Predicate doomed) {
+        std::vector<std::thread> destroyers;
+        for (auto& worker : slots) {
+            if (worker && doomed(*worker)) {
+                destroyers.emplace_back([owned = std::move(worker)]() mutable { owned.reset(); });
+            }
+        }
+        for (std::thread& destroyer : destroyers) {
+            destroyer.join();
+        }
+    }
+
     void stopPool() {
         for (int i = threadCount - 1; i >= 0; --i) {
             if (slots[static_cast<std::size_t>(i)]) {
@@ -115,7 +134,8 @@ struct DownloadJob::Impl {
             const TimePoint now = clock();
             stopwatch.stop(now);
             userStopped = byUser;
-            report = info.total > 0 && !byUser ? downloadReport(info, stopwatch.elapsedMs(now)) : std::string();
+            report =
+                info.total > 0 && !byUser ? downloadReport(info, stopwatch.elapsedMs(now)) : std::string();
             text = report;
         }
         if (finished) {
@@ -129,7 +149,8 @@ DownloadJob::DownloadJob(std::shared_ptr<const TileUrlBuilder> urls)
           return std::make_unique<TileDownloaderWorker>(cursor, *urls, tag);
       }) {}
 
-DownloadJob::DownloadJob(DownloadWorkerFactory factory) : m_impl(std::make_unique<Impl>(std::move(factory))) {}
+DownloadJob::DownloadJob(DownloadWorkerFactory factory)
+    : m_impl(std::make_unique<Impl>(std::move(factory))) {}
 
 DownloadJob::~DownloadJob() {
     // Stopped all at once, so that none takes another tile while the others are destroyed.
@@ -138,9 +159,7 @@ DownloadJob::~DownloadJob() {
             worker->stop();
         }
     }
-    for (auto& worker : m_impl->slots) {
-        worker.reset();
-    }
+    m_impl->destroyWorkers([](const DownloadWorker&) { return true; });
 }
 
 void DownloadJob::start(const TileBounds& bounds, std::int64_t count, const DownloadSettings& settings,
@@ -153,11 +172,7 @@ void DownloadJob::start(const TileBounds& bounds, std::int64_t count, const Down
     // was stopped, paused, or the download ended by the 30-minute rule). Left alone it would
     // take tiles of this download with the last download's settings, and new settings must
     // not reach it mid-tile, so it is replaced; destroying it abandons that tile.
-    for (auto& worker : d.slots) {
-        if (worker && !worker->taskFinished()) {
-            worker.reset();
-        }
-    }
+    d.destroyWorkers([](const DownloadWorker& worker) { return !worker.taskFinished(); });
     d.threadCount = std::clamp(threadCount, 1, kMaxWorkers);
     count = std::clamp<std::int64_t>(count, 0, kMaxDownloadTiles);
     d.cursor.reset(bounds);
@@ -183,8 +198,9 @@ void DownloadJob::start(const TileBounds& bounds, std::int64_t count, const Down
             worker = d.factory(d.cursor, i);
         }
         worker->applySettings(settings);
-        worker->setProgressCallback(
-            [this](bool succeed, std::int64_t size, int resultCode) { onDownloadProgress(succeed, size, resultCode); });
+        worker->setProgressCallback([this](bool succeed, std::int64_t size, int resultCode) {
+            onDownloadProgress(succeed, size, resultCode);
+        });
     }
     d.startPool();
     if (count == 0) {
@@ -252,7 +268,8 @@ bool DownloadJob::tick() {
         info.elapsedMs = d.stopwatch.elapsedMs(now);
         if (d.status == DownloadStatus::Downloading) {
             const std::int64_t position = info.succeed + info.failed;
-            const bool idle = std::chrono::duration_cast<std::chrono::minutes>(now - info.activity) >= kIdleLimit;
+            const bool idle =
+                std::chrono::duration_cast<std::chrono::minutes>(now - info.activity) >= kIdleLimit;
             if (idle || position >= info.total || poolFinished) {
                 d.status = DownloadStatus::Stopped;
                 ended = true;
@@ -339,7 +356,8 @@ int DownloadJob::createdWorkers() const {
                                           [](const auto& worker) { return worker != nullptr; }));
 }
 
-void DownloadJob::setFinishedHandler(std::function<void(bool userStopped, const std::string& report)> handler) {
+void DownloadJob::setFinishedHandler(
+    std::function<void(bool userStopped, const std::string& report)> handler) {
     m_impl->finished = std::move(handler);
 }
 

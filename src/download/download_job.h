@@ -86,7 +86,8 @@ public:
     // are reused; any other worker (still on a tile of the last download) is replaced. The
     // workers of slots 0..threadCount-1 are created when missing, given `settings` and
     // started; the others stay idle.
-    void start(const TileBounds& bounds, std::int64_t count, const DownloadSettings& settings, int threadCount);
+    void start(const TileBounds& bounds, std::int64_t count, const DownloadSettings& settings,
+               int threadCount);
     void pause();   // workers stop after their current tile; elapsed time stops
     void resume();  // workers continue with the tiles not yet handed out
     void stop();    // user stop: finishes without a report

@@ -79,19 +79,26 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// Each test has its own folder, which is also KORVANE_HOME, so the default folders lie in it.
 class SettingsTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        m_home = qgetenv("KORVANE_HOME");
+        qputenv("KORVANE_HOME", QFile::encodeName(m_dir.path()));
+    }
+    void TearDown() override { qputenv("KORVANE_HOME", m_home); }
+
     QString path() const { return m_dir.filePath("config/settings.cfg"); }
     std::unique_ptr<Settings> open() { return std::make_unique<Settings>(path(), m_secrets); }
     Rows storedRows() { return RawFile(path()).rows(); }
 
     QTemporaryDir m_dir;
+    QByteArray m_home;
     std::shared_ptr<SecretStore> m_secrets = makeMemorySecretStore();
 };
 
 TEST_F(SettingsTest, FreshStoreReadsEveryDefault) {
-    const QString home = QDir::cleanPath(qEnvironmentVariable("KORVANE_HOME"));
-    ASSERT_FALSE(home.isEmpty());
+    const QString home = QDir::cleanPath(m_dir.path());
     const auto settings = open();
     const std::vector<std::pair<std::string_view, QString>> expected = {
         {"WriteLog", "true"},
@@ -146,7 +153,7 @@ TEST_F(SettingsTest, StoresOnlyValuesThatDifferFromTheDefault) {
         QString value;
         std::optional<std::string> stored;  // under (type section, key)
     };
-    const QString outputDir = QDir::cleanPath(qEnvironmentVariable("KORVANE_HOME")) + "/MapDownload";
+    const QString outputDir = QDir::cleanPath(m_dir.path()) + "/MapDownload";
     const std::vector<Case> cases = {
         {"MaxThread", "16", "15", std::nullopt},
         {"MaxThread", "15", "16", "16"},

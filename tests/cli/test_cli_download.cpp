@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "../download/fake_tile_proxy.h"
+#include "cli/cli.h"
+#include "config/profile_text.h"
+#include "config/profiles.h"
+#include "core/area.h"
+#include "download/image_check.h"
+#include "download/tile_downloader.h"
+
+namespace korvane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testutil::FakeAnswer;
+using testutil::FakeRequest;
+using testutil::FakeTileProxy;
+using testutil::tinyPng;
+
+const std::string kArea = "110.56641,25.41847,109.93469,25.02091";
+const MapType kMap = MapType::GoogleRoadMap;  // ordinal 5, PNG tiles, one layer
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& arg : args) {
+        text += arg + " ";
+    }
+    return text;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The tiles of kArea at the given zoom levels, in download order.
+std::vector<Tile> tilesAt(const std::string& zooms) {
+    std::int64_t count = 0;
+    TileCursor cursor;
+    cursor.reset(calculateTileBounds(strToZoomLevelArray(QString::fromStdString(zooms)), strToArray(kArea),
+                                     Tiling::WebMercator, count));
+    std::vector<Tile> tiles;
+    Tile tile;
+    while (!cursor.finished()) {
+        if (cursor.nextTile(tile)) {
+            tiles.push_back(tile);
+        }
+    }
+    return tiles;
+}
+
+// The part of a proxied request that names the tile, without the server's host name (which
+// changes between attempts).
+std::string tileOfRequest(const FakeRequest& request) {
+    const auto pathStart = request.target.find('/', request.target.find("://") + 3);
+    return request.target.substr(pathStart);
+}
+
+// Every test downloads into its own folder through its own fake server.
+class CliDownloadTest : public ::testing::Test {
+protected:
+    static CliRun run(const std::vector<std::string>& args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = runCli(args, out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    // Options every download of these tests takes: the folder, the server, no waiting.
+    std::vector<std::string> common() const {
+        return {"--out", output.path().toStdString(), "--proxy", proxy.hostAndPort(),
+                "--set", "DownloadDelay=0",           "--set",   "FailedTryTimes=2"};
+    }
+    std::vector<std::string> newTask(const std::string& name, const std::string& zooms) const {
+        std::vector<std::string> args = {"download", "--map", "5",      "--area", kArea,
+                                         "--zooms",  zooms,   "--name", name};
+        const std::vector<std::string> rest = common();
+        args.insert(args.end(), rest.begin(), rest.end());
+        return args;
+    }
+
+    std::string tilePath(const Tile& tile) const {
+        return tileFilePath(mainLayerFolder(output.path().toStdString(), kMap), tile, 0, ".png");
+    }
+
+    QTemporaryDir output;
+    FakeTileProxy proxy;
+};
+
+TEST_F(CliDownloadTest, BadInputIsOneLineOnStderrAndExitTwo) {
+    const std::vector<std::string> rows[] = {
+        {"download"},
+        {"download", "extra"},
+        {"download", "--task", "cli-dl-bad", "--map", "5"},
+        {"download", "--map", "5", "--area", kArea, "--zooms", "10"},
+        {"download", "--map", "51", "--area", kArea, "--zooms", "10", "--name", "cli-dl-bad"},
+        {"download", "--map", "mtBaidu3D", "--area", kArea, "--zooms", "10", "--name", "cli-dl-bad"},
+        {"download", "--map", "5", "--area", "110.5,abc", "--zooms", "10", "--name", "cli-dl-bad"},
+        {"download", "--map", "5", "--area", "0,25,110,0", "--zooms", "10", "--name", "cli-dl-bad"},
+        {"download", "--map", "5", "--area", kArea, "--zooms", "22", "--name", "cli-dl-bad"},
+        {"download", "--map", "40", "--area", kArea, "--zooms", "0,1", "--name", "cli-dl-bad"},
+        {"download", "--map", "5", "--area", kArea, "--zooms", "10", "--name", "../escape"},
+        {"download", "--map", "5", "--area", kArea, "--zooms", "10", "--name", ""},
+        {"download", "--task", "cli-dl-no-such-task"},
+        {"download", "--task", "/no/such/file.vpx"},
+        {"download", "--task", "cli-dl-bad", "--threads", "0"},
+        {"download", "--task", "cli-dl-bad", "--threads", "81"},
+        {"download", "--task", "cli-dl-bad", "--threads", "many"},
+        {"download", "--task", "cli-dl-bad", "--proxy", "localhost"},
+        {"download", "--task", "cli-dl-bad", "--proxy", "localhost:70000"},
+        {"download", "--task", "cli-dl-bad", "--out", ""},
+        {"download", "--map", "5", "--area", kArea, "--zooms", "10", "--name", "cli-dl-bad", "--set",
+         "NoSuchKey=1"},
+        {"download", "--map", "5", "--area", kArea, "--zooms", "10", "--name", "cli-dl-bad", "--set",
+         "MaxThread=x"},
+    };
+    for (const auto& args : rows) {
+        SCOPED_TRACE(joined(args));
+        const CliRun result = run(args);
+        EXPECT_EQ(result.status, kExitUsage);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    Profiles profiles;
+    profiles.setName("cli-dl-bad");
+    EXPECT_FALSE(QFileInfo::exists(profiles.fileName()));
+    EXPECT_EQ(proxy.requestCount(), 0);
+}
+
+TEST_F(CliDownloadTest, DownloadsEveryTileOnceAndARepeatedRunRequestsNothing) {
+    const std::vector<Tile> tiles = tilesAt("10");
+    ASSERT_EQ(tiles.size(), 6u);
+    const CliRun first = run(newTask("cli-dl-small", "10"));
+    ASSERT_EQ(first.status, kExitOk) << first.err;
+    EXPECT_EQ(first.err, "");
+    const std::string size = std::to_string(6 * tinyPng().size()) + "B";
+    EXPECT_EQ(first.out.rfind("已成功下载 6 张瓦片。\n\n文件大小为 " + size + "，下载共耗时 ", 0), 0u)
+        << first.out;
+    EXPECT_TRUE(first.out.ends_with(" 张/s \n\n现在是否需要拼接或者导出地图？\n")) << first.out;
+    EXPECT_EQ(first.out.find('\r'), std::string::npos);
+    EXPECT_EQ(proxy.requestCount(), 6);
+    for (const Tile& tile : tiles) {
+        EXPECT_EQ(readFile(tilePath(tile)), tinyPng()) << tilePath(tile);
+    }
+    Profiles profiles;
+    profiles.setName("cli-dl-small");
+    profiles.load();
+    EXPECT_EQ(profiles.mapTypeIndex(), 5);
+    EXPECT_EQ(profiles.directory(), output.path());
+    EXPECT_EQ(tileBoundsToStr(profiles.tileBounds()), "10,437,438,824,826");
+
+    // Again by name and by file: the tiles are in the folder.
+    for (const std::string& task : {std::string("cli-dl-small"), profiles.fileName().toStdString()}) {
+        std::vector<std::string> args = {"download", "--task", task, "--merge", "tif"};
+        const std::vector<std::string> rest = common();
+        args.insert(args.end(), rest.begin(), rest.end());
+        const CliRun again = run(args);
+        ASSERT_EQ(again.status, kExitOk) << again.err;
+        EXPECT_EQ(again.out.rfind("已成功下载 6 张瓦片。\n", 0), 0u) << again.out;
+        EXPECT_EQ(again.err, "korvane-cli download: merging is not available yet\n");
+        EXPECT_EQ(proxy.requestCount(), 6) << task;
+    }
+}
+
+TEST_F(CliDownloadTest, TilesMissingOnTheServerPassButOtherFailuresExitOne) {
+    const struct {
+        int status;
+        int exitStatus;
+        std::string out;  // the report's beginning
+        std::string err;
+    } rows[] = {
+        {404, kExitOk, "已成功下载 5 张切片，其中 1 张瓦片服务器上不存在。\n文件大小为 ", ""},
+        {500, kExitFailure, "已成功下载 5 张瓦片，还有 1 张需要下载，请重新下载一次。\n文件大小为 ",
+         "korvane-cli download: 1 tiles failed; run the same command again to fetch them\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        QTemporaryDir folder;
+        std::optional<std::string> failing;
+        proxy.setPlan([&failing, &row](const FakeRequest& request) {
+            if (!failing) {
+                failing = tileOfRequest(request);
+            }
+            return tileOfRequest(request) == *failing ? FakeAnswer::error(row.status, "<html>no</html>")
+                                                      : FakeAnswer::image(tinyPng());
+        });
+        std::vector<std::string> args = newTask("cli-dl-failing", "10");
+        args.insert(args.end(), {"--out", folder.path().toStdString(), "--threads", "1"});
+        const CliRun result = run(args);
+        EXPECT_EQ(result.status, row.exitStatus);
+        EXPECT_EQ(result.out.rfind(row.out, 0), 0u) << result.out;
+        EXPECT_EQ(result.err, row.err);
+    }
+}
+
+// --- korvane-cli as a child process -------------------------------------------------------
+
+// A PNG of about 32 KB (a private ancillary chunk before the pixels), so that writing one
+// takes long enough for a kill to land in the middle of it.
+std::string largePng() {
+    const std::string small = tinyPng();
+    constexpr std::size_t kSignatureAndHeader = 8 + 25;
+    std::string chunk;
+    const std::string typed = "prVt" + std::string(32 * 1024, 'k');
+    testutil::appendBigEndian32(chunk, static_cast<std::uint32_t>(typed.size() - 4));
+    chunk += typed;
+    testutil::appendBigEndian32(chunk, testutil::pngCrc32(typed));
+    return small.substr(0, kSignatureAndHeader) + chunk + small.substr(kSignatureAndHeader);
+}
+
+class CliDownloadProcessTest : public CliDownloadTest {
+protected:
+    // Starts korvane-cli with its own home folder and without a keyring.
+    void start(QProcess& process, const std::vector<std::string>& args) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KORVANE_HOME", home.path());
+        environment.insert("KORVANE_NO_KEYRING", "1");
+        process.setProcessEnvironment(environment);
+        QStringList arguments;
+        for (const std::string& arg : args) {
+            arguments << QString::fromStdString(arg);
+        }
+        process.start(KORVANE_CLI_PATH, arguments);
+        ASSERT_TRUE(process.waitForStarted(10'000)) << process.errorString().toStdString();
+    }
+
+    QTemporaryDir home;
+};
+
+TEST_F(CliDownloadProcessTest, AKilledDownloadLeavesOnlyCompleteTilesAndARerunFinishesIt) {
+    const std::vector<Tile> tiles = tilesAt("12,13");
+    ASSERT_GT(tiles.size(), 200u);
+    const std::string image = largePng();
+    proxy.setDefaultAnswer(FakeAnswer::image(image).slow(10ms));
+    std::vector<std::string> args = newTask("cli-dl-crash", "12,13");
+    args.insert(args.end(), {"--threads", "4"});
+
+    QProcess killed;
+    start(killed, args);
+    ASSERT_TRUE(proxy.waitForRequests(60, 30s));
+    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(10'000));
+    EXPECT_EQ(killed.exitStatus(), QProcess::CrashExit);
+    ASSERT_LT(proxy.requestCount(), static_cast<int>(tiles.size())) << "killed before the end";
+
+    QProcess rerun;
+    start(rerun, args);
+    ASSERT_TRUE(rerun.waitForFinished(60'000));
+    EXPECT_EQ(rerun.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(rerun.exitCode(), kExitOk) << rerun.readAllStandardError().toStdString();
+    EXPECT_TRUE(rerun.readAllStandardOutput().toStdString().starts_with(
+        "已成功下载 " + std::to_string(tiles.size()) + " 张瓦片。\n"));
+
+    for (const Tile& tile : tiles) {
+        EXPECT_TRUE(fs::is_regular_file(tilePath(tile))) << tilePath(tile);
+    }
+    // Whatever else lies in the folder, nothing named like a tile is incomplete.
+    const std::regex tileName(R"(\d+\.(png|jpg|gif|bmp|tif))");
+    int tileFiles = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(output.path().toStdString())) {
+        if (entry.is_regular_file() && std::regex_match(entry.path().filename().string(), tileName)) {
+            ++tileFiles;
+            const std::string bytes = readFile(entry.path());
+            EXPECT_EQ(detectCompleteImageType(bytes), ImageType::Png) << entry.path();
+            EXPECT_TRUE(bytes == image) << entry.path() << ": " << bytes.size() << " bytes";
+        }
+    }
+    EXPECT_EQ(tileFiles, static_cast<int>(tiles.size()));
+}
+
+TEST_F(CliDownloadProcessTest, AnInterruptStopsAfterTheCountsWithStatus130) {
+    // Ten tiles come at once; then every answer waits, so the four workers are all busy.
+    proxy.setPlan([](const FakeRequest& request) {
+        const FakeAnswer answer = FakeAnswer::image(tinyPng());
+        return request.index < 10 ? answer : answer.heldBack();
+    });
+    std::vector<std::string> args = newTask("cli-dl-interrupt", "12");
+    args.insert(args.end(), {"--threads", "4"});
+    QProcess process;
+    start(process, args);
+    ASSERT_TRUE(proxy.waitForRequests(14, 30s));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(20'000));
+    proxy.release();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(process.readAllStandardOutput().toStdString(), "已成功下载 10 张瓦片，失败 0 张。\n");
+    EXPECT_EQ(proxy.requestCount(), 14) << "no tile taken after the interrupt";
+}
+
+}  // namespace
+}  // namespace korvane::cli
