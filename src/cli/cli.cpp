@@ -19,6 +19,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeTaskCommand());
     commands.push_back(makeSettingsCommand());
     commands.push_back(makeDownloadCommand());
+    commands.push_back(makeMergeCommand());
     return commands;
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+
+// MBTiles databases: tiles in the table "tiles" with rows counted from the south, and the
+// metadata a map program needs to place them. MbTilesExWriter stores every distinct tile
+// content once (table "images", keyed by its MD5 digest) and lists the tiles in "map"; the
+// view "tiles" joins them, so readers see an ordinary MBTiles file.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include <QString>
+
+#include "config/sqlite.h"
+#include "core/image_type.h"
+#include "export/tile_database.h"
+
+namespace korvane {
+
+// The text of the "center" metadata: the rectangle's midpoint in 32-bit floats, each written
+// with up to 15 significant digits, then the lowest zoom ("116.400001525879,39.9000015258789,10").
+QString mbTilesCenterText(const LatLngBound& bounds, int minZoom);
+
+// Row number of tile row y at zoom z counted from the south: 2^z - 1 - y.
+std::int64_t mbTilesRow(int y, int z);
+
+class MbTilesBase : public TileDatabase {
+public:
+    // Writes the metadata rows for `bounds` ("bounds", "center", "minzoom", "maxzoom", "name",
+    // "type", "version", "description", "format") in one transaction, replacing those of an
+    // earlier export. "format" names the tiles' real encoding ("jpg" or "png"), judged from
+    // the tiles stored by this writer, else from a stored tile, else "png". Throws
+    // sqlite::DatabaseError after rolling back.
+    void finishAtlasCreation(const LatLngBound& bounds);
+    void finish(const LatLngBound& bounds) override { finishAtlasCreation(bounds); }
+
+protected:
+    using TileDatabase::TileDatabase;
+    // Counts the tile's encoding for the "format" row.
+    void noteFormat(const QByteArray& bytes);
+
+private:
+    QString tileFormat();
+
+    std::array<int, kImageTypeCount> m_formatCounts{};
+};
+
+class MbTilesWriter final : public MbTilesBase {
+public:
+    // Opens or creates the database and its schema. Throws IoError or sqlite::DatabaseError.
+    explicit MbTilesWriter(const QString& fileName);
+
+protected:
+    void insertRow(int x, int y, int z, const QByteArray& bytes) override;
+
+private:
+    std::optional<sqlite::Statement> m_insert;
+};
+
+class MbTilesExWriter final : public MbTilesBase {
+public:
+    // Opens or creates the database and its schema. Throws IoError or sqlite::DatabaseError.
+    explicit MbTilesExWriter(const QString& fileName);
+
+    // The tile digest: MD5 of the raw bytes as 32 lower-case hexadecimal digits.
+    static QString tileId(const QByteArray& bytes);
+
+protected:
+    void insertRow(int x, int y, int z, const QByteArray& bytes) override;
+
+private:
+    std::optional<sqlite::Statement> m_insertMap;
+    std::optional<sqlite::Statement> m_insertImage;
+};
+
+}  // namespace korvane

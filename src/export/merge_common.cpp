@@ -1,0 +1,155 @@
+#include "export/merge_common.h"
+
+#include <algorithm>
+
+#include "config/download_log.h"
+#include "config/profiles.h"
+#include "config/settings.h"
+#include "core/error.h"
+#include "core/tile_math.h"
+#include "download/tile_downloader.h"
+
+namespace korvane {
+namespace {
+
+constexpr std::array<const char*, 5> kCompressNames = {"JPEG", "LZW", "PACKBITS", "DEFLATE", "NONE"};
+
+// Hybrid maps whose labels lie in a separate overlay layer.
+constexpr std::array<MapType, 12> kOverlayMaps = {
+    MapType::MapAbcHybrid, MapType::GoogleSatellite_EN, MapType::GoogleHybrid_NoLabel, MapType::SosoHybrid,
+    MapType::SosoTerrain,  MapType::BingHybrid,         MapType::TDTRoadMap,           MapType::TDTHybrid,
+    MapType::TDTTerrain,   MapType::ShipXY,             MapType::NavInfoHybrid,        MapType::BaiduHybrid,
+};
+
+TilePoint tileOf(Tiling tiling, int z, const LatLng& p) {
+    return tiling == Tiling::Geographic ? latLngToGeoTile(z, p.lat, p.lng) : latLngToTile(z, p.lat, p.lng);
+}
+
+}  // namespace
+
+QString compressNameOf(int compressTypeIndex) {
+    if (compressTypeIndex < 0 || compressTypeIndex >= static_cast<int>(kCompressNames.size())) {
+        return "LZW";
+    }
+    return kCompressNames[static_cast<std::size_t>(compressTypeIndex)];
+}
+
+MergeOptions MergeOptions::fromSettings(const Settings& settings) {
+    MergeOptions options;
+    options.byRectangle = settings.boolValue("ByRectangle");
+    options.offsetMap = settings.boolValue("OffsetMap");
+    options.latitudeOffset = settings.floatValue("LatitudeOffset");
+    options.longitudeOffset = settings.floatValue("LongitudeOffset");
+    options.noDataValue = static_cast<std::uint32_t>(settings.intValue("NoDataValue")) & 0xFFFFFFu;
+    options.compressName = settings.text("CompressName");
+    if (options.compressName.isEmpty()) {
+        options.compressName = compressNameOf(settings.intValue("CompressTypeIndex"));
+    }
+    const int quality = settings.intValue("ImageQuality");
+    options.imageQuality = quality < 1 ? 30 : std::min(quality, 100);
+    options.writeWorldFile = settings.boolValue("IsWriteWorldFile");
+    return options;
+}
+
+MergeTask MergeTask::fromProfiles(const Profiles& profiles) {
+    const std::optional<MapType> type = mapTypeFromOrdinal(profiles.mapTypeIndex() & 0xFF);
+    if (!type) {
+        throw ConfigError("the task's map type " + std::to_string(profiles.mapTypeIndex()) + " is unknown");
+    }
+    MergeTask task;
+    task.name = profiles.name();
+    task.directory = profiles.directory();
+    task.coordinates = profiles.coordinates();
+    task.mapType = *type;
+    task.tileSize = profiles.tileSize();
+    task.noLabel = profiles.noLabel();
+    task.tiandituIndex = profiles.tiandituIndex();
+    task.tilePathStyleIndex = profiles.tilePathStyleIndex();
+    task.zoomLevels = profiles.zoomLevels();
+    task.tileBounds = profiles.tileBounds();
+    return task;
+}
+
+bool mergesOverlay(MapType type) {
+    return std::find(kOverlayMaps.begin(), kOverlayMaps.end(), type) != kOverlayMaps.end();
+}
+
+MergeSource::MergeSource(const MergeTask& task, bool byRectangle) : m_task(task), m_byRectangle(byRectangle) {
+    const std::string coordinates = task.coordinates.toStdString();
+    m_vertices = strToArray(coordinates);
+    if (m_vertices.empty()) {
+        throw ConfigError("the task has no area");
+    }
+    m_rectangle = korvane::isRectangle(coordinates);
+    m_tiling = tilingFor(task.mapType, task.tiandituIndex) == Tiling::Geographic ? Tiling::Geographic
+                                                                                : Tiling::WebMercator;
+    const AreaExtent extent = getBounds(coordinates);
+    m_bound = {{extent.maxY, extent.maxX}, {extent.minY, extent.minX}};
+    const std::string directory = task.directory.toStdString();
+    m_tileFolder = mainLayerFolder(directory, task.mapType);
+    m_extension = std::string(imageExtension(mapSource(task.mapType).defaultTileType));
+    if (mergesOverlay(task.mapType)) {
+        m_overlayFolder = overlayLayerFolder(directory, task.mapType);
+        m_composeOverlay = !task.noLabel && !m_overlayFolder.empty();
+    }
+}
+
+ImageType MergeSource::tileImageType() const { return mapSource(m_task.mapType).defaultTileType; }
+
+TileRange MergeSource::range(int z) const {
+    if (isBaidu()) {
+        const TileBound& b = m_task.tileBounds[static_cast<std::size_t>(z)];
+        return {b.minRow, b.maxRow, b.minCol, b.maxCol};
+    }
+    const TilePoint ne = tileOf(m_tiling, z, m_bound.northEast);
+    const TilePoint sw = tileOf(m_tiling, z, m_bound.southWest);
+    return {std::min(ne.y, sw.y), std::max(ne.y, sw.y), std::min(ne.x, sw.x), std::max(ne.x, sw.x)};
+}
+
+TilePointList MergeSource::vertexTiles(int z) const {
+    TilePointList tiles;
+    for (const LatLng& vertex : m_vertices) {
+        const TilePoint tile = tileOf(m_tiling, z, vertex);
+        if (!pointListContains(tile, tiles)) {
+            tiles.push_back(tile);
+        }
+    }
+    return tiles;
+}
+
+bool MergeSource::isMerged(const TilePoint& tile, const TilePointList& vertexTiles) const {
+    return m_rectangle || isBaidu() || m_byRectangle || isPointInPolygon(tile, vertexTiles) ||
+           pointListContains(tile, vertexTiles);
+}
+
+std::string MergeSource::tileFile(int x, int y, int z) const {
+    return tileFilePath(m_tileFolder, Tile{x, y, static_cast<std::int8_t>(z)}, m_task.tilePathStyleIndex,
+                        m_extension);
+}
+
+std::string MergeSource::overlayFile(int x, int y, int z) const {
+    if (m_overlayFolder.empty()) {
+        return {};
+    }
+    return tileFilePath(m_overlayFolder, Tile{x, y, static_cast<std::int8_t>(z)}, m_task.tilePathStyleIndex,
+                        ".png");
+}
+
+bool ProgressThrottle::shouldReport(std::int64_t counter, std::int64_t total, Clock::time_point now) {
+    const bool due = counter % 10 == 0 || counter == total || counter < 10 ||
+                     (m_last && now - *m_last >= std::chrono::seconds(1));
+    if (due || !m_last) {
+        m_last = now;
+    }
+    return due;
+}
+
+void logQuietly(const QString& message, const QString& fileName) noexcept {
+    try {
+        appendLogLine(message, fileName);
+    } catch (...) {
+        // The log is the last resort for reporting; a run must not fail because of it.
+    }
+}
+
+}  // namespace korvane

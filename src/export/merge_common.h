@@ -1,0 +1,171 @@
+#pragma once
+
+// The machinery shared by every merge and export run: which tiles of a task take part at
+// each zoom level (tile range, vertex tiles, polygon mask), where their files lie (tile and
+// overlay folders), the options read from the settings, the progress throttle and the
+// reports a run sends to whoever drives it (the merge window, korvane-cli).
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QString>
+
+#include "core/area.h"
+#include "core/map_source.h"
+
+namespace korvane {
+
+class Profiles;
+class Settings;
+
+// Output kinds, in the order of the merge window's list (the index is stored in the setting
+// OutImageIndex). The first four are also the ImageType of the output.
+enum class ImageCombineType : std::uint8_t {
+    Bmp,
+    Jpg,
+    Png,
+    GeoTif,
+    MBTiles,
+    MBTilesEx,
+    OruxMaps,
+    RMaps,
+    GoogleEarth,
+    ArcGIS,
+};
+constexpr int kImageCombineTypeCount = 10;
+
+// The GeoTIFF compression names by CompressTypeIndex: "JPEG", "LZW", "PACKBITS", "DEFLATE",
+// "NONE"; "LZW" for an index outside 0..4.
+QString compressNameOf(int compressTypeIndex);
+
+// The settings a run reads.
+struct MergeOptions {
+    bool byRectangle = true;
+    bool offsetMap = false;
+    double latitudeOffset = 0;   // degrees, added when offsetMap is on
+    double longitudeOffset = 0;  // degrees
+    std::uint32_t noDataValue = 0;  // background colour 0x00BBGGRR; 0: none
+    QString compressName = "LZW";
+    int imageQuality = 90;  // 1..100
+    bool writeWorldFile = true;
+
+    // ByRectangle, OffsetMap, LatitudeOffset, LongitudeOffset, NoDataValue, CompressName (the
+    // name of CompressTypeIndex when empty), ImageQuality (kept within 1..100),
+    // IsWriteWorldFile.
+    static MergeOptions fromSettings(const Settings& settings);
+};
+
+// What a run reports, with the payloads of the merge window's messages. Every callback runs
+// on the thread that runs the merge and may be left empty; the run waits for it to return.
+struct MergeCallbacks {
+    // Work begins: its number of steps (tile positions, or 100 for a format conversion) and
+    // the level log file (empty for a conversion).
+    std::function<void(std::int64_t steps, const QString& logFile)> begin;
+    // Steps done; `cancelled` once, when the run stops on the cancel flag.
+    std::function<void(std::int64_t position, bool cancelled)> process;
+    // The finished raster is being converted into the output format.
+    std::function<void(const QString& logFile)> convertBegin;
+    // The run ended, for whatever reason: the last level's log and image (either may be
+    // empty; the image does not exist when the level failed or was cancelled).
+    std::function<void(const QString& logFile, const QString& outputFile)> convertCompleted;
+    // A message for the user ("图片太大了，JPG不支持，请用GeoTif格式！").
+    std::function<void(const QString& text)> message;
+};
+
+// The fields of a task a run reads.
+struct MergeTask {
+    QString name;
+    QString directory;
+    QString coordinates;
+    MapType mapType = MapType::MapAbcRoadMap;
+    int tileSize = 256;
+    bool noLabel = false;
+    int tiandituIndex = 0;
+    int tilePathStyleIndex = 0;
+    ZoomLevelArray zoomLevels{};
+    TileBounds tileBounds{};  // stored per-level ranges, used for the Baidu family
+
+    // Throws ConfigError when the task's map type is unknown.
+    static MergeTask fromProfiles(const Profiles& profiles);
+};
+
+struct TileRange {
+    int minRow = 0;
+    int maxRow = 0;
+    int minCol = 0;
+    int maxCol = 0;
+
+    std::int64_t rows() const { return std::int64_t{maxRow} - minRow + 1; }
+    std::int64_t cols() const { return std::int64_t{maxCol} - minCol + 1; }
+    std::int64_t positions() const { return rows() * cols(); }
+};
+
+// A task seen as tiles: its area, its tile files and which tiles take part. Immutable after
+// construction; safe to share between threads.
+class MergeSource {
+public:
+    // Throws ConfigError when the area has no vertex.
+    MergeSource(const MergeTask& task, bool byRectangle);
+
+    const MergeTask& task() const { return m_task; }
+    const LatLngList& vertices() const { return m_vertices; }
+    bool isRectangle() const { return m_rectangle; }
+    bool isBaidu() const { return isBaiduMap(m_task.mapType); }
+    // Tiling of the range and the vertex tiles: geographic for Tianditu with a provincial
+    // source, Web-Mercator otherwise (never the Baidu page).
+    Tiling tiling() const { return m_tiling; }
+    // The area's bounding box (north-east and south-west corners).
+    const LatLngBound& bound() const { return m_bound; }
+
+    // Tile range of a level: from the bounding box, or the task's stored range for Baidu.
+    TileRange range(int z) const;
+    // Distinct tiles holding a vertex, in vertex order.
+    TilePointList vertexTiles(int z) const;
+    // Whether tile (x, y) is merged: always for rectangles, Baidu maps and ByRectangle;
+    // otherwise when it lies in the polygon of the vertex tiles or is one of them.
+    bool isMerged(const TilePoint& tile, const TilePointList& vertexTiles) const;
+
+    // Extension of the tile files (".png", ".jpg", ...).
+    std::string tileExtension() const { return m_extension; }
+    ImageType tileImageType() const;
+    std::string tileFile(int x, int y, int z) const;
+    // Whether overlay tiles are composed over the tiles (hybrid maps without NoLabel).
+    bool composesOverlay() const { return m_composeOverlay; }
+    // The overlay tile (PNG) of (x, y, z); empty when the map has none.
+    std::string overlayFile(int x, int y, int z) const;
+
+private:
+    MergeTask m_task;
+    LatLngList m_vertices;
+    bool m_rectangle = false;
+    bool m_byRectangle = true;
+    Tiling m_tiling = Tiling::WebMercator;
+    LatLngBound m_bound;
+    std::string m_tileFolder;
+    std::string m_overlayFolder;
+    std::string m_extension;
+    bool m_composeOverlay = false;
+};
+
+// Whether a map type's overlay layer is composed over its tiles when merging.
+bool mergesOverlay(MapType type);
+
+// Decides which progress positions are reported: multiples of 10, the last, those below
+// 10, and any position at least a second after the last report.
+class ProgressThrottle {
+public:
+    using Clock = std::chrono::steady_clock;
+    bool shouldReport(std::int64_t counter, std::int64_t total, Clock::time_point now = Clock::now());
+
+private:
+    std::optional<Clock::time_point> m_last;
+};
+
+// Logs a line without letting a logging failure end a run.
+void logQuietly(const QString& message, const QString& fileName = QString()) noexcept;
+
+}  // namespace korvane

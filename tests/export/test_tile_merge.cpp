@@ -1,0 +1,525 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "cli/cli.h"
+#include "config/profiles.h"
+#include "core/tile_math.h"
+#include "download/tile_downloader.h"
+#include "export/gdal_writer.h"
+#include "export/georeference.h"
+#include "export/tile_decoder.h"
+#include "export/tile_merge.h"
+
+namespace korvane {
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+// Small tiles keep the images of these tests tiny; the merge takes the task's tile size.
+constexpr int kTile = 16;
+
+Rgb colourOf(int x, int y) { return {(x * 23 + 10) % 256, (y * 37 + 20) % 256, 200}; }
+
+PixelImage solid(int size, const Rgb& rgb, int alpha = -1) {
+    PixelImage image{size, size, alpha < 0 ? 3 : 4, {}};
+    for (int i = 0; i < size * size; ++i) {
+        image.pixels.insert(image.pixels.end(), {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
+                                                 static_cast<std::uint8_t>(rgb[2])});
+        if (alpha >= 0) {
+            image.pixels.push_back(static_cast<std::uint8_t>(alpha));
+        }
+    }
+    return image;
+}
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readText(const QString& path) {
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+LatLng tileCentre(int x, int y, int z) {
+    const LatLng nw = tileToLatLng(x, y, z);
+    const LatLng se = tileToLatLng(x + 1, y + 1, z);
+    return {(nw.lat + se.lat) / 2, (nw.lng + se.lng) / 2};
+}
+
+// "lng,lat,..." of the centres of the given tiles.
+QString areaOf(const std::vector<TilePoint>& tiles, int z) {
+    QStringList fields;
+    for (const TilePoint& t : tiles) {
+        const LatLng c = tileCentre(t.x, t.y, z);
+        fields << QString::number(c.lng, 'f', 10) << QString::number(c.lat, 'f', 10);
+    }
+    return fields.join(',');
+}
+
+struct Events {
+    std::vector<std::int64_t> positions;
+    std::vector<std::pair<std::int64_t, QString>> begins;
+    int cancelReports = 0;
+    int convertBegins = 0;
+    QString completedLog;
+    QString completedImage;
+    std::vector<QString> messages;
+
+    MergeCallbacks callbacks(TileMerge** cancelAt = nullptr, std::int64_t cancelPosition = 0) {
+        MergeCallbacks c;
+        c.begin = [this](std::int64_t steps, const QString& log) { begins.emplace_back(steps, log); };
+        c.process = [this, cancelAt, cancelPosition](std::int64_t position, bool cancelled) {
+            (cancelled ? cancelReports : *&cancelReports) += cancelled ? 1 : 0;
+            if (!cancelled) {
+                positions.push_back(position);
+            }
+            if (cancelAt != nullptr && position >= cancelPosition) {
+                (*cancelAt)->cancel();
+            }
+        };
+        c.convertBegin = [this](const QString&) { ++convertBegins; };
+        c.convertCompleted = [this](const QString& log, const QString& image) {
+            completedLog = log;
+            completedImage = image;
+        };
+        c.message = [this](const QString& text) { messages.push_back(text); };
+        return c;
+    }
+};
+
+Rgb pixelAt(const QString& image, int px, int py) {
+    GdalDataset dataset = openImage(image);
+    EXPECT_TRUE(dataset);
+    if (!dataset) {
+        return {-1, -1, -1};
+    }
+    Rgb rgb{};
+    for (int band = 1; band <= 3; ++band) {
+        std::uint8_t value = 0;
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset.get(), band), GF_Read, px, py, 1, 1, &value, 1, 1, GDT_Byte,
+                               0, 0),
+                  CE_None);
+        rgb[static_cast<std::size_t>(band - 1)] = value;
+    }
+    return rgb;
+}
+
+void expectNear(const Rgb& actual, const Rgb& expected, int tolerance) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(actual[i], expected[i], tolerance) << "channel " << i;
+    }
+}
+
+// A tile cache of one map in a temporary folder, with the task that describes it.
+class MergeFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_out = m_dir.path() + "/out";
+        m_tiles = m_dir.path() + "/tiles";
+        // Temporary rasters of JPEG and PNG merges go here, so the tests can see them removed.
+        m_temp = m_dir.path() + "/tmp";
+        QDir().mkpath(m_temp);
+        m_oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_temp.toUtf8());
+    }
+    void TearDown() override { qputenv("TMPDIR", m_oldTemp); }
+
+    MergeTask task(MapType type, const QString& area, int z) const {
+        MergeTask t;
+        t.name = "demo";
+        t.directory = m_tiles;
+        t.coordinates = area;
+        t.mapType = type;
+        t.tileSize = kTile;
+        t.zoomLevels[static_cast<std::size_t>(z)] = true;
+        return t;
+    }
+
+    std::string tilePath(MapType type, int x, int y, int z, std::string_view extension) const {
+        return tileFilePath(mainLayerFolder(m_tiles.toStdString(), type), Tile{x, y, static_cast<std::int8_t>(z)}, 0,
+                            extension);
+    }
+
+    // Tiles of distinct solid colours for every position of the rectangle, in the map's format.
+    void putTiles(MapType type, int z, int x1, int y1, int x2, int y2) const {
+        const ImageType kind = mapSource(type).defaultTileType;
+        for (int y = y1; y <= y2; ++y) {
+            for (int x = x1; x <= x2; ++x) {
+                const PixelImage image = solid(kTile, colourOf(x, y));
+                writeBytes(tilePath(type, x, y, z, imageExtension(kind)),
+                           kind == ImageType::Jpg ? encodeJpeg(image, 95) : encodePng(image));
+            }
+        }
+    }
+
+    QStringList tempFiles() const { return QDir(m_temp).entryList(QDir::Files); }
+
+    QTemporaryDir m_dir;
+    QString m_out;
+    QString m_tiles;
+    QString m_temp;
+    QByteArray m_oldTemp;
+};
+
+// A 3 x 2 rectangle at zoom 5: columns 20..22, rows 11..12.
+constexpr int kZ = 5;
+const std::vector<TilePoint> kCorners = {{20, 11}, {22, 12}};
+
+struct FormatCase {
+    ImageCombineType type;
+    const char* extension;
+    int tolerance;  // JPEG output and tiles are lossy
+};
+
+TEST_F(MergeFixture, WritesEachFormatWithItsSizeColoursAndSideFiles) {
+    const FormatCase cases[] = {
+        {ImageCombineType::Bmp, ".bmp", 0},
+        {ImageCombineType::Jpg, ".jpg", 8},
+        {ImageCombineType::Png, ".png", 0},
+        {ImageCombineType::GeoTif, ".tif", 0},
+    };
+    putTiles(MapType::GoogleRoadMap, kZ, 20, 11, 22, 12);
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.extension);
+        Events events;
+        MergeOptions options;
+        options.compressName = "LZW";
+        TileMerge merge(task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ), m_out, "demo", c.type, options,
+                        events.callbacks());
+        const MergeResult result = merge.run();
+        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+
+        const QString image = m_out + "/demo_L5/demo" + c.extension;
+        EXPECT_EQ(result.images, std::vector<QString>{image});
+        EXPECT_EQ(events.completedImage, image);
+        EXPECT_EQ(events.completedLog, m_out + "/demo_L5/demo.log");
+        ASSERT_FALSE(events.begins.empty());
+        EXPECT_EQ(events.begins.front(), std::make_pair(std::int64_t{6}, events.completedLog));
+        // Progress before every one of the six positions (all below ten).
+        const std::vector<std::int64_t> tilePositions(events.positions.begin(), events.positions.begin() + 6);
+        EXPECT_EQ(tilePositions, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
+
+        GdalDataset dataset = openImage(image);
+        ASSERT_TRUE(dataset);
+        EXPECT_EQ(GDALGetRasterXSize(dataset.get()), 3 * kTile);
+        EXPECT_EQ(GDALGetRasterYSize(dataset.get()), 2 * kTile);
+        dataset.reset();
+        // Tile (22, 11) lies at the top right, (20, 12) at the bottom left.
+        expectNear(pixelAt(image, 2 * kTile + 3, 3), colourOf(22, 11), c.tolerance);
+        expectNear(pixelAt(image, 5, kTile + 5), colourOf(20, 12), c.tolerance);
+
+        EXPECT_TRUE(QFile::exists(m_out + "/demo_L5/demo.txt"));
+        EXPECT_EQ(QFile::exists(image + ".aux.xml"), c.type != ImageCombineType::GeoTif);
+        const bool copied = c.type == ImageCombineType::Jpg || c.type == ImageCombineType::Png;
+        EXPECT_EQ(events.convertBegins, copied ? 1 : 0);
+        if (copied) {
+            // The copy reports its own progress in percent.
+            EXPECT_EQ(events.begins.back(), std::make_pair(std::int64_t{100}, QString()));
+        }
+        EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
+        EXPECT_EQ(readText(events.completedLog), "");
+    }
+}
+
+TEST_F(MergeFixture, GeoTiffCarriesGeoTransformAndWebMercatorProjection) {
+    putTiles(MapType::GoogleSatellite, kZ, 20, 11, 22, 12);
+    MergeOptions options;
+    options.compressName = "DEFLATE";
+    const MergeTask t = task(MapType::GoogleSatellite, areaOf(kCorners, kZ), kZ);
+    TileMerge merge(t, m_out, "demo", ImageCombineType::GeoTif, options);
+    ASSERT_TRUE(merge.run().succeeded());
+
+    GdalDataset dataset = openImage(m_out + "/demo_L5/demo.tif");
+    ASSERT_TRUE(dataset);
+    std::array<double, 6> g{};
+    ASSERT_EQ(GDALGetGeoTransform(dataset.get(), g.data()), CE_None);
+    const double tileMetres = 2 * 20037508.342789 / 32;  // zoom 5
+    EXPECT_NEAR(g[0], -20037508.342789 + 20 * tileMetres, 1e-3);
+    EXPECT_NEAR(g[3], 20037508.342789 - 11 * tileMetres, 1e-3);
+    EXPECT_NEAR(g[1], tileMetres / kTile, 1e-6);
+    EXPECT_NEAR(g[5], -tileMetres / kTile, 1e-6);
+    const std::string wkt = GDALGetProjectionRef(dataset.get());
+    EXPECT_NE(wkt.find("Mercator"), std::string::npos) << wkt;
+    EXPECT_NE(wkt.find("6378137"), std::string::npos) << wkt;
+    // JPEG tiles are decoded as well as PNG ones.
+    expectNear(pixelAt(m_out + "/demo_L5/demo.tif", 1, 1), colourOf(20, 11), 8);
+}
+
+TEST_F(MergeFixture, MissingTileIsLoggedAndLeftEmpty) {
+    putTiles(MapType::GoogleRoadMap, kZ, 20, 11, 22, 12);
+    const std::string missing = tilePath(MapType::GoogleRoadMap, 21, 12, kZ, ".png");
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(missing)));
+    Events events;
+    TileMerge merge(task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ), m_out, "demo", ImageCombineType::GeoTif,
+                    MergeOptions{}, events.callbacks());
+    ASSERT_TRUE(merge.run().succeeded());
+    const std::string log = readText(events.completedLog);
+    EXPECT_NE(log.find("] 图片 " + missing + " 不存在\n"), std::string::npos) << log;
+    expectNear(pixelAt(events.completedImage, kTile + 4, kTile + 4), {0, 0, 0}, 0);
+    expectNear(pixelAt(events.completedImage, 4, kTile + 4), colourOf(20, 12), 0);
+}
+
+TEST_F(MergeFixture, PolygonMaskLeavesTilesOutsideTheTriangleUnwritten) {
+    // Vertex tiles (0,0), (10,0) and (0,10) at zoom 4: a triangle over an 11 x 11 range.
+    constexpr int z = 4;
+    putTiles(MapType::GoogleRoadMap, z, 0, 0, 10, 10);
+    const QString triangle = areaOf({{0, 0}, {10, 0}, {0, 10}}, z);
+    for (const bool byRectangle : {false, true}) {
+        SCOPED_TRACE(byRectangle);
+        MergeOptions options;
+        options.byRectangle = byRectangle;
+        options.noDataValue = 0xFFFFFF;  // a triangle has too few vertices for a no-data colour
+        TileMerge merge(task(MapType::GoogleRoadMap, triangle, z), m_out, "demo", ImageCombineType::GeoTif,
+                        options);
+        const MergeResult result = merge.run();
+        ASSERT_TRUE(result.succeeded());
+        const QString image = result.images.at(0);
+        expectNear(pixelAt(image, 2 * kTile + 1, 2 * kTile + 1), colourOf(2, 2), 0);
+        expectNear(pixelAt(image, 10 * kTile + 1, 10 * kTile + 1), byRectangle ? colourOf(10, 10) : Rgb{0, 0, 0},
+                   0);
+        GdalDataset dataset = openImage(image);
+        int hasNoData = 0;
+        GDALGetRasterNoDataValue(GDALGetRasterBand(dataset.get(), 1), &hasNoData);
+        EXPECT_EQ(hasNoData, 0);
+    }
+}
+
+TEST_F(MergeFixture, BackgroundColourBecomesNoDataOfPolygonsWithMoreThanFourVertices) {
+    constexpr int z = 4;
+    putTiles(MapType::GoogleRoadMap, z, 0, 0, 10, 10);
+    const QString pentagon = areaOf({{0, 0}, {10, 0}, {10, 4}, {5, 10}, {0, 10}}, z);
+    struct Case {
+        std::uint32_t colour;
+        bool hasNoData;
+        Rgb outside;
+    };
+    const Case cases[] = {{0x000000, false, {0, 0, 0}}, {0xFFFFFF, true, {255, 255, 255}}, {0x0080FF, true, {255, 128, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        MergeOptions options;
+        options.byRectangle = false;
+        options.noDataValue = c.colour;
+        TileMerge merge(task(MapType::GoogleRoadMap, pentagon, z), m_out, "demo", ImageCombineType::GeoTif, options);
+        const MergeResult result = merge.run();
+        ASSERT_TRUE(result.succeeded());
+        GdalDataset dataset = openImage(result.images.at(0));
+        for (int band = 1; band <= 3; ++band) {
+            int has = 0;
+            const double value = GDALGetRasterNoDataValue(GDALGetRasterBand(dataset.get(), band), &has);
+            EXPECT_EQ(has != 0, c.hasNoData);
+            if (c.hasNoData) {
+                EXPECT_EQ(value, c.outside[static_cast<std::size_t>(band - 1)]);
+            }
+        }
+        // Tile (10, 10) lies outside the pentagon.
+        expectNear(pixelAt(result.images.at(0), 10 * kTile + 1, 10 * kTile + 1), c.outside, 0);
+    }
+}
+
+TEST_F(MergeFixture, NoDataColourSurvivesInBmpWithoutReplacingTheAuxFile) {
+    constexpr int z = 4;
+    putTiles(MapType::GoogleRoadMap, z, 0, 0, 10, 10);
+    MergeOptions options;
+    options.noDataValue = 0xFFFFFF;
+    TileMerge merge(task(MapType::GoogleRoadMap, areaOf({{0, 0}, {10, 0}, {10, 4}, {5, 10}, {0, 10}}, z), z), m_out,
+                    "demo", ImageCombineType::Bmp, options);
+    ASSERT_TRUE(merge.run().succeeded());
+    const std::string aux = readText(m_out + "/demo_L4/demo.bmp.aux.xml");
+    EXPECT_EQ(aux.rfind("<PAMDataset><SRS>PROJCS[\"WGS_1984_Web_Mercator\"", 0), 0u) << aux;
+}
+
+TEST_F(MergeFixture, BaiduRowsGrowNorthward) {
+    constexpr int z = 5;
+    putTiles(MapType::BaiduRoadMap, z, 3, 7, 4, 9);
+    MergeTask t = task(MapType::BaiduRoadMap, areaOf({{3, 7}, {4, 9}}, z), z);
+    TileBound& bound = t.tileBounds[z];
+    bound.minRow = 7;
+    bound.maxRow = 9;
+    bound.minCol = 3;
+    bound.maxCol = 4;
+    TileMerge merge(t, m_out, "demo", ImageCombineType::GeoTif, MergeOptions{});
+    const MergeResult result = merge.run();
+    ASSERT_TRUE(result.succeeded());
+    const QString image = result.images.at(0);
+    expectNear(pixelAt(image, 1, 1), colourOf(3, 9), 0);                 // maxRow on top
+    expectNear(pixelAt(image, kTile + 1, 2 * kTile + 1), colourOf(4, 7), 0);  // minRow at the bottom
+}
+
+TEST_F(MergeFixture, CancelRemovesTheUnfinishedImage) {
+    constexpr int z = 4;
+    putTiles(MapType::GoogleRoadMap, z, 0, 0, 10, 10);
+    for (const ImageCombineType type : {ImageCombineType::GeoTif, ImageCombineType::Png}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Events events;
+        TileMerge* self = nullptr;
+        TileMerge merge(task(MapType::GoogleRoadMap, areaOf({{0, 0}, {10, 10}}, z), z), m_out, "demo", type,
+                        MergeOptions{}, events.callbacks(&self, 30));
+        self = &merge;
+        const MergeResult result = merge.run();
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_EQ(events.cancelReports, 1);
+        EXPECT_EQ(events.positions.back(), 30);
+        EXPECT_FALSE(events.completedImage.isEmpty());
+        EXPECT_FALSE(QFile::exists(events.completedImage));
+        EXPECT_TRUE(tempFiles().isEmpty());
+        EXPECT_EQ(events.convertBegins, 0);
+    }
+}
+
+TEST_F(MergeFixture, JpegWiderThan65535PixelsIsRefusedAndOtherLevelsGoOn) {
+    // At zoom 13 with 16-pixel tiles this area spans more than 4096 columns.
+    MergeTask t = task(MapType::GoogleRoadMap, "-100,10,100,10.001", 13);
+    t.zoomLevels[2] = true;
+    putTiles(MapType::GoogleRoadMap, 2, 0, 1, 3, 1);
+    Events events;
+    TileMerge merge(t, m_out, "demo", ImageCombineType::Jpg, MergeOptions{}, events.callbacks());
+    const MergeResult result = merge.run();
+    EXPECT_EQ(events.messages, std::vector<QString>{"图片太大了，JPG不支持，请用GeoTif格式！"});
+    EXPECT_EQ(result.images, std::vector<QString>{m_out + "/demo_L2/demo.jpg"});
+    EXPECT_FALSE(QDir(m_out + "/demo_L13").exists());
+    EXPECT_FALSE(result.succeeded());
+}
+
+TEST_F(MergeFixture, TwoLevelsGiveTwoFoldersAndReportTheLast) {
+    MergeTask t = task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ);
+    t.zoomLevels[4] = true;
+    putTiles(MapType::GoogleRoadMap, kZ, 20, 11, 22, 12);
+    putTiles(MapType::GoogleRoadMap, 4, 10, 5, 11, 6);
+    Events events;
+    TileMerge merge(t, m_out, "demo", ImageCombineType::Png, MergeOptions{}, events.callbacks());
+    const MergeResult result = merge.run();
+    ASSERT_TRUE(result.succeeded());
+    EXPECT_EQ(result.images, (std::vector<QString>{m_out + "/demo_L4/demo.png", m_out + "/demo_L5/demo.png"}));
+    EXPECT_EQ(events.completedImage, m_out + "/demo_L5/demo.png");
+    EXPECT_TRUE(QFile::exists(m_out + "/demo_L4/demo.pgw"));
+    EXPECT_TRUE(QFile::exists(m_out + "/demo_L4/demo.log"));
+}
+
+TEST_F(MergeFixture, SubstituteTilesAndOverlays) {
+    // ArcGIS street maps fall back to a PNG of the same number.
+    {
+        const PixelImage image = solid(kTile, {10, 250, 10});
+        writeBytes(tilePath(MapType::ArcGIS_StreetColor, 20, 11, kZ, ".png"), encodePng(image));
+        TileMerge merge(task(MapType::ArcGIS_StreetColor, areaOf({{20, 11}}, kZ), kZ), m_out, "arc",
+                        ImageCombineType::GeoTif, MergeOptions{});
+        const MergeResult result = merge.run();
+        ASSERT_TRUE(result.succeeded());
+        expectNear(pixelAt(result.images.at(0), 2, 2), {10, 250, 10}, 0);
+    }
+    // A missing Tianditu road tile is replaced by the program's 404_TDT.png.
+    {
+        TileMerge merge(task(MapType::TDTRoadMap, areaOf({{20, 11}}, kZ), kZ), m_out, "tdt", ImageCombineType::GeoTif,
+                        MergeOptions{});
+        const MergeResult result = merge.run();
+        ASSERT_TRUE(result.succeeded());
+        expectNear(pixelAt(result.images.at(0), 5, 3), {0xF2, 0xF2, 0xF2}, 0);
+        EXPECT_EQ(readText(m_out + "/tdt_L5/tdt.log"), "");
+    }
+    // A half-transparent overlay is drawn over the tile unless the task has no labels.
+    const PixelImage overlay = solid(kTile, {255, 0, 0}, 128);
+    writeBytes(tileFilePath(overlayLayerFolder(m_tiles.toStdString(), MapType::GoogleHybrid_NoLabel),
+                            Tile{20, 11, kZ}, 0, ".png"),
+               encodePng(overlay));
+    writeBytes(tilePath(MapType::GoogleHybrid_NoLabel, 20, 11, kZ, ".jpg"), encodeJpeg(solid(kTile, {0, 0, 255}), 100));
+    for (const bool noLabel : {false, true}) {
+        MergeTask t = task(MapType::GoogleHybrid_NoLabel, areaOf({{20, 11}}, kZ), kZ);
+        t.noLabel = noLabel;
+        TileMerge merge(t, m_out, "hybrid", ImageCombineType::GeoTif, MergeOptions{});
+        const MergeResult result = merge.run();
+        ASSERT_TRUE(result.succeeded());
+        expectNear(pixelAt(result.images.at(0), 4, 4), noLabel ? Rgb{0, 0, 255} : Rgb{128, 0, 127}, 3);
+    }
+}
+
+// korvane-cli merge, in-process.
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun runMerge(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"merge"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = cli::runCli(all, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST_F(MergeFixture, CliMergesATaskAndChecksItsArguments) {
+    putTiles(MapType::GoogleRoadMap, kZ, 20, 11, 22, 12);
+    Profiles profiles(m_dir.path() + "/profiles");
+    profiles.setName("demo");
+    profiles.setDirectory(m_tiles);
+    profiles.setCoordinates(areaOf(kCorners, kZ));
+    profiles.setMapTypeIndex(ordinal(MapType::GoogleRoadMap));
+    profiles.setTileSize(kTile);
+    ZoomLevelArray levels{};
+    levels[kZ] = true;
+    profiles.setZoomLevels(levels);
+    profiles.save();
+    const std::string file = profiles.fileName().toStdString();
+    const std::string out = m_out.toStdString();
+
+    const CliRun ok = runMerge({"--task", file, "--format", "tif", "--out", out, "--set", "CompressTypeIndex=3"});
+    EXPECT_EQ(ok.status, cli::kExitOk) << ok.err;
+    EXPECT_EQ(ok.out, out + "/demo_L5/demo.tif\n");
+    EXPECT_EQ(ok.err, "");
+
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        std::string errPart;
+    };
+    const Row rows[] = {
+        {{"--task", file}, cli::kExitUsage, "--format"},
+        {{"--task", file, "--format", "gif"}, cli::kExitUsage, "gif"},
+        {{"--task", file, "--format", "png", "--zooms", "6", "--out", out}, cli::kExitUsage, "zoom level 6"},
+        {{"--task", file, "--format", "png", "--set", "NoSuchKey=1", "--out", out}, cli::kExitUsage, "NoSuchKey"},
+        {{"--task", m_dir.path().toStdString() + "/none.vpx", "--format", "png"}, cli::kExitUsage, "none.vpx"},
+    };
+    for (const Row& row : rows) {
+        const CliRun run = runMerge(row.args);
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_NE(run.err.find(row.errPart), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(MergeFixture, CliReportsAFailedLevel) {
+    Profiles profiles(m_dir.path() + "/profiles");
+    profiles.setName("wide");
+    profiles.setDirectory(m_tiles);
+    profiles.setCoordinates("-100,10,100,10.001");
+    profiles.setMapTypeIndex(ordinal(MapType::GoogleRoadMap));
+    profiles.setTileSize(kTile);
+    ZoomLevelArray levels{};
+    levels[13] = true;
+    profiles.setZoomLevels(levels);
+    profiles.save();
+    const CliRun run =
+        runMerge({"--task", profiles.fileName().toStdString(), "--format", "jpg", "--out", m_out.toStdString()});
+    EXPECT_EQ(run.status, cli::kExitFailure);
+    EXPECT_NE(run.err.find("图片太大了，JPG不支持，请用GeoTif格式！"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace korvane
