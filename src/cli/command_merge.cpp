@@ -89,7 +89,8 @@ public:
 
     bool setup(const std::vector<std::string>& args) override {
         const Arguments arguments(
-            args, {{"--task", true}, {"--format", true}, {"--out", true}, {"--zooms", true}, {"--set", true}});
+            args,
+            {{"--task", true}, {"--format", true}, {"--out", true}, {"--zooms", true}, {"--set", true}});
         if (arguments.help()) {
             return false;
         }
@@ -100,7 +101,8 @@ public:
         m_target = arguments.value("--task");
         const auto format = kFormats.find(arguments.value("--format"));
         if (format == kFormats.end()) {
-            throw UsageError("--format takes bmp, jpg, png or tif, not '" + arguments.value("--format") + "'");
+            throw UsageError("--format takes bmp, jpg, png or tif, not '" + arguments.value("--format") +
+                             "'");
         }
         m_type = format->second;
         if (arguments.has("--out")) {
@@ -139,7 +141,8 @@ public:
         }
 
         const bool live = &out == &std::cout && isatty(STDOUT_FILENO) == 1;
-        TileMerge merge(task, outputFolder, task.name, m_type, options, callbacks(out, err, live));
+        TileMerge merge(task, outputFolder, task.name, m_type, options,
+                        withLevelLogLines(callbacks(out, err, live)));
         merge.setZoomLevels(levels);
 
         MergeResult result;
@@ -202,13 +205,16 @@ private:
         };
         auto line = std::make_shared<Line>();
         MergeCallbacks callbacks;
-        callbacks.message = [&err](const QString& text) { err << "korvane-cli merge: " << text.toStdString() << '\n'; };
+        callbacks.message = [&err](const QString& text) {
+            err << "korvane-cli merge: " << text.toStdString() << '\n';
+        };
         if (!live) {
             return callbacks;
         }
         callbacks.begin = [line](std::int64_t steps, const QString& logFile) {
             line->total = steps;
-            line->phase = logFile.isEmpty() ? std::string("转换") : QFileInfo(logFile).dir().dirName().toStdString();
+            line->phase =
+                logFile.isEmpty() ? std::string("转换") : QFileInfo(logFile).dir().dirName().toStdString();
         };
         callbacks.process = [line, &out](std::int64_t position, bool) {
             out << '\r' << line->phase << ' ' << position << '/' << line->total << "\x1b[K" << std::flush;

@@ -27,7 +27,9 @@ CslList toCsl(const CreationOptions& options) {
     return CslList(list);
 }
 
-QByteArray gdalName(const QString& fileName) { return QFile::encodeName(fileName); }
+QByteArray gdalName(const QString& fileName) {
+    return QFile::encodeName(fileName);
+}
 
 int progressThunk(double complete, const char*, void* data) {
     const auto* progress = static_cast<const CopyProgress*>(data);
@@ -138,8 +140,9 @@ bool writeRgbRows(void* dataset, int y, int width, int rows, const std::uint8_t*
     int bandMap[3] = {1, 2, 3};
     const GSpacing pixelSpace = 3;
     const GSpacing lineSpace = static_cast<GSpacing>(width) * 3;
-    return GDALDatasetRasterIOEx(dataset, GF_Write, 0, y, width, rows, const_cast<std::uint8_t*>(pixels), width,
-                                 rows, GDT_Byte, 3, bandMap, pixelSpace, lineSpace, 1, nullptr) == CE_None;
+    return GDALDatasetRasterIOEx(dataset, GF_Write, 0, y, width, rows, const_cast<std::uint8_t*>(pixels),
+                                 width, rows, GDT_Byte, 3, bandMap, pixelSpace, lineSpace, 1,
+                                 nullptr) == CE_None;
 }
 
 std::string lastGdalError() {
@@ -180,6 +183,8 @@ std::int64_t availablePhysicalMemory() {
     return 0;
 }
 
-void setBlockCacheFromFreeMemory() { GDALSetCacheMax64(blockCacheSize(availablePhysicalMemory())); }
+void setBlockCacheFromFreeMemory() {
+    GDALSetCacheMax64(blockCacheSize(availablePhysicalMemory()));
+}
 
 }  // namespace korvane

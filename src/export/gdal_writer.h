@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include <QString>
 #include <gdal.h>
+#include <QString>
 
 #include "core/image_type.h"
 

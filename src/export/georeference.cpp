@@ -52,7 +52,8 @@ void writeLines(const QString& fileName, const std::vector<std::string>& lines, 
     }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size()) ||
+        file.write(content.data(), static_cast<qint64>(content.size())) !=
+            static_cast<qint64>(content.size()) ||
         !file.commit()) {
         throw IoError("cannot write " + fileName.toStdString() + ": " + file.errorString().toStdString());
     }
@@ -76,7 +77,8 @@ std::string corner(std::string_view label, double x, double y, int decimals) {
 
 std::string formatFixed(double value, int decimals) {
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string();
 }
 
@@ -120,8 +122,9 @@ GeoTransform writeGeoReference(const QString& imageFile, int z, const LatLngBoun
 
     const QString worldFile = withExtension(imageFile, worldFileExtension(type));
     if (writeWorldFile) {
-        writeLines(worldFile, {formatFixed(g[1], 12), formatFixed(0, 12), formatFixed(0, 12), formatFixed(g[5], 12),
-                               formatFixed(g[0], 12), formatFixed(g[3], 12)},
+        writeLines(worldFile,
+                   {formatFixed(g[1], 12), formatFixed(0, 12), formatFixed(0, 12), formatFixed(g[5], 12),
+                    formatFixed(g[0], 12), formatFixed(g[3], 12)},
                    false);
     } else if (QFile::exists(worldFile) && !QFile::remove(worldFile)) {
         throw IoError("cannot remove " + worldFile.toStdString());
@@ -206,9 +209,10 @@ void writeArcGISCacheInfo(const QString& rootFolder, const LatLngBound& bound, c
             continue;
         }
         const auto i = static_cast<std::size_t>(z);
-        lines.push_back("<LODInfo xsi:type=\"typens:LODInfo\"><LevelID>" + std::to_string(z) + "</LevelID><Scale>" +
-                        std::string(kArcGISLevelScaleTexts[i]) + "</Scale><Resolution>" +
-                        std::string(kArcGISLevelResolutionTexts[i]) + "</Resolution></LODInfo>");
+        lines.push_back("<LODInfo xsi:type=\"typens:LODInfo\"><LevelID>" + std::to_string(z) +
+                        "</LevelID><Scale>" + std::string(kArcGISLevelScaleTexts[i]) +
+                        "</Scale><Resolution>" + std::string(kArcGISLevelResolutionTexts[i]) +
+                        "</Resolution></LODInfo>");
     }
     lines.push_back(
         "</LODInfos></TileCacheInfo><TileImageInfo xsi:type=\"typens:TileImageInfo\"><CacheTileFormat>" +

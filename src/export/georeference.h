@@ -27,8 +27,8 @@ struct ImageExtent {
     int maxRow = 0;
     int minCol = 0;
     int maxCol = 0;
-    int width = 0;   // pixels
-    int height = 0;  // pixels
+    int width = 0;                                  // pixels
+    int height = 0;                                 // pixels
     double latS = 0, latN = 0, lngW = 0, lngE = 0;  // degrees, latN >= latS, lngE >= lngW
     double xW = 0, xE = 0, yS = 0, yN = 0;          // Web-Mercator metres
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QFile>
+
 #include "config/download_log.h"
 #include "config/profiles.h"
 #include "config/settings.h"
@@ -16,9 +18,10 @@ constexpr std::array<const char*, 5> kCompressNames = {"JPEG", "LZW", "PACKBITS"
 
 // Hybrid maps whose labels lie in a separate overlay layer.
 constexpr std::array<MapType, 12> kOverlayMaps = {
-    MapType::MapAbcHybrid, MapType::GoogleSatellite_EN, MapType::GoogleHybrid_NoLabel, MapType::SosoHybrid,
-    MapType::SosoTerrain,  MapType::BingHybrid,         MapType::TDTRoadMap,           MapType::TDTHybrid,
-    MapType::TDTTerrain,   MapType::ShipXY,             MapType::NavInfoHybrid,        MapType::BaiduHybrid,
+    MapType::MapAbcHybrid, MapType::GoogleSatellite_EN, MapType::GoogleHybrid_NoLabel,
+    MapType::SosoHybrid,   MapType::SosoTerrain,        MapType::BingHybrid,
+    MapType::TDTRoadMap,   MapType::TDTHybrid,          MapType::TDTTerrain,
+    MapType::ShipXY,       MapType::NavInfoHybrid,      MapType::BaiduHybrid,
 };
 
 TilePoint tileOf(Tiling tiling, int z, const LatLng& p) {
@@ -82,7 +85,7 @@ MergeSource::MergeSource(const MergeTask& task, bool byRectangle) : m_task(task)
     }
     m_rectangle = korvane::isRectangle(coordinates);
     m_tiling = tilingFor(task.mapType, task.tiandituIndex) == Tiling::Geographic ? Tiling::Geographic
-                                                                                : Tiling::WebMercator;
+                                                                                 : Tiling::WebMercator;
     const AreaExtent extent = getBounds(coordinates);
     m_bound = {{extent.maxY, extent.maxX}, {extent.minY, extent.minX}};
     const std::string directory = task.directory.toStdString();
@@ -94,7 +97,9 @@ MergeSource::MergeSource(const MergeTask& task, bool byRectangle) : m_task(task)
     }
 }
 
-ImageType MergeSource::tileImageType() const { return mapSource(m_task.mapType).defaultTileType; }
+ImageType MergeSource::tileImageType() const {
+    return mapSource(m_task.mapType).defaultTileType;
+}
 
 TileRange MergeSource::range(int z) const {
     if (isBaidu()) {
@@ -150,6 +155,34 @@ void logQuietly(const QString& message, const QString& fileName) noexcept {
     } catch (...) {
         // The log is the last resort for reporting; a run must not fail because of it.
     }
+}
+
+MergeCallbacks withLevelLogLines(MergeCallbacks callbacks) {
+    MergeCallbacks logged = callbacks;
+    logged.begin = [next = callbacks.begin](std::int64_t steps, const QString& logFile) {
+        if (!logFile.isEmpty()) {
+            logQuietly("开始拼图.", logFile);
+        }
+        if (next) {
+            next(steps, logFile);
+        }
+    };
+    logged.convertBegin = [next = callbacks.convertBegin](const QString& logFile) {
+        logQuietly("正在转换地图格式，请稍候...", logFile);
+        if (next) {
+            next(logFile);
+        }
+    };
+    logged.convertCompleted = [next = callbacks.convertCompleted](const QString& logFile,
+                                                                  const QString& image) {
+        if (!logFile.isEmpty()) {
+            logQuietly(!image.isEmpty() && QFile::exists(image) ? "拼接完毕." : "拼接失败.", logFile);
+        }
+        if (next) {
+            next(logFile, image);
+        }
+    };
+    return logged;
 }
 
 }  // namespace korvane

@@ -46,8 +46,8 @@ QString compressNameOf(int compressTypeIndex);
 struct MergeOptions {
     bool byRectangle = true;
     bool offsetMap = false;
-    double latitudeOffset = 0;   // degrees, added when offsetMap is on
-    double longitudeOffset = 0;  // degrees
+    double latitudeOffset = 0;      // degrees, added when offsetMap is on
+    double longitudeOffset = 0;     // degrees
     std::uint32_t noDataValue = 0;  // background colour 0x00BBGGRR; 0: none
     QString compressName = "LZW";
     int imageQuality = 90;  // 1..100
@@ -167,5 +167,11 @@ private:
 
 // Logs a line without letting a logging failure end a run.
 void logQuietly(const QString& message, const QString& fileName = QString()) noexcept;
+
+// Adds the level log lines the merge window writes while it follows a run: "开始拼图." when a
+// level begins, "正在转换地图格式，请稍候..." when its conversion begins, and "拼接完毕." or
+// "拼接失败." at the end, depending on whether the reported image exists. Used by drivers
+// other than the window (korvane-cli) so every image's log reads the same.
+MergeCallbacks withLevelLogLines(MergeCallbacks callbacks);
 
 }  // namespace korvane

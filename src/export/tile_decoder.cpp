@@ -29,7 +29,9 @@ struct SpngDeleter {
 };
 using SpngContext = std::unique_ptr<spng_ctx, SpngDeleter>;
 
-bool sane(int width, int height) { return width > 0 && height > 0 && width <= kMaxEdge && height <= kMaxEdge; }
+bool sane(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxEdge && height <= kMaxEdge;
+}
 
 bool decodePng(std::span<const std::uint8_t> bytes, int channels, PixelImage& image) {
     const SpngContext ctx(spng_ctx_new(0));
@@ -51,8 +53,8 @@ bool decodePng(std::span<const std::uint8_t> bytes, int channels, PixelImage& im
     image.height = static_cast<int>(ihdr.height);
     image.channels = channels;
     image.pixels.resize(size);
-    return spng_decode_image(ctx.get(), image.pixels.data(), size, format, channels == 4 ? SPNG_DECODE_TRNS : 0) ==
-           0;
+    return spng_decode_image(ctx.get(), image.pixels.data(), size, format,
+                             channels == 4 ? SPNG_DECODE_TRNS : 0) == 0;
 }
 
 struct VsiMemFile {
@@ -170,9 +172,9 @@ struct TileDecoder::Impl {
     bool header(std::span<const std::uint8_t> bytes, int& width, int& height) {
         int subsampling = 0;
         int colourspace = 0;
-        return decompressor && tjDecompressHeader3(decompressor.get(), bytes.data(),
-                                                   static_cast<unsigned long>(bytes.size()), &width, &height,
-                                                   &subsampling, &colourspace) == 0 &&
+        return decompressor &&
+               tjDecompressHeader3(decompressor.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
+                                   &width, &height, &subsampling, &colourspace) == 0 &&
                sane(width, height);
     }
 };
@@ -198,8 +200,9 @@ bool TileDecoder::decodeRgbInto(std::span<const std::uint8_t> bytes, const Pixel
     int height = 0;
     if (detectImageType(bytes) == ImageType::Jpg && m_impl->header(bytes, width, height) &&
         width == target.width && height == target.height) {
-        return tjDecompress2(m_impl->decompressor.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
-                             target.data, width, static_cast<int>(target.pitch), height, TJPF_RGB, 0) == 0;
+        return tjDecompress2(m_impl->decompressor.get(), bytes.data(),
+                             static_cast<unsigned long>(bytes.size()), target.data, width,
+                             static_cast<int>(target.pitch), height, TJPF_RGB, 0) == 0;
     }
     if (!decode(bytes, 3, m_impl->scratch)) {
         return false;
@@ -211,15 +214,18 @@ bool TileDecoder::decodeRgbInto(std::span<const std::uint8_t> bytes, const Pixel
 void copyScaledRgb(const PixelImage& source, const PixelView& target) {
     const auto channels = static_cast<std::size_t>(source.channels);
     for (int y = 0; y < target.height; ++y) {
-        const auto sy = static_cast<std::size_t>(static_cast<std::int64_t>(y) * source.height / target.height);
-        const std::uint8_t* row = source.pixels.data() + sy * static_cast<std::size_t>(source.width) * channels;
+        const auto sy =
+            static_cast<std::size_t>(static_cast<std::int64_t>(y) * source.height / target.height);
+        const std::uint8_t* row =
+            source.pixels.data() + sy * static_cast<std::size_t>(source.width) * channels;
         std::uint8_t* out = target.data + y * target.pitch;
         if (source.width == target.width && channels == 3) {
             std::memcpy(out, row, static_cast<std::size_t>(target.width) * 3);
             continue;
         }
         for (int x = 0; x < target.width; ++x) {
-            const auto sx = static_cast<std::size_t>(static_cast<std::int64_t>(x) * source.width / target.width);
+            const auto sx =
+                static_cast<std::size_t>(static_cast<std::int64_t>(x) * source.width / target.width);
             std::memcpy(out + 3 * x, row + sx * channels, 3);
         }
     }
@@ -230,11 +236,13 @@ void blendOverRgb(const PixelImage& overlay, const PixelView& target) {
         return;
     }
     for (int y = 0; y < target.height; ++y) {
-        const auto sy = static_cast<std::size_t>(static_cast<std::int64_t>(y) * overlay.height / target.height);
+        const auto sy =
+            static_cast<std::size_t>(static_cast<std::int64_t>(y) * overlay.height / target.height);
         const std::uint8_t* row = overlay.pixels.data() + sy * static_cast<std::size_t>(overlay.width) * 4;
         std::uint8_t* out = target.data + y * target.pitch;
         for (int x = 0; x < target.width; ++x) {
-            const auto sx = static_cast<std::size_t>(static_cast<std::int64_t>(x) * overlay.width / target.width);
+            const auto sx =
+                static_cast<std::size_t>(static_cast<std::int64_t>(x) * overlay.width / target.width);
             const std::uint8_t* src = row + sx * 4;
             const unsigned alpha = src[3];
             for (int c = 0; c < 3; ++c) {
@@ -252,10 +260,9 @@ std::vector<std::uint8_t> encodeJpeg(const PixelImage& image, int quality) {
     }
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const int result = tjCompress2(compressor.get(), image.pixels.data(), image.width,
-                                   image.width * image.channels, image.height,
-                                   image.channels == 4 ? TJPF_RGBA : TJPF_RGB, &buffer, &size, TJSAMP_444,
-                                   quality, 0);
+    const int result = tjCompress2(
+        compressor.get(), image.pixels.data(), image.width, image.width * image.channels, image.height,
+        image.channels == 4 ? TJPF_RGBA : TJPF_RGB, &buffer, &size, TJSAMP_444, quality, 0);
     std::vector<std::uint8_t> bytes;
     if (result == 0) {
         bytes.assign(buffer, buffer + size);
@@ -286,7 +293,8 @@ std::vector<std::uint8_t> encodePng(const PixelImage& image) {
     if (buffer == nullptr || error != 0) {
         return {};
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + size);
+    std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(buffer),
+                                    static_cast<std::uint8_t*>(buffer) + size);
     std::free(buffer);
     return bytes;
 }

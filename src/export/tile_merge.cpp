@@ -31,7 +31,9 @@ namespace {
 
 constexpr std::int64_t kJpegMaxEdge = 65535;
 
-ImageType outputImageType(ImageCombineType type) { return static_cast<ImageType>(type); }
+ImageType outputImageType(ImageCombineType type) {
+    return static_cast<ImageType>(type);
+}
 
 // ArcGIS street and community maps serve some tiles as PNG under the same numbers.
 bool looksForPngFallback(MapType type) {
@@ -313,10 +315,18 @@ TileMerge::LevelEnd TileMerge::mergeLevel(const MergeSource& source, int z, Merg
             corner->lng += m_options.longitudeOffset;
         }
     }
-    const GeoTransform geoTransform = writeGeoReference(imageFile, z, bound, outType, s, m_options.writeWorldFile);
+    const GeoTransform geoTransform =
+        writeGeoReference(imageFile, z, bound, outType, s, m_options.writeWorldFile);
 
-    LevelContext level{source, z, range, s, static_cast<int>(std::min<std::int64_t>(width, INT_MAX)),
-                       source.vertexTiles(z), logFile, {}, {}};
+    LevelContext level{source,
+                       z,
+                       range,
+                       s,
+                       static_cast<int>(std::min<std::int64_t>(width, INT_MAX)),
+                       source.vertexTiles(z),
+                       logFile,
+                       {},
+                       {}};
     if (level.vertexTiles.empty()) {
         return LevelEnd::Next;
     }
@@ -445,7 +455,8 @@ TileMerge::LevelEnd TileMerge::mergeLevel(const MergeSource& source, int z, Merg
         removeFile(imageFile);
         logQuietly(QString::fromStdString(error), logFile);
         if (result.error.isEmpty()) {
-            result.error = error.empty() ? QString("cannot write %1").arg(imageFile) : QString::fromStdString(error);
+            result.error =
+                error.empty() ? QString("cannot write %1").arg(imageFile) : QString::fromStdString(error);
         }
         return LevelEnd::Next;
     }

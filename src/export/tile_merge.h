@@ -36,8 +36,8 @@ class TileMerge {
 public:
     // `outputFolder` receives one folder "<prefix>_L<z>" per level; `type` must be one of
     // the four image kinds. Throws std::invalid_argument for another kind.
-    TileMerge(MergeTask task, QString outputFolder, QString prefix, ImageCombineType type, MergeOptions options,
-              MergeCallbacks callbacks = {});
+    TileMerge(MergeTask task, QString outputFolder, QString prefix, ImageCombineType type,
+              MergeOptions options, MergeCallbacks callbacks = {});
     TileMerge(const TileMerge&) = delete;
     TileMerge& operator=(const TileMerge&) = delete;
 

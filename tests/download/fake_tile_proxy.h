@@ -187,6 +187,16 @@ public:
             throw std::runtime_error("the fake tile server cannot listen on 127.0.0.1");
         }
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // stop() does nothing before the accept loop runs, so a fixture destroyed right away
+        // would otherwise never end.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_server.is_running()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                m_thread.join();  // the accept loop ended or never began
+                throw std::runtime_error("the fake tile server did not start");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     ~FakeTileProxy() {

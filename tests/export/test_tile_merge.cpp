@@ -29,13 +29,16 @@ using Rgb = std::array<int, 3>;
 // Small tiles keep the images of these tests tiny; the merge takes the task's tile size.
 constexpr int kTile = 16;
 
-Rgb colourOf(int x, int y) { return {(x * 23 + 10) % 256, (y * 37 + 20) % 256, 200}; }
+Rgb colourOf(int x, int y) {
+    return {(x * 23 + 10) % 256, (y * 37 + 20) % 256, 200};
+}
 
 PixelImage solid(int size, const Rgb& rgb, int alpha = -1) {
     PixelImage image{size, size, alpha < 0 ? 3 : 4, {}};
     for (int i = 0; i < size * size; ++i) {
-        image.pixels.insert(image.pixels.end(), {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
-                                                 static_cast<std::uint8_t>(rgb[2])});
+        image.pixels.insert(image.pixels.end(),
+                            {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
+                             static_cast<std::uint8_t>(rgb[2])});
         if (alpha >= 0) {
             image.pixels.push_back(static_cast<std::uint8_t>(alpha));
         }
@@ -85,8 +88,9 @@ struct Events {
         MergeCallbacks c;
         c.begin = [this](std::int64_t steps, const QString& log) { begins.emplace_back(steps, log); };
         c.process = [this, cancelAt, cancelPosition](std::int64_t position, bool cancelled) {
-            (cancelled ? cancelReports : *&cancelReports) += cancelled ? 1 : 0;
-            if (!cancelled) {
+            if (cancelled) {
+                ++cancelReports;
+            } else {
                 positions.push_back(position);
             }
             if (cancelAt != nullptr && position >= cancelPosition) {
@@ -112,8 +116,8 @@ Rgb pixelAt(const QString& image, int px, int py) {
     Rgb rgb{};
     for (int band = 1; band <= 3; ++band) {
         std::uint8_t value = 0;
-        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset.get(), band), GF_Read, px, py, 1, 1, &value, 1, 1, GDT_Byte,
-                               0, 0),
+        EXPECT_EQ(GDALRasterIO(GDALGetRasterBand(dataset.get(), band), GF_Read, px, py, 1, 1, &value, 1, 1,
+                               GDT_Byte, 0, 0),
                   CE_None);
         rgb[static_cast<std::size_t>(band - 1)] = value;
     }
@@ -153,8 +157,8 @@ protected:
     }
 
     std::string tilePath(MapType type, int x, int y, int z, std::string_view extension) const {
-        return tileFilePath(mainLayerFolder(m_tiles.toStdString(), type), Tile{x, y, static_cast<std::int8_t>(z)}, 0,
-                            extension);
+        return tileFilePath(mainLayerFolder(m_tiles.toStdString(), type),
+                            Tile{x, y, static_cast<std::int8_t>(z)}, 0, extension);
     }
 
     // Tiles of distinct solid colours for every position of the rectangle, in the map's format.
@@ -201,8 +205,8 @@ TEST_F(MergeFixture, WritesEachFormatWithItsSizeColoursAndSideFiles) {
         Events events;
         MergeOptions options;
         options.compressName = "LZW";
-        TileMerge merge(task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ), m_out, "demo", c.type, options,
-                        events.callbacks());
+        TileMerge merge(task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ), m_out, "demo", c.type,
+                        options, events.callbacks());
         const MergeResult result = merge.run();
         ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
 
@@ -267,8 +271,8 @@ TEST_F(MergeFixture, MissingTileIsLoggedAndLeftEmpty) {
     const std::string missing = tilePath(MapType::GoogleRoadMap, 21, 12, kZ, ".png");
     ASSERT_TRUE(QFile::remove(QString::fromStdString(missing)));
     Events events;
-    TileMerge merge(task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ), m_out, "demo", ImageCombineType::GeoTif,
-                    MergeOptions{}, events.callbacks());
+    TileMerge merge(task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ), m_out, "demo",
+                    ImageCombineType::GeoTif, MergeOptions{}, events.callbacks());
     ASSERT_TRUE(merge.run().succeeded());
     const std::string log = readText(events.completedLog);
     EXPECT_NE(log.find("] 图片 " + missing + " 不存在\n"), std::string::npos) << log;
@@ -292,8 +296,8 @@ TEST_F(MergeFixture, PolygonMaskLeavesTilesOutsideTheTriangleUnwritten) {
         ASSERT_TRUE(result.succeeded());
         const QString image = result.images.at(0);
         expectNear(pixelAt(image, 2 * kTile + 1, 2 * kTile + 1), colourOf(2, 2), 0);
-        expectNear(pixelAt(image, 10 * kTile + 1, 10 * kTile + 1), byRectangle ? colourOf(10, 10) : Rgb{0, 0, 0},
-                   0);
+        expectNear(pixelAt(image, 10 * kTile + 1, 10 * kTile + 1),
+                   byRectangle ? colourOf(10, 10) : Rgb{0, 0, 0}, 0);
         GdalDataset dataset = openImage(image);
         int hasNoData = 0;
         GDALGetRasterNoDataValue(GDALGetRasterBand(dataset.get(), 1), &hasNoData);
@@ -310,13 +314,16 @@ TEST_F(MergeFixture, BackgroundColourBecomesNoDataOfPolygonsWithMoreThanFourVert
         bool hasNoData;
         Rgb outside;
     };
-    const Case cases[] = {{0x000000, false, {0, 0, 0}}, {0xFFFFFF, true, {255, 255, 255}}, {0x0080FF, true, {255, 128, 0}}};
+    // GeoTIFF keeps one no-data value for all bands, so the colours here are greys.
+    const Case cases[] = {
+        {0x000000, false, {0, 0, 0}}, {0xFFFFFF, true, {255, 255, 255}}, {0x808080, true, {128, 128, 128}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colour);
         MergeOptions options;
         options.byRectangle = false;
         options.noDataValue = c.colour;
-        TileMerge merge(task(MapType::GoogleRoadMap, pentagon, z), m_out, "demo", ImageCombineType::GeoTif, options);
+        TileMerge merge(task(MapType::GoogleRoadMap, pentagon, z), m_out, "demo", ImageCombineType::GeoTif,
+                        options);
         const MergeResult result = merge.run();
         ASSERT_TRUE(result.succeeded());
         GdalDataset dataset = openImage(result.images.at(0));
@@ -338,8 +345,8 @@ TEST_F(MergeFixture, NoDataColourSurvivesInBmpWithoutReplacingTheAuxFile) {
     putTiles(MapType::GoogleRoadMap, z, 0, 0, 10, 10);
     MergeOptions options;
     options.noDataValue = 0xFFFFFF;
-    TileMerge merge(task(MapType::GoogleRoadMap, areaOf({{0, 0}, {10, 0}, {10, 4}, {5, 10}, {0, 10}}, z), z), m_out,
-                    "demo", ImageCombineType::Bmp, options);
+    TileMerge merge(task(MapType::GoogleRoadMap, areaOf({{0, 0}, {10, 0}, {10, 4}, {5, 10}, {0, 10}}, z), z),
+                    m_out, "demo", ImageCombineType::Bmp, options);
     ASSERT_TRUE(merge.run().succeeded());
     const std::string aux = readText(m_out + "/demo_L4/demo.bmp.aux.xml");
     EXPECT_EQ(aux.rfind("<PAMDataset><SRS>PROJCS[\"WGS_1984_Web_Mercator\"", 0), 0u) << aux;
@@ -358,7 +365,7 @@ TEST_F(MergeFixture, BaiduRowsGrowNorthward) {
     const MergeResult result = merge.run();
     ASSERT_TRUE(result.succeeded());
     const QString image = result.images.at(0);
-    expectNear(pixelAt(image, 1, 1), colourOf(3, 9), 0);                 // maxRow on top
+    expectNear(pixelAt(image, 1, 1), colourOf(3, 9), 0);                      // maxRow on top
     expectNear(pixelAt(image, kTile + 1, 2 * kTile + 1), colourOf(4, 7), 0);  // minRow at the bottom
 }
 
@@ -407,10 +414,11 @@ TEST_F(MergeFixture, TwoLevelsGiveTwoFoldersAndReportTheLast) {
     TileMerge merge(t, m_out, "demo", ImageCombineType::Png, MergeOptions{}, events.callbacks());
     const MergeResult result = merge.run();
     ASSERT_TRUE(result.succeeded());
-    EXPECT_EQ(result.images, (std::vector<QString>{m_out + "/demo_L4/demo.png", m_out + "/demo_L5/demo.png"}));
+    EXPECT_EQ(result.images,
+              (std::vector<QString>{m_out + "/demo_L4/demo.png", m_out + "/demo_L5/demo.png"}));
     EXPECT_EQ(events.completedImage, m_out + "/demo_L5/demo.png");
     EXPECT_TRUE(QFile::exists(m_out + "/demo_L4/demo.pgw"));
-    EXPECT_TRUE(QFile::exists(m_out + "/demo_L4/demo.log"));
+    EXPECT_TRUE(QFile::exists(m_out + "/demo_L4/demo.txt"));
 }
 
 TEST_F(MergeFixture, SubstituteTilesAndOverlays) {
@@ -426,11 +434,12 @@ TEST_F(MergeFixture, SubstituteTilesAndOverlays) {
     }
     // A missing Tianditu road tile is replaced by the program's 404_TDT.png.
     {
-        TileMerge merge(task(MapType::TDTRoadMap, areaOf({{20, 11}}, kZ), kZ), m_out, "tdt", ImageCombineType::GeoTif,
-                        MergeOptions{});
+        TileMerge merge(task(MapType::TDTRoadMap, areaOf({{20, 11}}, kZ), kZ), m_out, "tdt",
+                        ImageCombineType::GeoTif, MergeOptions{});
         const MergeResult result = merge.run();
         ASSERT_TRUE(result.succeeded());
-        expectNear(pixelAt(result.images.at(0), 5, 3), {0xF2, 0xF2, 0xF2}, 0);
+        // The 256-pixel picture is scaled to the task's tile size: (5, 4) shows its pale ground.
+        expectNear(pixelAt(result.images.at(0), 5, 4), {0xF2, 0xF2, 0xF2}, 0);
         EXPECT_EQ(readText(m_out + "/tdt_L5/tdt.log"), "");
     }
     // A half-transparent overlay is drawn over the tile unless the task has no labels.
@@ -438,7 +447,8 @@ TEST_F(MergeFixture, SubstituteTilesAndOverlays) {
     writeBytes(tileFilePath(overlayLayerFolder(m_tiles.toStdString(), MapType::GoogleHybrid_NoLabel),
                             Tile{20, 11, kZ}, 0, ".png"),
                encodePng(overlay));
-    writeBytes(tilePath(MapType::GoogleHybrid_NoLabel, 20, 11, kZ, ".jpg"), encodeJpeg(solid(kTile, {0, 0, 255}), 100));
+    writeBytes(tilePath(MapType::GoogleHybrid_NoLabel, 20, 11, kZ, ".jpg"),
+               encodeJpeg(solid(kTile, {0, 0, 255}), 100));
     for (const bool noLabel : {false, true}) {
         MergeTask t = task(MapType::GoogleHybrid_NoLabel, areaOf({{20, 11}}, kZ), kZ);
         t.noLabel = noLabel;
@@ -480,10 +490,14 @@ TEST_F(MergeFixture, CliMergesATaskAndChecksItsArguments) {
     const std::string file = profiles.fileName().toStdString();
     const std::string out = m_out.toStdString();
 
-    const CliRun ok = runMerge({"--task", file, "--format", "tif", "--out", out, "--set", "CompressTypeIndex=3"});
+    const CliRun ok =
+        runMerge({"--task", file, "--format", "tif", "--out", out, "--set", "CompressTypeIndex=3"});
     EXPECT_EQ(ok.status, cli::kExitOk) << ok.err;
     EXPECT_EQ(ok.out, out + "/demo_L5/demo.tif\n");
     EXPECT_EQ(ok.err, "");
+    const std::string log = readText(m_out + "/demo_L5/demo.log");
+    EXPECT_NE(log.find("] 开始拼图.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] 拼接完毕.\n"), std::string::npos) << log;
 
     struct Row {
         std::vector<std::string> args;
@@ -494,8 +508,12 @@ TEST_F(MergeFixture, CliMergesATaskAndChecksItsArguments) {
         {{"--task", file}, cli::kExitUsage, "--format"},
         {{"--task", file, "--format", "gif"}, cli::kExitUsage, "gif"},
         {{"--task", file, "--format", "png", "--zooms", "6", "--out", out}, cli::kExitUsage, "zoom level 6"},
-        {{"--task", file, "--format", "png", "--set", "NoSuchKey=1", "--out", out}, cli::kExitUsage, "NoSuchKey"},
-        {{"--task", m_dir.path().toStdString() + "/none.vpx", "--format", "png"}, cli::kExitUsage, "none.vpx"},
+        {{"--task", file, "--format", "png", "--set", "NoSuchKey=1", "--out", out},
+         cli::kExitUsage,
+         "NoSuchKey"},
+        {{"--task", m_dir.path().toStdString() + "/none.vpx", "--format", "png"},
+         cli::kExitUsage,
+         "none.vpx"},
     };
     for (const Row& row : rows) {
         const CliRun run = runMerge(row.args);
@@ -515,8 +533,8 @@ TEST_F(MergeFixture, CliReportsAFailedLevel) {
     levels[13] = true;
     profiles.setZoomLevels(levels);
     profiles.save();
-    const CliRun run =
-        runMerge({"--task", profiles.fileName().toStdString(), "--format", "jpg", "--out", m_out.toStdString()});
+    const CliRun run = runMerge(
+        {"--task", profiles.fileName().toStdString(), "--format", "jpg", "--out", m_out.toStdString()});
     EXPECT_EQ(run.status, cli::kExitFailure);
     EXPECT_NE(run.err.find("图片太大了，JPG不支持，请用GeoTif格式！"), std::string::npos) << run.err;
 }
