@@ -99,10 +99,8 @@ public:
     }
 
     bool setup(const std::vector<std::string>& args) override {
-        const Arguments arguments(args, {{"--image", true},
-                                         {"--cutline", true},
-                                         {"--transparent", false},
-                                         {"--background", true}});
+        const Arguments arguments(
+            args, {{"--image", true}, {"--cutline", true}, {"--transparent", false}, {"--background", true}});
         if (arguments.help()) {
             return false;
         }

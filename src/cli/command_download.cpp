@@ -9,6 +9,8 @@
 #include <optional>
 #include <thread>
 
+#include <QFileInfo>
+
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/task_setup.h"
@@ -166,10 +168,12 @@ public:
             setupDefinition(arguments);
         }
         if (arguments.has("--out")) {
-            m_out = QString::fromStdString(arguments.value("--out"));
-            if (m_out->isEmpty()) {
+            const QString out = QString::fromStdString(arguments.value("--out"));
+            if (out.isEmpty()) {
                 throw UsageError("--out takes a folder");
             }
+            // The task profile keeps the folder for later merges, from wherever they run.
+            m_out = QFileInfo(out).absoluteFilePath();
         }
         if (arguments.has("--threads")) {
             m_threads = parseInt(arguments.value("--threads"), "thread count");
@@ -296,7 +300,7 @@ private:
             interrupts.restore();
             job->stop();
             const DownloadInfo info = job->info();
-            job.reset();  // waits for the tiles in progress
+            job.reset();  // joins the workers; transfers in progress are dropped, never half-stored
             out << (live ? "\n" : "") << "已成功下载 " << info.succeed << " 张瓦片，失败 " << info.failed
                 << " 张。\n";
             return {true, 0};

@@ -34,7 +34,9 @@ std::string overlayLayerFolder(const std::string& outputDirectory, MapType type)
 // One download worker: a thread that takes tiles from the shared cursor, downloads and
 // stores them with its own HTTP connection, and reports each finished tile. Created idle;
 // start() lets it run until the cursor is exhausted, then it stops itself and stays
-// reusable. Destruction stops it, wakes it and joins the thread.
+// reusable. Destruction stops it, wakes it and joins the thread; a tile still in progress is
+// abandoned (its request or its wait before the next attempt is cut short, nothing is
+// reported), so that closing never waits for a tile whose attempts do not end.
 class TileDownloader {
 public:
     TileDownloader(TileCursor& cursor, const TileUrlBuilder& urls, int tag);
@@ -42,7 +44,9 @@ public:
     TileDownloader(const TileDownloader&) = delete;
     TileDownloader& operator=(const TileDownloader&) = delete;
 
-    // Only while idle, before start().
+    // Only while idle, before start(). Throws ConversionError for a proxy port that is not a
+    // number from 1 to 65535 (the earlier settings then stay), HttpError when libcurl refuses
+    // an option.
     void applySettings(const DownloadSettings& settings);
     void setProgressCallback(DownloadProgressCallback callback);
     int tag() const { return m_tag; }

@@ -75,8 +75,9 @@ std::uint64_t freePhysicalMemory() {
     }
     const long pages = sysconf(_SC_AVPHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
-                                     : 0;
+    return pages > 0 && pageSize > 0
+               ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+               : 0;
 }
 
 QString clipOutputFileName(const QString& imageFile) {
@@ -85,8 +86,9 @@ QString clipOutputFileName(const QString& imageFile) {
 }
 
 ProcessCommand clipWarpCommand(const ClipOptions& options, const QString& clippedFile, int cacheMiB) {
-    ProcessCommand command{QStringLiteral("gdalwarp"),
-                           {"--config", "GDAL_CACHEMAX", cacheArgument(cacheMiB), "-wm", "200", "-overwrite"}};
+    ProcessCommand command{
+        QStringLiteral("gdalwarp"),
+        {"--config", "GDAL_CACHEMAX", cacheArgument(cacheMiB), "-wm", "200", "-overwrite"}};
     if (options.transparent) {
         command.arguments << "-dstalpha";
     } else {
@@ -96,15 +98,16 @@ ProcessCommand clipWarpCommand(const ClipOptions& options, const QString& clippe
     // Absolute names start with "/", so no file name can be taken for an option.
     command.arguments << "-crop_to_cutline"
                       << "-cutline" << QFileInfo(options.cutlineFile).absoluteFilePath()
-                      << QFileInfo(options.imageFile).absoluteFilePath() << QFileInfo(clippedFile).absoluteFilePath();
+                      << QFileInfo(options.imageFile).absoluteFilePath()
+                      << QFileInfo(clippedFile).absoluteFilePath();
     return command;
 }
 
 ProcessCommand clipTranslateCommand(const QString& clippedFile, const QString& outputFile, int cacheMiB,
                                     std::int64_t clippedBytes) {
     ProcessCommand command{QStringLiteral("gdal_translate"),
-                           {QFileInfo(clippedFile).absoluteFilePath(), QFileInfo(outputFile).absoluteFilePath(),
-                            "-co", "compress=lzw"}};
+                           {QFileInfo(clippedFile).absoluteFilePath(),
+                            QFileInfo(outputFile).absoluteFilePath(), "-co", "compress=lzw"}};
     if (clippedBytes >= kBigTiffBytes) {
         command.arguments << "-co"
                           << "BIGTIFF=YES";
@@ -187,7 +190,8 @@ void ClipRun::runProgram(const ProcessCommand& command, const LineCallback& onLi
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString why = !errorLine.isEmpty() ? errorLine : lastLine;
         throw ClipError(command.program.toStdString() + " failed (exit code " +
-                        std::to_string(process.exitCode()) + ")" + (why.isEmpty() ? "" : ": " + why.toStdString()));
+                        std::to_string(process.exitCode()) + ")" +
+                        (why.isEmpty() ? "" : ": " + why.toStdString()));
     }
 }
 

@@ -66,8 +66,10 @@ ImageType detect(const QByteArray& bytes) {
 }  // namespace
 
 QString mbTilesCenterText(const LatLngBound& bounds, int minZoom) {
-    const float lng = (static_cast<float>(bounds.northEast.lng) + static_cast<float>(bounds.southWest.lng)) / 2.0f;
-    const float lat = (static_cast<float>(bounds.northEast.lat) + static_cast<float>(bounds.southWest.lat)) / 2.0f;
+    const float lng =
+        (static_cast<float>(bounds.northEast.lng) + static_cast<float>(bounds.southWest.lng)) / 2.0f;
+    const float lat =
+        (static_cast<float>(bounds.northEast.lat) + static_cast<float>(bounds.southWest.lat)) / 2.0f;
     return QString::number(static_cast<double>(lng), 'g', 15) + ',' +
            QString::number(static_cast<double>(lat), 'g', 15) + ',' + QString::number(minZoom);
 }

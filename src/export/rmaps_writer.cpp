@@ -14,7 +14,8 @@ constexpr const char* kInsert = "INSERT OR IGNORE INTO tiles(x,y,z,s,image) VALU
 constexpr const char* kMinZoom = "SELECT DISTINCT z FROM tiles ORDER BY z ASC LIMIT 1;";
 constexpr const char* kMaxZoom = "SELECT DISTINCT z FROM tiles ORDER BY z DESC LIMIT 1;";
 constexpr const char* kClearInfo = "DELETE FROM info;";
-constexpr const char* kInsertInfo = "INSERT OR REPLACE INTO info (minzoom,maxzoom) VALUES (:minzoom,:maxzoom);";
+constexpr const char* kInsertInfo =
+    "INSERT OR REPLACE INTO info (minzoom,maxzoom) VALUES (:minzoom,:maxzoom);";
 
 std::int64_t zoomQuery(sqlite::Database& db, const char* sql) {
     sqlite::Statement query(db, sql);

@@ -31,8 +31,7 @@ QString preparedFolder(const QString& fileName) {
 
 }  // namespace
 
-TileDatabase::TileDatabase(const QString& fileName)
-    : m_fileName(fileName), m_db(preparedFolder(fileName)) {
+TileDatabase::TileDatabase(const QString& fileName) : m_fileName(fileName), m_db(preparedFolder(fileName)) {
     m_db.exec(kPragmas);
 }
 

@@ -81,7 +81,8 @@ std::string tileOfRequest(const FakeRequest& request) {
     return request.target.substr(pathStart);
 }
 
-// Every test downloads into its own folder through its own fake server.
+// Every test downloads into its own folder through its own fake server. (Each makes
+// requests: a fake server destroyed before it got to listen would wait for ever.)
 class CliDownloadTest : public ::testing::Test {
 protected:
     static CliRun run(const std::vector<std::string>& args) {
@@ -112,7 +113,7 @@ protected:
     FakeTileProxy proxy;
 };
 
-TEST_F(CliDownloadTest, BadInputIsOneLineOnStderrAndExitTwo) {
+TEST(CliDownload, BadInputIsOneLineOnStderrAndExitTwo) {
     const std::vector<std::string> rows[] = {
         {"download"},
         {"download", "extra"},
@@ -141,15 +142,16 @@ TEST_F(CliDownloadTest, BadInputIsOneLineOnStderrAndExitTwo) {
     };
     for (const auto& args : rows) {
         SCOPED_TRACE(joined(args));
-        const CliRun result = run(args);
-        EXPECT_EQ(result.status, kExitUsage);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(runCli(args, out, err), kExitUsage);
+        EXPECT_EQ(out.str(), "");
+        const std::string errors = err.str();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
     Profiles profiles;
     profiles.setName("cli-dl-bad");
     EXPECT_FALSE(QFileInfo::exists(profiles.fileName()));
-    EXPECT_EQ(proxy.requestCount(), 0);
 }
 
 TEST_F(CliDownloadTest, DownloadsEveryTileOnceAndARepeatedRunRequestsNothing) {

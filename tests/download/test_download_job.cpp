@@ -383,7 +383,8 @@ class DownloadJobWithWorkersTest : public ::testing::Test {
 protected:
     DownloadJobWithWorkersTest() : job(std::make_shared<const TileUrlBuilder>()) {}
 
-    DownloadSettings settings() const {
+    // Every request goes to a proxy on 127.0.0.1 at `proxyPort`.
+    DownloadSettings settings(int proxyPort) const {
         DownloadSettings settings;
         settings.mapType = MapType::GoogleRoadMap;
         settings.outputDirectory = output.path().toStdString();
@@ -392,7 +393,9 @@ protected:
         settings.downloadDelay = 0;
         settings.connectTimeoutSeconds = 5;
         settings.transferTimeoutSeconds = 10;
-        proxy.useAsProxy(settings);
+        settings.proxyType = 2;
+        settings.proxyHost = "127.0.0.1";
+        settings.proxyPort = std::to_string(proxyPort);
         return settings;
     }
 
@@ -402,11 +405,11 @@ protected:
     }
 
     QTemporaryDir output;
-    FakeTileProxy proxy;
-    DownloadJob job;  // destroyed first: its workers talk to the proxy
+    DownloadJob job;
 };
 
 TEST_F(DownloadJobWithWorkersTest, PauseThenResumeContinuesWithTheTilesNotYetHandedOut) {
+    FakeTileProxy proxy;
     std::int64_t count = 0;
     const TileBounds bounds = boundsAt(12, count);
     const std::vector<Tile> tiles = tilesOf(bounds);
@@ -417,7 +420,7 @@ TEST_F(DownloadJobWithWorkersTest, PauseThenResumeContinuesWithTheTilesNotYetHan
         FakeAnswer answer = FakeAnswer::image(tinyPng());
         return request.index >= 6 ? answer.heldBack() : answer;
     });
-    job.start(bounds, count, settings(), 2);
+    job.start(bounds, count, settings(proxy.port()), 2);
     ASSERT_TRUE(proxy.waitForRequests(8));
     job.pause();
     proxy.release();
@@ -462,11 +465,13 @@ TEST_F(DownloadJobWithWorkersTest, TilesAllInTheCacheAreReportedStoredWithoutARe
     }
     std::string finishedReport;
     job.setFinishedHandler([&](bool, const std::string& report) { finishedReport = report; });
-    job.start(bounds, count, settings(), 4);
+    // A request would fail: nothing listens there.
+    const testutil::ClosedPort nowhere;
+    job.start(bounds, count, settings(nowhere.port()), 4);
     ASSERT_TRUE(runToTheEnd(job));
-    EXPECT_EQ(proxy.requestCount(), 0);
     const DownloadInfo info = job.info();
     EXPECT_EQ(info.succeed, count);
+    EXPECT_EQ(info.failed, 0);
     EXPECT_EQ(info.fileSize, bytes);
     EXPECT_GT(info.speed1, 0) << "the speed counts the cached sizes";
     EXPECT_EQ(finishedReport.rfind("已成功下载 " + std::to_string(count) + " 张瓦片。\r\n\r\n文件大小为 " +

@@ -157,6 +157,7 @@ TEST(TileDecoder, PaletteImagesThroughGdalComeOutInColour) {
     QTemporaryDir dir;
     const QString gif = dir.path() + "/palette.gif";
     {
+        gdalAllRegister();
         GDALDriverH mem = GDALGetDriverByName("MEM");
         ASSERT_NE(mem, nullptr);
         GdalDataset source(GDALCreate(mem, "", 4, 4, 1, GDT_Byte, nullptr));

@@ -140,12 +140,13 @@ TEST_F(TileDatabaseTest, MbTilesExSharesIdenticalImages) {
     EXPECT_EQ(number(db, "SELECT COUNT(*) FROM map"), 1500);
     EXPECT_EQ(number(db, "SELECT COUNT(*) FROM images"), 501);
     EXPECT_EQ(number(db, "SELECT COUNT(*) FROM tiles"), 1500);
-    EXPECT_EQ(number(db, "SELECT COUNT(DISTINCT tile_id) FROM map WHERE tile_column < 50 AND tile_row > 1003"),
-              1);
+    EXPECT_EQ(
+        number(db, "SELECT COUNT(DISTINCT tile_id) FROM map WHERE tile_column < 50 AND tile_row > 1003"), 1);
     EXPECT_EQ(text(db, "SELECT value FROM metadata WHERE name = 'minzoom'"), "10");
     // The row of tile (7, 25): 2^10 - 1 - 25.
-    Statement tile(db, "SELECT tile_data, (SELECT tile_id FROM map WHERE tile_column = 7 AND tile_row = 998) "
-                       "FROM tiles WHERE tile_column = 7 AND tile_row = 998");
+    Statement tile(db,
+                   "SELECT tile_data, (SELECT tile_id FROM map WHERE tile_column = 7 AND tile_row = 998) "
+                   "FROM tiles WHERE tile_column = 7 AND tile_row = 998");
     ASSERT_TRUE(tile.step());
     EXPECT_EQ(tile.columnBlob(0), pngTile(25 * 50 + 7 + 1));
     EXPECT_EQ(tile.columnText(1), MbTilesExWriter::tileId(pngTile(25 * 50 + 7 + 1)));
@@ -155,7 +156,8 @@ TEST(MbTilesEx, TileIdIsTheMd5OfTheRawBytes) {
     EXPECT_EQ(MbTilesExWriter::tileId(QByteArray()), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(MbTilesExWriter::tileId("abc"), "900150983cd24fb0d6963f7d28e17f72");
     // Bytes that are not text in any code page keep distinct digests.
-    EXPECT_NE(MbTilesExWriter::tileId(QByteArray("\xFF\xFE", 2)), MbTilesExWriter::tileId(QByteArray("\xFF\xFD", 2)));
+    EXPECT_NE(MbTilesExWriter::tileId(QByteArray("\xFF\xFE", 2)),
+              MbTilesExWriter::tileId(QByteArray("\xFF\xFD", 2)));
 }
 
 TEST_F(TileDatabaseTest, BatchesCommitEveryThousandRowsAndAtTheEndOfALevel) {
@@ -317,10 +319,12 @@ TEST_F(TileDatabaseTest, OruxMapsStoresGivenOffsetsAndWritesTheCalibration) {
               R"(<CalibrationPoint corner="BL" lon="-180.000000" lat="-85.051129"/>)"
               R"(</CalibrationPoints></MapCalibration></OruxTracker>)");
     const std::string level12 = lines[2].toStdString();
-    EXPECT_NE(level12.find(R"(layerLevel="12"><MapName><![CDATA[Bei jing12]]></MapName>)"), std::string::npos);
-    EXPECT_NE(level12.find(R"(<MapChunks xMax="3" yMax="2" datum="WGS84" projection="Mercator" )"
-                           R"(img_height="512" img_width="512"/><MapDimensions height="1024" width="1536" />)"),
-              std::string::npos)
+    EXPECT_NE(level12.find(R"(layerLevel="12"><MapName><![CDATA[Bei jing12]]></MapName>)"),
+              std::string::npos);
+    EXPECT_NE(
+        level12.find(R"(<MapChunks xMax="3" yMax="2" datum="WGS84" projection="Mercator" )"
+                     R"(img_height="512" img_width="512"/><MapDimensions height="1024" width="1536" />)"),
+        std::string::npos)
         << level12;
     EXPECT_NE(level12.find(R"(<MapBounds minLat="39.842286020743" maxLat="39.977120098440" )"
                            R"(minLon="116.191406250000" maxLon="116.455078125000"/>)"),
@@ -362,8 +366,10 @@ TEST_F(TileDatabaseTest, OruxMapsLevelCoversExactlyTheTilesOfItsRectangle) {
         SCOPED_TRACE(line);
         const LatLng nw = tileToLatLng(c.minCol, c.minRow, c.z);
         EXPECT_NE(line.find("<MapChunks " + c.chunks), std::string::npos);
-        EXPECT_NE(line.find(QString::asprintf(R"(corner="TL" lon="%.6f" lat="%.6f")", nw.lng, nw.lat).toStdString()),
-                  std::string::npos);
+        EXPECT_NE(
+            line.find(
+                QString::asprintf(R"(corner="TL" lon="%.6f" lat="%.6f")", nw.lng, nw.lat).toStdString()),
+            std::string::npos);
     }
 }
 

@@ -459,6 +459,24 @@ TEST_F(MergeFixture, SubstituteTilesAndOverlays) {
     }
 }
 
+TEST_F(MergeFixture, FailedRasterCreationEndsTheRun) {
+    // JPEG and PNG are built in the temporary folder first; one where no file can be created
+    // (even by root) makes GDALCreate fail.
+    qputenv("TMPDIR", "/proc");
+    MergeTask t = task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ);
+    t.zoomLevels[4] = true;
+    putTiles(MapType::GoogleRoadMap, 4, 10, 5, 11, 6);
+    Events events;
+    TileMerge merge(t, m_out, "demo", ImageCombineType::Png, MergeOptions{}, events.callbacks());
+    const MergeResult result = merge.run();
+    EXPECT_EQ(result.error, "GDALCreate 错误！");
+    EXPECT_TRUE(result.images.empty());
+    EXPECT_FALSE(QDir(m_out + "/demo_L5").exists()) << "the run ends after the failed level";
+    const std::string log = readText(m_out + "/demo_L4/demo.log");
+    EXPECT_NE(log.find("] GDALCreate 错误！\n"), std::string::npos) << log;
+    EXPECT_EQ(events.completedImage, m_out + "/demo_L4/demo.png");
+}
+
 // korvane-cli merge, in-process.
 struct CliRun {
     int status;
