@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -149,8 +150,13 @@ public:
         {
             const MergeInterruptGuard interrupts;
             std::atomic<bool> done{false};
+            std::exception_ptr failure;
             std::thread worker([&] {
-                result = merge.run();
+                try {
+                    result = merge.run();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
                 done.store(true);
             });
             while (!done.load()) {
@@ -160,6 +166,9 @@ public:
                 }
             }
             worker.join();
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
         }
         if (live) {
             out << "\r\x1b[K";

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include "config/download_log.h"
 #include "config/profiles.h"
@@ -10,6 +14,7 @@
 #include "core/error.h"
 #include "core/tile_math.h"
 #include "download/tile_downloader.h"
+#include "export/tile_decoder.h"
 
 namespace korvane {
 namespace {
@@ -26,6 +31,27 @@ constexpr std::array<MapType, 12> kOverlayMaps = {
 
 TilePoint tileOf(Tiling tiling, int z, const LatLng& p) {
     return tiling == Tiling::Geographic ? latLngToGeoTile(z, p.lat, p.lng) : latLngToTile(z, p.lat, p.lng);
+}
+
+// Source-over drawing of an RGBA image, scaled to the canvas (nearest pixel).
+void drawOver(const PixelImage& image, PixelImage& canvas) {
+    for (int y = 0; y < canvas.height; ++y) {
+        const auto sy = static_cast<std::size_t>(std::int64_t{y} * image.height / canvas.height);
+        for (int x = 0; x < canvas.width; ++x) {
+            const auto sx = static_cast<std::size_t>(std::int64_t{x} * image.width / canvas.width);
+            const std::uint8_t* src =
+                image.pixels.data() + (sy * static_cast<std::size_t>(image.width) + sx) * 4;
+            std::uint8_t* dst = canvas.pixels.data() + (static_cast<std::size_t>(y) * canvas.width + x) * 4;
+            const double sa = src[3] / 255.0;
+            const double da = dst[3] / 255.0;
+            const double outA = sa + da * (1 - sa);
+            for (int c = 0; c < 3; ++c) {
+                const double value = outA > 0 ? (src[c] * sa + dst[c] * da * (1 - sa)) / outA : 0;
+                dst[c] = static_cast<std::uint8_t>(value + 0.5);
+            }
+            dst[3] = static_cast<std::uint8_t>(outA * 255 + 0.5);
+        }
+    }
 }
 
 }  // namespace
@@ -138,6 +164,50 @@ std::string MergeSource::overlayFile(int x, int y, int z) const {
     }
     return tileFilePath(m_overlayFolder, Tile{x, y, static_cast<std::int8_t>(z)}, m_task.tilePathStyleIndex,
                         ".png");
+}
+
+bool composeTile(const std::string& overlayFile, const std::string& baseFile, const std::string& targetFile,
+                 int size) {
+    const QString extension = QFileInfo(QString::fromStdString(baseFile)).suffix().toLower();
+    if ((extension != "jpg" && extension != "png") || size <= 0) {
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    TileDecoder decoder;
+    PixelImage base;
+    PixelImage overlay;
+    if (!readFileBytes(baseFile, bytes) || !decoder.decode(bytes, 4, base) ||
+        !readFileBytes(overlayFile, bytes) || !decoder.decode(bytes, 4, overlay)) {
+        return false;
+    }
+    PixelImage canvas{size, size, 4, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
+    drawOver(base, canvas);
+    drawOver(overlay, canvas);
+    if (extension == "jpg") {
+        PixelImage rgb{size, size, 3, {}};
+        rgb.pixels.reserve(static_cast<std::size_t>(size) * size * 3);
+        for (std::size_t i = 0; i < canvas.pixels.size(); i += 4) {
+            rgb.pixels.insert(rgb.pixels.end(), canvas.pixels.begin() + static_cast<std::ptrdiff_t>(i),
+                              canvas.pixels.begin() + static_cast<std::ptrdiff_t>(i + 3));
+        }
+        bytes = encodeJpeg(rgb, 100);
+    } else {
+        bytes = encodePng(canvas);
+    }
+    QSaveFile file(QString::fromStdString(targetFile));
+    return !bytes.empty() && file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
+               static_cast<qint64>(bytes.size()) &&
+           file.commit();
+}
+
+std::string temporaryTileFile() {
+    QTemporaryFile file(QDir::tempPath() + "/tmpXXXXXX");
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        throw IoError("cannot create a temporary file in " + QDir::tempPath().toStdString());
+    }
+    return QFile::encodeName(file.fileName()).toStdString();
 }
 
 bool ProgressThrottle::shouldReport(std::int64_t counter, std::int64_t total, Clock::time_point now) {

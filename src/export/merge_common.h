@@ -154,6 +154,17 @@ private:
 // Whether a map type's overlay layer is composed over its tiles when merging.
 bool mergesOverlay(MapType type);
 
+// Draws the base tile and then the overlay tile, both scaled to size x size pixels, onto a
+// transparent canvas and saves it to `target`: as JPEG (quality 100) when the base file's
+// extension is ".jpg", as PNG with alpha when it is ".png" (either case). Returns false, and
+// writes nothing, when either image cannot be read or decoded or the base extension is
+// another. The merge composes in memory instead; the exports store the composed file.
+bool composeTile(const std::string& overlayFile, const std::string& baseFile, const std::string& targetFile,
+                 int size);
+// A new unique file name "tmpXXXXXX" in the user's temporary folder for a composed tile; the
+// caller deletes the file when done. Throws IoError when no such file can be made.
+std::string temporaryTileFile();
+
 // Decides which progress positions are reported: multiples of 10, the last, those below
 // 10, and any position at least a second after the last report.
 class ProgressThrottle {

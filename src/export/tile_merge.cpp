@@ -427,16 +427,15 @@ TileMerge::LevelEnd TileMerge::mergeLevel(const MergeSource& source, int z, Merg
             m_callbacks.convertBegin(logFile);
         }
         bool begun = false;
-        int lastPercent = -1;
+        int lastPercent = 0;
+        // The copy's start (0 %) is reported as the beginning of 100 steps, every further
+        // percentage once.
         const CopyProgress progress = [&](double fraction) {
             const int percent = static_cast<int>(fraction * 100);
             if (!begun) {
                 begun = true;
                 if (m_callbacks.begin) {
                     m_callbacks.begin(100, QString());
-                }
-                if (percent == 0) {
-                    return;
                 }
             }
             if (percent != lastPercent && m_callbacks.process) {

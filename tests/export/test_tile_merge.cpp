@@ -236,6 +236,7 @@ TEST_F(MergeFixture, WritesEachFormatWithItsSizeColoursAndSideFiles) {
         if (copied) {
             // The copy reports its own progress in percent.
             EXPECT_EQ(events.begins.back(), std::make_pair(std::int64_t{100}, QString()));
+            EXPECT_EQ(events.positions.back(), 100);
         }
         EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
         EXPECT_EQ(readText(events.completedLog), "");
@@ -475,6 +476,75 @@ TEST_F(MergeFixture, FailedRasterCreationEndsTheRun) {
     const std::string log = readText(m_out + "/demo_L4/demo.log");
     EXPECT_NE(log.find("] GDALCreate 错误！\n"), std::string::npos) << log;
     EXPECT_EQ(events.completedImage, m_out + "/demo_L4/demo.png");
+}
+
+TEST_F(MergeFixture, ComposeTileWritesTheBaseFormatWithTheOverlayOnTop) {
+    const std::string dir = m_dir.path().toStdString();
+    writeBytes(dir + "/over.png", encodePng(solid(8, {255, 0, 0}, 128)));
+    writeBytes(dir + "/base.JPG", encodeJpeg(solid(16, {0, 0, 255}), 100));
+    writeBytes(dir + "/base.png", encodePng(solid(16, {0, 255, 0}, 0)));
+    writeBytes(dir + "/base.gif", encodePng(solid(16, {0, 255, 0})));
+    TileDecoder decoder;
+    std::vector<std::uint8_t> bytes;
+    PixelImage out;
+
+    const std::string jpg = temporaryTileFile();
+    EXPECT_EQ(QFileInfo(QString::fromStdString(jpg)).fileName().left(3), "tmp");
+    EXPECT_EQ(QFileInfo(QString::fromStdString(jpg)).path(), m_temp);
+    ASSERT_TRUE(composeTile(dir + "/over.png", dir + "/base.JPG", jpg, 16));
+    ASSERT_TRUE(readFileBytes(jpg, bytes));
+    EXPECT_EQ(detectImageType(bytes), ImageType::Jpg);
+    ASSERT_TRUE(decoder.decode(bytes, 3, out));
+    EXPECT_EQ(out.width, 16);
+    expectNear({out.pixels[0], out.pixels[1], out.pixels[2]}, {128, 0, 127}, 4);
+
+    // Over a transparent base the overlay keeps its own colour and alpha.
+    ASSERT_TRUE(composeTile(dir + "/over.png", dir + "/base.png", dir + "/composed.png", 16));
+    ASSERT_TRUE(readFileBytes(dir + "/composed.png", bytes));
+    ASSERT_TRUE(decoder.decode(bytes, 4, out));
+    EXPECT_EQ(std::vector<int>(out.pixels.begin(), out.pixels.begin() + 4),
+              (std::vector<int>{255, 0, 0, 128}));
+
+    EXPECT_FALSE(composeTile(dir + "/over.png", dir + "/base.gif", dir + "/x.gif", 16));
+    EXPECT_FALSE(composeTile(dir + "/none.png", dir + "/base.png", dir + "/y.png", 16));
+    EXPECT_FALSE(QFile::exists(m_dir.path() + "/y.png"));
+}
+
+TEST(MergeSource, TilingOfTheRangeAndVertexTiles) {
+    struct Case {
+        MapType type;
+        int tiandituIndex;
+        TileRange expected;
+    };
+    // Around 39.9 N 116.4 E at zoom 10: Web-Mercator tile (843, 388), geographic tile (843, 142).
+    const Case cases[] = {
+        {MapType::TDTRoadMap, 0, {388, 388, 843, 843}},
+        {MapType::TDTRoadMap, 2, {142, 142, 843, 843}},
+        {MapType::GoogleRoadMap, 2, {388, 388, 843, 843}},
+        {MapType::BaiduRoadMap, 0, {5, 6, 7, 8}},  // the task's stored range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ordinal(c.type));
+        MergeTask task;
+        task.mapType = c.type;
+        task.tiandituIndex = c.tiandituIndex;
+        task.coordinates = "116.40,39.90,116.41,39.89,116.405,39.895";
+        task.tileBounds[10].minRow = 5;
+        task.tileBounds[10].maxRow = 6;
+        task.tileBounds[10].minCol = 7;
+        task.tileBounds[10].maxCol = 8;
+        const MergeSource source(task, false);
+        const TileRange range = source.range(10);
+        EXPECT_EQ(range.minRow, c.expected.minRow);
+        EXPECT_EQ(range.maxRow, c.expected.maxRow);
+        EXPECT_EQ(range.minCol, c.expected.minCol);
+        EXPECT_EQ(range.maxCol, c.expected.maxCol);
+        // Three vertices in one tile: one vertex tile, in the range's tiling (never Baidu's).
+        const TilePointList vertexTiles = source.vertexTiles(10);
+        ASSERT_EQ(vertexTiles.size(), 1u);
+        const bool geographic = c.tiandituIndex > 0 && c.type == MapType::TDTRoadMap;
+        EXPECT_EQ(vertexTiles[0], (TilePoint{843, geographic ? 142 : 388}));
+    }
 }
 
 // korvane-cli merge, in-process.
