@@ -6,22 +6,14 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli_runner.h"
 
 namespace korvane::cli {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun run(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCli(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using testing::CliRun;
+using testing::joined;
+using testing::run;
 
 struct Row {
     std::vector<std::string> args;
@@ -60,10 +52,7 @@ TEST(Cli, PrintsExactResults) {
          "png\n\n"},
     };
     for (const Row& row : rows) {
-        std::string joined;
-        for (const auto& a : row.args)
-            joined += a + " ";
-        SCOPED_TRACE(joined);
+        SCOPED_TRACE(joined(row.args));
         const CliRun result = run(row.args);
         EXPECT_EQ(result.status, kExitOk);
         EXPECT_EQ(result.err, "");
@@ -145,10 +134,7 @@ TEST(Cli, BadInputIsOneLineAndStatusTwo) {
         {"sources", "extra"},
     };
     for (const auto& args : cases) {
-        std::string joined;
-        for (const auto& a : args)
-            joined += a + " ";
-        SCOPED_TRACE(joined);
+        SCOPED_TRACE(joined(args));
         const CliRun result = run(args);
         EXPECT_EQ(result.status, kExitUsage);
         EXPECT_EQ(result.out, "");

@@ -5,22 +5,14 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli_runner.h"
 
 namespace korvane::cli {
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Result runArgs(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCli(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using testing::CliRun;
+using testing::joined;
+using testing::run;
 
 const std::string kArea = "110.56641,25.41847,109.93469,25.02091";
 
@@ -45,7 +37,7 @@ TEST(CliCount, PrintsSummaryOfTheHighestZoomAndTheTotal) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args[2] + " " + row.args[6]);
-        const Result result = runArgs(row.args);
+        const CliRun result = run(row.args);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, row.out);
@@ -53,7 +45,8 @@ TEST(CliCount, PrintsSummaryOfTheHighestZoomAndTheTotal) {
 }
 
 TEST(CliCount, BaiduTotalsAreDividedBy279) {
-    const Result result = runArgs({"count", "--map", "48", "--area", "116.3,39.8,116.5,40.0", "--zooms", "15,16"});
+    const CliRun result =
+        run({"count", "--map", "48", "--area", "116.3,39.8,116.5,40.0", "--zooms", "15,16"});
     ASSERT_EQ(result.status, 0) << result.err;
     const auto totalAt = result.out.find("total=");
     ASSERT_NE(totalAt, std::string::npos);
@@ -75,7 +68,7 @@ TEST(CliCount, BadAreaOrZoomsAreUsageErrors) {
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[4] + " " + (args.size() > 6 ? args[6] : ""));
-        const Result result = runArgs(args);
+        const CliRun result = run(args);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;

@@ -18,6 +18,7 @@
 
 #include "../download/fake_tile_proxy.h"
 #include "cli/cli.h"
+#include "cli_runner.h"
 #include "config/profile_text.h"
 #include "config/profiles.h"
 #include "core/area.h"
@@ -26,6 +27,10 @@
 
 namespace korvane::cli {
 namespace {
+
+using testing::CliRun;
+using testing::joined;
+using testing::run;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -36,20 +41,6 @@ using testutil::tinyPng;
 
 const std::string kArea = "110.56641,25.41847,109.93469,25.02091";
 const MapType kMap = MapType::GoogleRoadMap;  // ordinal 5, PNG tiles, one layer
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string joined(const std::vector<std::string>& args) {
-    std::string text;
-    for (const std::string& arg : args) {
-        text += arg + " ";
-    }
-    return text;
-}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -85,13 +76,6 @@ std::string tileOfRequest(const FakeRequest& request) {
 // requests: a fake server destroyed before it got to listen would wait for ever.)
 class CliDownloadTest : public ::testing::Test {
 protected:
-    static CliRun run(const std::vector<std::string>& args) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = runCli(args, out, err);
-        return {status, out.str(), err.str()};
-    }
-
     // Options every download of these tests takes: the folder, the server, no waiting.
     std::vector<std::string> common() const {
         return {"--out", output.path().toStdString(), "--proxy", proxy.hostAndPort(),

@@ -11,17 +11,16 @@
 #include <QFile>
 
 #include "cli/cli.h"
+#include "cli_runner.h"
 #include "config/settings.h"
 #include "platform/secret_store.h"
 
 namespace korvane::cli {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using testing::CliRun;
+using testing::joined;
+using testing::run;
 
 // Each test gets its own empty KORVANE_HOME, and never the machine's keyring.
 class CliSettingsTest : public ::testing::Test {
@@ -36,21 +35,6 @@ protected:
     void TearDown() override {
         setenv("KORVANE_HOME", m_home.toUtf8().constData(), 1);
         unsetenv("KORVANE_NO_KEYRING");
-    }
-
-    static CliRun run(const std::vector<std::string>& args) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = runCli(args, out, err);
-        return {status, out.str(), err.str()};
-    }
-
-    static std::string joined(const std::vector<std::string>& args) {
-        std::string text;
-        for (const std::string& arg : args) {
-            text += arg + " ";
-        }
-        return text;
     }
 
     QString m_home;

@@ -11,32 +11,16 @@
 #include <QTemporaryDir>
 
 #include "cli/cli.h"
+#include "cli_runner.h"
 #include "config/app_folders.h"
 #include "config/profiles.h"
 
 namespace korvane::cli {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun run(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCli(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-std::string joined(const std::vector<std::string>& args) {
-    std::string text;
-    for (const std::string& a : args) {
-        text += a + " ";
-    }
-    return text;
-}
+using testing::CliRun;
+using testing::joined;
+using testing::run;
 
 QString profileFile(const std::string& name) {
     return AppFolders::documentsDir() + "/Vendaplex/Profiles/" + QString::fromStdString(name) + ".vpx";
