@@ -20,6 +20,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeSettingsCommand());
     commands.push_back(makeDownloadCommand());
     commands.push_back(makeMergeCommand());
+    commands.push_back(makeExportCommand());
     commands.push_back(makeClipCommand());
     return commands;
 }

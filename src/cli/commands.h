@@ -18,6 +18,7 @@ std::unique_ptr<Command> makeTaskCommand();
 std::unique_ptr<Command> makeSettingsCommand();
 std::unique_ptr<Command> makeDownloadCommand();
 std::unique_ptr<Command> makeMergeCommand();
+std::unique_ptr<Command> makeExportCommand();
 std::unique_ptr<Command> makeClipCommand();
 
 // Every sub-command, in the order the help lists them.

@@ -1,15 +1,17 @@
 #include "download/tile_downloader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include <QFile>
 #include <QString>
@@ -76,14 +78,54 @@ std::optional<std::int64_t> existingFileSize(const std::string& path) {
     return static_cast<std::int64_t>(info.st_size);
 }
 
-struct FileClose {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+// A file descriptor closed on destruction unless close() took it.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+    // False when the last writes could not be flushed.
+    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+
+private:
+    int m_fd;
 };
+
+// Creates `path` only when nothing has that name (mode 0666 less the umask, as fopen does).
+int createNewFile(const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 // Stores tile files so that a reader (or the next run's existence test) never sees a part
 // of one: the bytes go to a hidden temporary file in the tile's folder, which then replaces
 // the tile in one rename. Remembers the last folder it created, as consecutive tiles of a
-// column share it. One writer per worker.
+// column share it. One writer per worker. Plain system calls, without stdio's buffer and
+// its extra fstat and write: the tile is written in one piece.
 class TileFileWriter {
 public:
     explicit TileFileWriter(int tag)
@@ -100,29 +142,26 @@ public:
             return false;
         }
         buildTempPath(path, slash);
-        std::unique_ptr<std::FILE, FileClose> file(std::fopen(m_tempPath.c_str(), "wbx"));
-        if (!file && errno == ENOENT) {
+        int fd = createNewFile(m_tempPath);
+        if (fd < 0 && errno == ENOENT) {
             // The folder went away since it was created: make it again once.
             m_lastFolder.clear();
             if (!createFolder(folder)) {
                 return false;
             }
-            file.reset(std::fopen(m_tempPath.c_str(), "wbx"));
+            fd = createNewFile(m_tempPath);
         }
-        if (!file) {
+        if (fd < 0) {
             m_lastFolder.clear();
             return false;
         }
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-        const bool closed = std::fclose(file.release()) == 0;
-        std::error_code error;
-        if (written && closed) {
-            std::filesystem::rename(m_tempPath, path, error);
-            if (!error) {
-                return true;
-            }
+        FileDescriptor file(fd);
+        const bool written = writeAll(file.get(), bytes);
+        const bool closed = file.close();
+        if (written && closed && ::rename(m_tempPath.c_str(), path.c_str()) == 0) {
+            return true;
         }
-        std::filesystem::remove(m_tempPath, error);
+        ::unlink(m_tempPath.c_str());
         return false;
     }
 

@@ -21,6 +21,7 @@
 #include "export/gdal_writer.h"
 #include "export/georeference.h"
 #include "export/tile_decoder.h"
+#include "export/tile_export.h"
 
 namespace korvane {
 
@@ -234,15 +235,15 @@ TileMerge::TileMerge(MergeTask task, QString outputFolder, QString prefix, Image
       m_options(std::move(options)),
       m_callbacks(std::move(callbacks)),
       m_levels(m_task.zoomLevels) {
-    if (static_cast<int>(type) > static_cast<int>(ImageCombineType::GeoTif)) {
-        throw std::invalid_argument("TileMerge writes BMP, JPEG, PNG and GeoTIFF images only");
-    }
     if (!m_outputFolder.endsWith('/')) {
         m_outputFolder += '/';
     }
 }
 
 MergeResult TileMerge::run() {
+    if (static_cast<int>(m_type) > static_cast<int>(ImageCombineType::GeoTif)) {
+        return runTileExport({m_task, m_outputFolder, m_prefix, m_type, m_options, m_callbacks, m_levels}, m_cancel);
+    }
     MergeResult result;
     try {
         const GdalQuietScope quiet;

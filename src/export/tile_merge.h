@@ -34,8 +34,8 @@ struct MergeResult {
 
 class TileMerge {
 public:
-    // `outputFolder` receives one folder "<prefix>_L<z>" per level; `type` must be one of
-    // the four image kinds. Throws std::invalid_argument for another kind.
+    // `outputFolder` receives one folder "<prefix>_L<z>" per level for the four image kinds;
+    // the other kinds run the tile exports (export/tile_export.h).
     TileMerge(MergeTask task, QString outputFolder, QString prefix, ImageCombineType type,
               MergeOptions options, MergeCallbacks callbacks = {});
     TileMerge(const TileMerge&) = delete;
