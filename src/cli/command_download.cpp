@@ -64,9 +64,10 @@ public:
 
     static bool interrupted() { return g_interrupted.load(); }
 
-    // Waits one check interval, or less when interrupted.
-    static void wait() {
-        for (auto waited = std::chrono::milliseconds{0}; waited < kCheckInterval && !interrupted();
+    // Waits one check interval, or less when interrupted or when `done` turns true.
+    template <typename Done>
+    static void wait(Done done) {
+        for (auto waited = std::chrono::milliseconds{0}; waited < kCheckInterval && !interrupted() && !done();
              waited += kSignalPoll) {
             std::this_thread::sleep_for(kSignalPoll);
         }
@@ -287,7 +288,7 @@ private:
         auto job = std::make_unique<DownloadJob>(std::make_shared<const TileUrlBuilder>(overrides.templates));
         job->start(saved.bounds, count, downloadSettings, settings->intValue("MaxThread"));
         while (job->status() != DownloadStatus::Stopped && !InterruptGuard::interrupted()) {
-            InterruptGuard::wait();
+            InterruptGuard::wait([&job] { return job->endReached(); });
             if (InterruptGuard::interrupted()) {
                 break;
             }

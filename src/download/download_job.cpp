@@ -252,6 +252,16 @@ void DownloadJob::stop() {
     d.finish(true);
 }
 
+bool DownloadJob::endReached() const {
+    const Impl& d = *m_impl;
+    const bool poolFinished = d.poolFinished();
+    const std::lock_guard lock(d.mutex);
+    if (!d.checking || d.status != DownloadStatus::Downloading) {
+        return false;
+    }
+    return poolFinished || d.info.succeed + d.info.failed >= d.info.total;
+}
+
 bool DownloadJob::tick() {
     Impl& d = *m_impl;
     // Asked before taking the lock (see Impl::mutex). A worker reports its last tile before it

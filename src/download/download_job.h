@@ -95,6 +95,9 @@ public:
     // One check: counters, speeds, end detection. Returns true when the download ended now.
     // Does nothing until the first tile report of a download (and while paused).
     bool tick();
+    // True when the next tick() will end the download: every tile reported or every worker
+    // out of tiles. Lets a caller that polls more often than every 500 ms end without delay.
+    bool endReached() const;
 
     // The workers' progress report (the callback of every worker of the pool). Any thread;
     // the reports are serialised by the job's lock. Ignored unless downloading.

@@ -156,7 +156,9 @@ TEST_F(DownloadJobTest, CountsReportsAndComputesRunningAndFinalSpeeds) {
               "已用时间:00:05 剩余时间:--:-- 总数:6 成功:3 失败:2 大小:800B 速度:300B/s,0张/s");
     EXPECT_TRUE(finishes.empty());
 
+    EXPECT_FALSE(job().endReached());
     job().onDownloadProgress(true, 200, 200);  // the bar is full: 4 + 2
+    EXPECT_TRUE(job().endReached());
     now += 1000ms;
     EXPECT_TRUE(job().tick());
     info = job().info();
@@ -178,10 +180,13 @@ TEST_F(DownloadJobTest, EndsWhenEveryWorkerOfThePoolRanOutOfTiles) {
     job().onDownloadProgress(true, 10, 200);
     finishWorkers(0, 1);
     now += 500ms;
+    EXPECT_FALSE(job().endReached());
     EXPECT_FALSE(job().tick()) << "worker 2 is still busy";
     finishWorkers(2, 2);
+    EXPECT_TRUE(job().endReached()) << "a caller polling often can end at once";
     now += 500ms;
     EXPECT_TRUE(job().tick());
+    EXPECT_FALSE(job().endReached()) << "the download has ended";
     ASSERT_EQ(finishes.size(), 1u);
     EXPECT_EQ(finishes[0].second.rfind("已成功下载 1 张瓦片。\r\n\r\n", 0), 0u) << finishes[0].second;
 }
