@@ -112,6 +112,8 @@ void refuseBaidu3D(MapType type) {
 struct Outcome {
     bool interrupted = false;
     std::int64_t unfinished = 0;  // failed tiles that a later run may still get
+    bool reported = false;        // ended with a report: tiles were expected and nobody stopped
+    QString profileFile;
 };
 
 class DownloadCommand final : public Command {
@@ -133,7 +135,7 @@ public:
                "  --proxy HOST:PORT  an HTTP proxy for this run\n"
                "  --set Key=Value    a setting for this run (FailedTryTimes, DownloadDelay,\n"
                "                     OverWriteDownload, TilePathStyleIndex, ...)\n"
-               "  --merge FORMAT     merge the tiles afterwards (not available yet)\n"
+               "  --merge FORMAT     merge the tiles afterwards into images: bmp, jpg, png or tif\n"
                "On a terminal a progress line is shown; otherwise only the final report is printed.\n"
                "Ctrl-C stops after the tiles in progress and prints the counts.\n"
                "Exit status: 0 every tile stored or missing on the server, 1 some tiles failed (run\n"
@@ -188,6 +190,9 @@ public:
         m_sets = parseSettingAssignments(arguments.values("--set"));
         if (arguments.has("--merge")) {
             m_merge = arguments.value("--merge");
+            if (*m_merge != "bmp" && *m_merge != "jpg" && *m_merge != "png" && *m_merge != "tif") {
+                throw UsageError("--merge takes bmp, jpg, png or tif, not '" + *m_merge + "'");
+            }
         }
         return true;
     }
@@ -201,6 +206,9 @@ public:
             err.flush();
             std::exit(kExitInterrupted);
         }
+        if (m_merge && outcome.reported) {
+            mergeAfterwards(outcome.profileFile, out, err);
+        }
         if (outcome.unfinished > 0) {
             throw Error(std::to_string(outcome.unfinished) +
                         " tiles failed; run the same command again to fetch them");
@@ -208,6 +216,18 @@ public:
     }
 
 private:
+    // The automatic merge: the merge command on the task just downloaded.
+    void mergeAfterwards(const QString& profileFile, std::ostream& out, std::ostream& err) const {
+        std::vector<std::string> args{"--task", profileFile.toStdString(), "--format", *m_merge};
+        for (const auto& [key, value] : m_sets) {
+            args.push_back("--set");
+            args.push_back(key + "=" + value);
+        }
+        const std::unique_ptr<Command> merge = makeMergeCommand();
+        merge->setup(args);
+        merge->run(out, err);
+    }
+
     void setupDefinition(const Arguments& arguments) {
         m_type = parseMapArgument(arguments.value("--map"));
         refuseBaidu3D(m_type);
@@ -304,7 +324,7 @@ private:
             job.reset();  // joins the workers; transfers in progress are dropped, never half-stored
             out << (live ? "\n" : "") << "已成功下载 " << info.succeed << " 张瓦片，失败 " << info.failed
                 << " 张。\n";
-            return {true, 0};
+            return {true, 0, false, {}};
         }
         if (live) {
             out << '\r' << job->statusLine() << "\x1b[K\n";
@@ -312,12 +332,9 @@ private:
         const std::string report = job->report();
         if (!report.empty()) {
             out << unixLines(report) << '\n';
-            if (m_merge) {
-                err << "korvane-cli download: merging is not available yet\n";
-            }
         }
         const DownloadInfo info = job->info();
-        return {false, info.failed - info.failed404};
+        return {false, info.failed - info.failed404, !report.empty(), profiles.fileName()};
     }
 
     std::optional<std::string> m_target;

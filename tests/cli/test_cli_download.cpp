@@ -168,7 +168,12 @@ TEST_F(CliDownloadTest, DownloadsEveryTileOnceAndARepeatedRunRequestsNothing) {
         const CliRun again = run(args);
         ASSERT_EQ(again.status, kExitOk) << again.err;
         EXPECT_EQ(again.out.rfind("已成功下载 6 张瓦片。\n", 0), 0u) << again.out;
-        EXPECT_EQ(again.err, "korvane-cli download: merging is not available yet\n");
+        EXPECT_EQ(again.err, "");
+        // --merge runs the merge on the task afterwards and prints the image it wrote.
+        const std::size_t image = again.out.rfind(".tif\n");
+        ASSERT_NE(image, std::string::npos) << again.out;
+        const std::size_t start = again.out.rfind('\n', image - 1) + 1;
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(again.out.substr(start, image + 4 - start))));
         EXPECT_EQ(proxy.requestCount(), 6) << task;
     }
 }
