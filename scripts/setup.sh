@@ -17,7 +17,7 @@ packages=(
     libcpp-httplib-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth
-    nginx-light aria2 wrk time
+    nginx-light aria2 wrk time libvips-tools
 )
 
 missing=()
