@@ -41,7 +41,9 @@ int progressThunk(double complete, const char*, void* data) {
 
 constexpr std::int64_t kMiB = 1024 * 1024;
 constexpr std::int64_t kMinCache = 64 * kMiB;
-constexpr std::int64_t kMaxCache = 384 * kMiB;
+// Strips are written in order, so the cache needs only a few of them; a larger one only
+// raises the peak memory of wide images.
+constexpr std::int64_t kMaxCache = 256 * kMiB;
 
 }  // namespace
 

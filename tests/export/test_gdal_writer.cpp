@@ -63,7 +63,7 @@ TEST(GdalWriter, BlockCacheIsFortyPercentWithinBounds) {
     EXPECT_EQ(blockCacheSize(0), 64 * MiB);
     EXPECT_EQ(blockCacheSize(100 * MiB), 64 * MiB);
     EXPECT_EQ(blockCacheSize(500 * MiB), 200 * MiB);
-    EXPECT_EQ(blockCacheSize(16384 * MiB), 384 * MiB);
+    EXPECT_EQ(blockCacheSize(16384 * MiB), 256 * MiB);
 }
 
 TEST(GdalWriter, WritesRowsAndNoDataThatReadBack) {
