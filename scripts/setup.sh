@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs on a fresh Debian 12 machine.
 # Idempotent: when everything is already installed it only checks and returns.
+# With --bench it also installs the peer tools the benchmarks in bench/ compare against.
 set -euo pipefail
 
 packages=(
@@ -17,8 +18,10 @@ packages=(
     libcpp-httplib-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth
-    nginx-light aria2 wrk time libvips-tools
 )
+if [[ "${1:-}" == "--bench" ]]; then
+    packages+=(nginx-light aria2 wrk time libvips-tools curl python3)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

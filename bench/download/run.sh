@@ -21,7 +21,7 @@
 #   BENCH_CLI      korvane-cli to measure (default: the one in BENCH_BUILD)
 #   BENCH_CLI_B    a second korvane-cli (say, an older build) measured right after the first
 #                  in every round, as "korvane-B N", for before/after comparisons
-# Needs nginx, curl, aria2c, wrk and /usr/bin/time (scripts/setup.sh installs them).
+# Needs nginx, curl, aria2c, wrk and /usr/bin/time (scripts/setup.sh --bench installs them).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -50,9 +50,9 @@ die() {
 ((side >= 1 && side <= full)) || die "BENCH_SIDE must lie in 1..$full"
 tiles=$((side * side))
 for tool in nginx curl aria2c wrk; do
-    command -v "$tool" >/dev/null || die "$tool is missing: run scripts/setup.sh"
+    command -v "$tool" >/dev/null || die "$tool is missing: run scripts/setup.sh --bench"
 done
-[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing: run scripts/setup.sh"
+[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing: run scripts/setup.sh --bench"
 
 cli=${BENCH_CLI:-$build/src/cli/korvane-cli}
 cli_b=${BENCH_CLI_B:-}

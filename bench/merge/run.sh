@@ -19,7 +19,7 @@
 #   BENCH_KEEP   1 keeps the work folder (outputs, logs) for inspection
 #   BENCH_CLI    korvane-cli to measure (default: the one in BENCH_BUILD)
 #   BENCH_TIMEOUT seconds after which a tool is stopped and shown as timed out (default 600)
-# Needs gdal-bin, libvips-tools, python3 and /usr/bin/time (scripts/setup.sh installs them).
+# Needs gdal-bin, libvips-tools, python3 and /usr/bin/time (scripts/setup.sh --bench installs them).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -45,9 +45,9 @@ die() {
 tiles=$((side * side))
 pixels=$((side * 256))
 for tool in gdalbuildvrt gdal_translate gdalinfo vips python3; do
-    command -v "$tool" >/dev/null || die "$tool is missing: run scripts/setup.sh"
+    command -v "$tool" >/dev/null || die "$tool is missing: run scripts/setup.sh --bench"
 done
-[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing: run scripts/setup.sh"
+[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing: run scripts/setup.sh --bench"
 
 cli=${BENCH_CLI:-$build/src/cli/korvane-cli}
 make_tiles=$build/bench/make_tiles
