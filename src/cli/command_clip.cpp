@@ -8,15 +8,13 @@
 #include "cli/arguments.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
+#include "cli/interrupt_guard.h"
 #include "export/clip_run.h"
 
 #include <QFileInfo>
 
 namespace korvane::cli {
 namespace {
-
-// Exit status after Ctrl-C or a termination request: the shell's value for SIGINT.
-constexpr int kExitInterrupted = 130;
 
 std::atomic<ClipRun*> g_clipRun{nullptr};
 static_assert(std::atomic<ClipRun*>::is_always_lock_free, "read in a signal handler");

@@ -13,6 +13,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/interrupt_guard.h"
 #include "cli/task_setup.h"
 #include "config/app_folders.h"
 #include "config/download_log.h"
@@ -28,55 +29,16 @@
 namespace korvane::cli {
 namespace {
 
-// Exit status after Ctrl-C or a termination request: the shell's value for SIGINT.
-constexpr int kExitInterrupted = 130;
 constexpr std::chrono::milliseconds kCheckInterval{500};
-constexpr std::chrono::milliseconds kSignalPoll{50};
 
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void onInterrupt(int) {
-    g_interrupted.store(true);
+// Waits one check interval, or less when interrupted or when `done` turns true.
+template <typename Done>
+void waitForCheck(Done done) {
+    for (auto waited = std::chrono::milliseconds{0};
+         waited < kCheckInterval && !InterruptGuard::interrupted() && !done(); waited += kSignalPoll) {
+        std::this_thread::sleep_for(kSignalPoll);
+    }
 }
-
-// Catches SIGINT and SIGTERM while a download runs, so that it can stop after the tiles in
-// progress instead of dying in the middle of writing them.
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        g_interrupted.store(false);
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_oldInt);
-        sigaction(SIGTERM, &action, &m_oldTerm);
-    }
-    ~InterruptGuard() { restore(); }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-    // A second Ctrl-C while the last tiles finish then ends the program at once.
-    void restore() {
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
-    }
-
-    static bool interrupted() { return g_interrupted.load(); }
-
-    // Waits one check interval, or less when interrupted or when `done` turns true.
-    template <typename Done>
-    static void wait(Done done) {
-        for (auto waited = std::chrono::milliseconds{0}; waited < kCheckInterval && !interrupted() && !done();
-             waited += kSignalPoll) {
-            std::this_thread::sleep_for(kSignalPoll);
-        }
-    }
-
-private:
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
-};
 
 std::string unixLines(std::string text) {
     for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
@@ -308,7 +270,7 @@ private:
         auto job = std::make_unique<DownloadJob>(std::make_shared<const TileUrlBuilder>(overrides.templates));
         job->start(saved.bounds, count, downloadSettings, settings->intValue("MaxThread"));
         while (job->status() != DownloadStatus::Stopped && !InterruptGuard::interrupted()) {
-            InterruptGuard::wait([&job] { return job->endReached(); });
+            waitForCheck([&job] { return job->endReached(); });
             if (InterruptGuard::interrupted()) {
                 break;
             }

@@ -16,6 +16,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/interrupt_guard.h"
 #include "cli/task_setup.h"
 #include "config/profiles.h"
 #include "config/settings.h"
@@ -24,41 +25,6 @@
 
 namespace korvane::cli {
 namespace {
-
-// Exit status after Ctrl-C or a termination request: the shell's value for SIGINT.
-constexpr int kExitInterrupted = 130;
-constexpr std::chrono::milliseconds kSignalPoll{50};
-
-std::atomic<bool> g_exportInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void onExportInterrupt(int) {
-    g_exportInterrupted.store(true);
-}
-
-// Catches SIGINT and SIGTERM while an export runs, so that a database is still finished
-// (its tiles so far described) instead of being cut off.
-class ExportInterruptGuard {
-public:
-    ExportInterruptGuard() {
-        g_exportInterrupted.store(false);
-        struct sigaction action {};
-        action.sa_handler = onExportInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_oldInt);
-        sigaction(SIGTERM, &action, &m_oldTerm);
-    }
-    ~ExportInterruptGuard() {
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
-    }
-    ExportInterruptGuard(const ExportInterruptGuard&) = delete;
-    ExportInterruptGuard& operator=(const ExportInterruptGuard&) = delete;
-
-private:
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
-};
 
 const std::map<std::string, ImageCombineType> kFormats = {
     {"mbtiles", ImageCombineType::MBTiles}, {"mbtiles-ex", ImageCombineType::MBTilesEx},
@@ -145,7 +111,7 @@ public:
 
         MergeResult result;
         {
-            const ExportInterruptGuard interrupts;
+            const InterruptGuard interrupts;
             std::atomic<bool> done{false};
             std::exception_ptr failure;
             std::thread worker([&] {
@@ -158,7 +124,7 @@ public:
             });
             while (!done.load()) {
                 std::this_thread::sleep_for(kSignalPoll);
-                if (g_exportInterrupted.load()) {
+                if (InterruptGuard::interrupted()) {
                     exporter.cancel();
                 }
             }

@@ -17,6 +17,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/interrupt_guard.h"
 #include "cli/task_setup.h"
 #include "config/profiles.h"
 #include "config/settings.h"
@@ -25,41 +26,6 @@
 
 namespace korvane::cli {
 namespace {
-
-// Exit status after Ctrl-C or a termination request: the shell's value for SIGINT.
-constexpr int kExitInterrupted = 130;
-constexpr std::chrono::milliseconds kSignalPoll{50};
-
-std::atomic<bool> g_mergeInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void onMergeInterrupt(int) {
-    g_mergeInterrupted.store(true);
-}
-
-// Catches SIGINT and SIGTERM while a merge runs, so that it can close and remove the
-// unfinished image instead of leaving a broken file behind.
-class MergeInterruptGuard {
-public:
-    MergeInterruptGuard() {
-        g_mergeInterrupted.store(false);
-        struct sigaction action {};
-        action.sa_handler = onMergeInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_oldInt);
-        sigaction(SIGTERM, &action, &m_oldTerm);
-    }
-    ~MergeInterruptGuard() {
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
-    }
-    MergeInterruptGuard(const MergeInterruptGuard&) = delete;
-    MergeInterruptGuard& operator=(const MergeInterruptGuard&) = delete;
-
-private:
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
-};
 
 const std::map<std::string, ImageCombineType> kFormats = {
     {"bmp", ImageCombineType::Bmp},
@@ -148,7 +114,7 @@ public:
 
         MergeResult result;
         {
-            const MergeInterruptGuard interrupts;
+            const InterruptGuard interrupts;
             std::atomic<bool> done{false};
             std::exception_ptr failure;
             std::thread worker([&] {
@@ -161,7 +127,7 @@ public:
             });
             while (!done.load()) {
                 std::this_thread::sleep_for(kSignalPoll);
-                if (g_mergeInterrupted.load()) {
+                if (InterruptGuard::interrupted()) {
                     merge.cancel();
                 }
             }
