@@ -43,6 +43,10 @@ QString AppFolders::defaultOutputDir() {
     return underHomeOr("MapDownload", QStandardPaths::HomeLocation, "MapDownload");
 }
 
+QString AppFolders::runtimeDir() {
+    return underHomeOr("runtime", QStandardPaths::RuntimeLocation, "korvane");
+}
+
 QString AppFolders::sourcesFile() {
     return QDir(configDir()).filePath("sources.json");
 }

@@ -20,6 +20,10 @@ public:
     // Default output folder of downloads, ~/MapDownload.
     static QString defaultOutputDir();
 
+    // Private files of a running program (the unpacked map page): owner-only, never the
+    // shared temporary folder. $XDG_RUNTIME_DIR/korvane, or <home>/runtime in portable mode.
+    static QString runtimeDir();
+
     // The user's map source overrides: <config>/sources.json.
     static QString sourcesFile();
 

@@ -1,0 +1,79 @@
+#pragma once
+// The map: the page in an embedded browser. Prepares and loads the page for the current map
+// type, sends it commands, and passes its events on as MapHost signals. All calls on the
+// user-interface thread.
+#include <memory>
+
+#include <QString>
+#include <QWebEngineView>
+
+#include "core/map_source.h"
+#include "mapview/map_page_files.h"
+
+class QWebChannel;
+class QWebEngineProfile;
+
+namespace korvane {
+
+class MapHost;
+class Settings;
+class TileSchemeHandler;
+
+// The browser's fixed user agent.
+inline constexpr char kBrowserUserAgent[] =
+    "Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/41.0.2272.118 Safari/537.36";
+
+// Sets the application proxy the browser uses when ProxyType is not 0 and both ProxyHost and
+// ProxyPort are set. Call before the first browser exists.
+void configureBrowserProxy(const Settings& settings);
+
+class MapView : public QWebEngineView {
+    Q_OBJECT
+public:
+    // `settings` must outlive the view. `pageFolder`: where the page files are unpacked.
+    MapView(Settings& settings, const QString& pageFolder, QWidget* parent = nullptr);
+    ~MapView() override;
+
+    MapHost* host() const { return m_host; }
+    const MapPageFiles& pageFiles() const { return m_files; }
+    TileSchemeHandler* tileSchemeHandler() const { return m_tiles; }
+
+    MapType mapType() const { return m_mapType; }
+    void setMapType(MapType type) { m_mapType = type; }
+    bool isBaiduMap() const { return korvane::isBaiduMap(m_mapType); }
+    bool loadEnd() const { return m_loadEnd; }
+    QString htmlFileName() const { return m_htmlFileName; }
+
+    // Unpacks the page files; sets MapIconFilePath. Never throws.
+    void initMaps();
+    // Rewrites the settings script and style sheet of the page for the current map type and
+    // loads it.
+    void loadMaps();
+    void deleteMapApiFile(bool deleteAll) { m_files.deleteMapApiFile(deleteAll); }
+    // Empties the web-service cache folder in the background and clears the browser's cache.
+    void deleteCache();
+
+    // Runs `code` in the page and waits for it (at most a few seconds); the value of the
+    // code as text, also kept as the host's return value. Never throws: errors give "".
+    QString execJavaScript(const QString& code);
+    // Runs `code` without waiting for it.
+    void runJavaScript(const QString& code);
+
+signals:
+    // The page finished loading (ok: it loaded).
+    void pageLoaded(bool ok);
+
+private:
+    Settings& m_settings;
+    MapPageFiles m_files;
+    QWebEngineProfile* m_profile = nullptr;
+    MapHost* m_host = nullptr;
+    QWebChannel* m_channel = nullptr;
+    TileSchemeHandler* m_tiles = nullptr;
+    MapType m_mapType = MapType::GoogleHybrid;
+    QString m_htmlFileName;
+    bool m_loadEnd = false;
+};
+
+}  // namespace korvane
