@@ -1,57 +1,399 @@
 #include "mapview/main_window.h"
 
-#include <QAction>
-#include <QCloseEvent>
-#include <QMenuBar>
+#include <cmath>
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "config/app_folders.h"
+#include "config/download_log.h"
+#include "config/profile_text.h"
+#include "config/profiles.h"
 #include "config/settings.h"
+#include "core/error.h"
+#include "core/polyline.h"
+#include "mapview/collapsible_panel.h"
+#include "mapview/coordinate_panel.h"
+#include "mapview/download_controller.h"
+#include "mapview/download_panel.h"
 #include "mapview/map_commands.h"
 #include "mapview/map_host.h"
 #include "mapview/map_menu.h"
 #include "mapview/map_view.h"
+#include "mapview/message_box_prompts.h"
+#include "mapview/task_panel.h"
+#include "mapview/zoom_level_panel.h"
 
 namespace korvane {
+namespace {
 
-MainWindow::MainWindow(Settings& settings, const QString& pageFolder, QWidget* parent)
+constexpr int kMaxShownVertices = 80;
+const QString kNotYetAvailable = QStringLiteral("此功能尚未提供");
+
+QString fromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int settingIndex(std::string_view key) {
+    return Settings::find(key)->index;
+}
+
+}  // namespace
+
+QString zoomStatusText(int zoom, bool baidu) {
+    const double factor = std::ldexp(1.0, zoom);
+    const double resolution = baidu ? std::ldexp(1.0, 18 - zoom) : 156543.0339 / factor;
+    const double scale = (baidu ? 990780472.44 : 591658710.909131) / factor;
+    return QStringLiteral("地图级别:%1 比例尺:1/%2 分辨率:%3米/像素 ")
+        .arg(zoom)
+        .arg(static_cast<qint64>(scale))
+        .arg(QString::number(resolution, 'f', 1));
+}
+
+QString defaultTaskName(MapType type, const QString& lastRegion, const QDateTime& now) {
+    QString name = fromView(mapSource(type).displayName);
+    const qsizetype dot = name.indexOf('.');
+    if (dot >= 0)
+        name = name.mid(dot + 1);
+    return lastRegion + name + now.toString("MMddHHmm");
+}
+
+MainWindow::MainWindow(Settings& settings, const QString& pageFolder, UserPrompts* prompts,
+                       std::unique_ptr<DownloadController> controller, QWidget* parent)
     : QMainWindow(parent), m_settings(settings) {
+    if (prompts == nullptr) {
+        m_ownPrompts = std::make_unique<MessageBoxPrompts>(this);
+        prompts = m_ownPrompts.get();
+    }
+    m_prompts = prompts;
+    m_download =
+        controller ? std::move(controller) : std::make_unique<DownloadController>(settings, *m_prompts);
+    m_profiles = std::make_unique<Profiles>();
+
     m_map = new MapView(settings, pageFolder, this);
     setCentralWidget(m_map);
-    m_mapMenu = new MapMenu(this);
-    menuBar()->addMenu(m_mapMenu);
+    buildLeftColumn();
+    buildMenus();
+    buildStatusBar();
+    connectPage();
 
+    connect(m_download.get(), &DownloadController::statusChanged, this, &MainWindow::onDownloadStatus);
+    connect(m_download.get(), &DownloadController::progressChanged, this, &MainWindow::onDownloadProgress);
+    connect(m_download.get(), &DownloadController::mergeRequested, this, &MainWindow::offerMerge);
+
+    // Start-up: the zoom choice, the map type and the page, then the view toggles.
+    m_zoomChoice = strToZoomLevelArray(settings.text("SelectedZoomLevels"));
     m_lat = settings.floatValue("Latitude");
     m_lng = settings.floatValue("Longitude");
     m_zoom = settings.intValue("ZoomLevel");
-    connect(m_map->host(), &MapHost::mapZoomChanged, this, [this](int zoom) { m_zoom = zoom; });
-    connect(m_map->host(), &MapHost::mapCenterChanged, this, [this](double lat, double lng) {
-        m_lat = lat;
-        m_lng = lng;
+    m_mapType = mapTypeFromOrdinal(settings.intValue("MapTypeIndex")).value_or(MapType::GoogleHybrid);
+    m_map->setMapType(m_mapType);
+    m_map->initMaps();
+    m_map->loadMaps();
+    m_mapMenu->setCurrentType(m_mapType);
+    updateCaption();
+    updateZoomLevelRange();
+    m_folderBox->setText(QDir::toNativeSeparators(settings.text("OutPutDirectory")));
+    const std::pair<const char*, const char*> toggles[] = {
+        {"actOfflineMode", "OfflineMode"},
+        {"actCoordGrid", "ShowCoordGrid"},
+        {"actBigFontMode", "BigFontMode"},
+        {"actShowCopyright", "ShowCopyright"},
+        {"actCurrentLocationBar", "ShowCurrentLocationBar"},
+    };
+    for (const auto& [name, key] : toggles) {
+        QAction* toggle = action(name);
+        const QSignalBlocker blocker(toggle);
+        toggle->setChecked(settings.boolValue(key));
+    }
+    updateMapDependentActions();
+    try {
+        m_tasks->setNames(m_profiles->getNames());
+    } catch (const Error&) {
+        // An unreadable profiles folder leaves the list empty.
+    }
+    resize(1280, 860);
+    m_initialized = true;
+}
+
+MainWindow::~MainWindow() = default;
+
+QLabel* MainWindow::statusPanel(int index) const {
+    return m_statusPanels.value(index);
+}
+
+QAction* MainWindow::action(const QString& name) const {
+    return findChild<QAction*>(name);
+}
+
+void MainWindow::buildLeftColumn() {
+    m_coordinates = new CoordinatePanel;
+    m_zoomLevels = new ZoomLevelPanel;
+    m_tasks = new TaskPanel;
+    m_downloadPanel = new DownloadPanel(*m_download);
+
+    auto* storage = new QWidget;
+    m_folderBox = new QLineEdit(storage);
+    m_folderBox->setObjectName("edtTileOutPutDir");
+    m_folderBox->setReadOnly(true);
+    auto* choose = new QToolButton(storage);
+    choose->setText("...");
+    choose->setToolTip(QStringLiteral("设置目录"));
+    auto* open = new QToolButton(storage);
+    open->setText("O");
+    open->setToolTip(QStringLiteral("打开目录"));
+    auto* storageLayout = new QHBoxLayout(storage);
+    storageLayout->setContentsMargins(4, 2, 4, 2);
+    storageLayout->addWidget(m_folderBox);
+    storageLayout->addWidget(choose);
+    storageLayout->addWidget(open);
+    connect(choose, &QToolButton::clicked, this, &MainWindow::chooseOutputFolder);
+    connect(open, &QToolButton::clicked, this, &MainWindow::openOutputFolder);
+
+    auto* regions = new QWidget;
+    auto* search = new QLineEdit(regions);
+    search->setPlaceholderText(QStringLiteral("行政区划"));
+    auto* tree = new QTreeWidget(regions);
+    tree->setHeaderHidden(true);
+    for (QWidget* pending : std::initializer_list<QWidget*>{search, tree}) {
+        pending->setEnabled(false);
+        pending->setToolTip(kNotYetAvailable);
+    }
+    auto* regionLayout = new QVBoxLayout(regions);
+    regionLayout->setContentsMargins(4, 2, 4, 2);
+    regionLayout->addWidget(search);
+    regionLayout->addWidget(tree, 1);
+
+    m_leftColumn = new QWidget;
+    m_leftColumn->setObjectName("pnlLeft");
+    m_leftColumn->setFixedWidth(250);
+    auto* column = new QVBoxLayout(m_leftColumn);
+    column->setContentsMargins(2, 2, 2, 2);
+    auto* coordinatePanel = new CollapsiblePanel(QStringLiteral("坐标范围"), m_coordinates);
+    coordinatePanel->setCollapsed(true);
+    column->addWidget(coordinatePanel);
+    column->addWidget(new CollapsiblePanel(QStringLiteral("地图级别"), m_zoomLevels));
+    column->addWidget(new CollapsiblePanel(QStringLiteral("任务列表"), m_tasks));
+    column->addWidget(new CollapsiblePanel(QStringLiteral("地图路径"), storage));
+    column->addWidget(new CollapsiblePanel(QStringLiteral("地图下载"), m_downloadPanel));
+    column->addWidget(new CollapsiblePanel(QStringLiteral("行政区划"), regions), 1);
+
+    auto* dock = new QWidget;
+    auto* dockLayout = new QHBoxLayout(dock);
+    dockLayout->setContentsMargins(0, 0, 0, 0);
+    dockLayout->setSpacing(0);
+    dockLayout->addWidget(m_leftColumn);
+    dockLayout->addWidget(m_map, 1);
+    setCentralWidget(dock);
+
+    connect(m_coordinates, &CoordinatePanel::currentViewClicked, this,
+            [this] { m_map->runJavaScript(mapcommands::showCurrentView()); });
+    connect(m_coordinates, &CoordinatePanel::showBoundsClicked, this, &MainWindow::showBoundsOfTypedArea);
+    connect(m_coordinates, &CoordinatePanel::helpClicked, this, [this] {
+        m_prompts->showInformation(coordinateHelpText(), QStringLiteral("帮助"));
+        m_coordinates->setText(kCoordinateExample);
     });
+    connect(m_zoomLevels, &ZoomLevelPanel::levelsClicked, this, &MainWindow::calculateStart);
+    connect(m_tasks, &TaskPanel::saveClicked, this, &MainWindow::saveTask);
+    connect(m_tasks, &TaskPanel::loadClicked, this, &MainWindow::loadTask);
+    connect(m_tasks, &TaskPanel::deleteClicked, this, &MainWindow::deleteTask);
+    connect(m_downloadPanel, &DownloadPanel::startClicked, this, &MainWindow::startDownload);
+    connect(m_downloadPanel, &DownloadPanel::settingsClicked, this,
+            [this] { m_prompts->showInformation(QStringLiteral("设置对话框尚未提供。")); });
+}
+
+QAction* MainWindow::addAction(QMenu* menu, const QString& name, const QString& caption) {
+    QAction* result = menu->addAction(caption);
+    result->setObjectName(name);
+    return result;
+}
+
+QAction* MainWindow::addPending(QMenu* menu, const QString& name, const QString& caption) {
+    QAction* result = addAction(menu, name, caption);
+    result->setEnabled(false);
+    result->setToolTip(kNotYetAvailable);
+    return result;
+}
+
+void MainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    addPending(file, "actExportBoundary", QStringLiteral("导出边界线"));
+    file->addSeparator();
+    QAction* viewLog = addAction(file, "actViewLog", QStringLiteral("查看下载日志"));
+    connect(viewLog, &QAction::triggered, this, &MainWindow::openLogFile);
+    connect(file, &QMenu::aboutToShow, this,
+            [this, viewLog] { viewLog->setEnabled(QFile::exists(m_settings.text("LogFileName"))); });
+    connect(addAction(file, "actOpenOutPutDir", QStringLiteral("打开地图路径")), &QAction::triggered, this,
+            &MainWindow::openTaskFolder);
+    connect(addAction(file, "actDeleteIECache", QStringLiteral("清空地图缓存")), &QAction::triggered, this,
+            [this] {
+                if (m_prompts->askYesNo(QStringLiteral("您确定要清空地图缓存文件吗？")))
+                    m_map->deleteCache();
+            });
+    file->addSeparator();
+    connect(addAction(file, "actExit", QStringLiteral("退出")), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("查看(&V)"));
+    QAction* grid = addAction(view, "actCoordGrid", QStringLiteral("显示地图网格"));
+    grid->setCheckable(true);
+    connect(grid, &QAction::toggled, this, [this](bool on) {
+        m_map->runJavaScript(on ? mapcommands::showCoordGrid() : mapcommands::hideCoordGrid());
+        m_settings.setText("ShowCoordGrid", on ? "true" : "false");
+    });
+    QAction* statusBarToggle = addAction(view, "actStatusBar", QStringLiteral("显示状态栏"));
+    statusBarToggle->setCheckable(true);
+    statusBarToggle->setChecked(true);
+    connect(statusBarToggle, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+    QAction* leftToggle = addAction(view, "actRightPanel", QStringLiteral("显示左侧栏"));
+    leftToggle->setCheckable(true);
+    leftToggle->setChecked(true);
+    connect(leftToggle, &QAction::toggled, this, [this](bool on) { m_leftColumn->setVisible(on); });
+    QAction* location = addAction(view, "actCurrentLocationBar", QStringLiteral("显示当前位置"));
+    location->setCheckable(true);
+    connect(location, &QAction::toggled, this,
+            [this](bool on) { m_settings.setText("ShowCurrentLocationBar", on ? "true" : "false"); });
+    QAction* copyright = addAction(view, "actShowCopyright", QStringLiteral("显示地图版权"));
+    copyright->setCheckable(true);
+    connect(copyright, &QAction::toggled, this, [this](bool on) {
+        m_settings.setText("ShowCopyright", on ? "true" : "false");
+        reloadPage();
+    });
+    view->addSeparator();
+    connect(addAction(view, "actFullView", QStringLiteral("中国全图")), &QAction::triggered, this,
+            [this] { m_map->runJavaScript(mapcommands::fullView()); });
+    view->addSeparator();
+    connect(addAction(view, "actclearShapeAndAreaMarker", QStringLiteral("清空地图")), &QAction::triggered,
+            this, [this] { m_map->runJavaScript(mapcommands::clearAllOverlays()); });
+
+    m_mapMenu = new MapMenu(this);
+    menuBar()->addMenu(m_mapMenu);
+    m_mapMenu->bigFontAction()->setObjectName("actBigFontMode");
+    m_mapMenu->trafficAction()->setObjectName("actaddTrafficTileLayer");
+    m_mapMenu->offlineAction()->setObjectName("actOfflineMode");
     connect(m_mapMenu, &MapMenu::mapTypeChosen, this, &MainWindow::changeMapType);
     connect(m_mapMenu->offlineAction(), &QAction::toggled, this, &MainWindow::setOfflineMode);
     connect(m_mapMenu->trafficAction(), &QAction::toggled, this,
             [this](bool on) { m_map->runJavaScript(mapcommands::trafficLayer(on)); });
     connect(m_mapMenu->bigFontAction(), &QAction::toggled, this, &MainWindow::setBigFontMode);
 
-    m_mapType = mapTypeFromOrdinal(settings.intValue("MapTypeIndex")).value_or(MapType::GoogleHybrid);
-    m_map->setMapType(m_mapType);
-    m_map->initMaps();
-    m_map->loadMaps();
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
+    addPending(tools, "actImageCombiner", QStringLiteral("地图拼接..."));
+    addPending(tools, "actGDALWarp", QStringLiteral("地图裁剪..."));
+    tools->addSeparator();
+    addPending(tools, "actTransformCoord", QStringLiteral("坐标定位..."));
+    addPending(tools, "actGPSNavigation", QStringLiteral("GPS定位"));
+    addPending(tools, "actIPLocation", QStringLiteral("历史地图"));
+    addPending(tools, "actPOISearch", QStringLiteral("信息点下载"));
+    addPending(tools, "actElevation", QStringLiteral("路线和高程提取..."));
+    tools->addSeparator();
+    addPending(tools, "actStyledMapWizard", QStringLiteral("地图样式"));
+    tools->addSeparator();
+    addPending(tools, "actSettings", QStringLiteral("设置..."));
 
-    m_mapMenu->setCurrentType(m_mapType);
-    const QSignalBlocker offline(m_mapMenu->offlineAction());
-    const QSignalBlocker bigFont(m_mapMenu->bigFontAction());
-    m_mapMenu->offlineAction()->setChecked(settings.boolValue("OfflineMode"));
-    m_mapMenu->bigFontAction()->setChecked(settings.boolValue("BigFontMode"));
-    updateCaption();
-    updateMapDependentActions();
-    resize(1200, 800);
+    QMenu* markers = menuBar()->addMenu(QStringLiteral("标记(&P)"));
+    connect(addAction(markers, "actAddMarker", QStringLiteral("添加标记")), &QAction::triggered, this,
+            [this] { m_map->runJavaScript(mapcommands::drawMarkerMode()); });
+    addPending(markers, "actBookMarksManager", QStringLiteral("管理标记..."));
+    markers->addSeparator();
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    const auto openDocument = [this](const QString& file) {
+        const QString path = QDir(AppFolders::programDataDir()).filePath(file);
+        if (QFile::exists(path)) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        } else {
+            m_prompts->showInformation(
+                QStringLiteral("文件 %1 不存在。").arg(QDir::toNativeSeparators(path)));
+        }
+    };
+    connect(addAction(help, "actReadMe", QStringLiteral("软件介绍")), &QAction::triggered, this,
+            [openDocument] { openDocument("readme.txt"); });
+    connect(addAction(help, "actWhatsNew", QStringLiteral("更新日志")), &QAction::triggered, this,
+            [openDocument] { openDocument("whatsnew.txt"); });
+    help->addSeparator();
+    connect(addAction(help, "actAbout", QStringLiteral("关于...")), &QAction::triggered, this, [this] {
+        m_prompts->showInformation(
+            QStringLiteral("Korvane电子地图下载器\r\n版本 %1").arg(qApp->applicationVersion()),
+            QStringLiteral("关于"));
+    });
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        menu->setToolTipsVisible(true);
 }
 
-MainWindow::~MainWindow() = default;
+void MainWindow::buildStatusBar() {
+    const int widths[] = {42, -1, 310, 170};
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("statusPanel%1").arg(i));
+        if (widths[i] > 0)
+            label->setMinimumWidth(widths[i]);
+        if (i == 2)
+            label->setAlignment(Qt::AlignCenter);
+        m_statusPanels << label;
+    }
+    m_statusPanels[0]->setText(QStringLiteral("就绪.."));
+    auto* flexible = new QWidget(this);
+    auto* flexibleLayout = new QHBoxLayout(flexible);
+    flexibleLayout->setContentsMargins(0, 0, 0, 0);
+    m_progress = new QProgressBar(flexible);
+    m_progress->setObjectName("progressBar");
+    m_progress->setTextVisible(true);
+    m_progress->setFixedHeight(18);
+    m_progress->hide();
+    m_progress->installEventFilter(this);
+    flexibleLayout->addWidget(m_statusPanels[1], 1);
+    flexibleLayout->addWidget(m_progress, 1);
+    statusBar()->addWidget(m_statusPanels[0]);
+    statusBar()->addWidget(flexible, 1);
+    statusBar()->addWidget(m_statusPanels[2]);
+    statusBar()->addWidget(m_statusPanels[3]);
+}
+
+void MainWindow::connectPage() {
+    MapHost* host = m_map->host();
+    connect(host, &MapHost::mapZoomChanged, this, [this](int zoom) {
+        m_zoom = zoom;
+        m_statusPanels[2]->setText(zoomStatusText(zoom, isBaiduMap(m_mapType)));
+    });
+    connect(host, &MapHost::mapCenterChanged, this, [this](double lat, double lng) {
+        m_lat = lat;
+        m_lng = lng;
+    });
+    connect(host, &MapHost::mapMouseMoved, this, [this](double lat, double lng) {
+        m_statusPanels[3]->setMinimumWidth(175);
+        m_statusPanels[3]->setText(
+            QStringLiteral("经纬度:%1,%2").arg(QString::number(lng, 'f', 5), QString::number(lat, 'f', 5)));
+    });
+    connect(host, &MapHost::latlngsPlotted, this, &MainWindow::onPlotLatlngs);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_progress && event->type() == QEvent::MouseButtonRelease)
+        openLogFile();
+    return QMainWindow::eventFilter(watched, event);
+}
 
 void MainWindow::changeMapType(MapType type) {
-    if (ordinal(type) == m_settings.intValue("MapTypeIndex") && type == m_mapType) {
+    if (ordinal(type) == m_settings.intValue("MapTypeIndex")) {
         m_mapMenu->setCurrentType(m_mapType);
         return;
     }
@@ -59,35 +401,45 @@ void MainWindow::changeMapType(MapType type) {
     const MapType old = m_mapType;
     m_mapType = type;
     m_mapMenu->setCurrentType(type);
-    m_map->setMapType(type);
-    m_settings.writeInteger(Settings::find("MapTypeIndex")->index, ordinal(type));
     updateCaption();
+    m_map->setMapType(type);
+    m_settings.writeInteger(settingIndex("MapTypeIndex"), ordinal(type));
     if (isBaiduMap(old) != isBaiduMap(type)) {
         m_map->loadMaps();
     } else if (!isBaiduMap(type)) {
-        m_map->runJavaScript(mapcommands::changeMapType(
-            QString::fromUtf8(mapSource(type).pageId.data(), mapSource(type).pageId.size())));
+        m_map->runJavaScript(mapcommands::changeMapType(fromView(mapSource(type).pageId)));
         m_map->setFocus();
     } else {
-        // The Baidu view is not yet available: its page shows a notice whatever the type.
+        // The Baidu page shows its notice for every Baidu type.
         m_settings.setText("BigFontMode", "false");
         m_map->setFocus();
     }
     updateMapDependentActions();
+    updateZoomLevelRange();
+    calculateStart();
 }
 
 void MainWindow::saveViewState() {
-    m_settings.writeInteger(Settings::find("MapTypeIndex")->index, ordinal(m_mapType));
-    m_settings.writeFloat(Settings::find("Latitude")->index, m_lat);
-    m_settings.writeFloat(Settings::find("Longitude")->index, m_lng);
-    m_settings.writeInteger(Settings::find("ZoomLevel")->index, m_zoom);
+    m_settings.setText("SelectedZoomLevels", zoomLevelArrayToStr(m_zoomChoice));
+    m_settings.writeInteger(settingIndex("MapTypeIndex"), ordinal(m_mapType));
+    m_settings.writeFloat(settingIndex("Latitude"), m_lat);
+    m_settings.writeFloat(settingIndex("Longitude"), m_lng);
+    m_settings.writeInteger(settingIndex("ZoomLevel"), m_zoom);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    saveViewState();
-    m_map->deleteMapApiFile(true);
-    if (m_settings.boolValue("DeleteCacheIfQuit"))
-        m_map->deleteCache();
+    if (!m_download->confirmClose()) {
+        event->ignore();
+        return;
+    }
+    try {
+        saveViewState();
+        m_map->deleteMapApiFile(true);
+        if (m_settings.boolValue("DeleteCacheIfQuit"))
+            m_map->deleteCache();
+    } catch (const std::exception&) {
+        // Nothing may keep the program from closing.
+    }
     event->accept();
 }
 
@@ -99,7 +451,14 @@ void MainWindow::updateCaption() {
 }
 
 void MainWindow::updateMapDependentActions() {
-    m_mapMenu->offlineAction()->setEnabled(!isBaiduMap(m_mapType));
+    const bool baidu = isBaiduMap(m_mapType);
+    action("actOfflineMode")->setEnabled(!baidu);
+    action("actCoordGrid")->setEnabled(!baidu);
+}
+
+void MainWindow::updateZoomLevelRange() {
+    const ZoomRange range = zoomRange(m_mapType, m_settings.boolValue("BigFontMode"));
+    m_zoomLevels->setRange(range.lowest, std::min(range.highest, kZoomLevelCount - 1), m_zoomChoice);
 }
 
 void MainWindow::setOfflineMode(bool on) {
@@ -111,10 +470,252 @@ void MainWindow::setOfflineMode(bool on) {
 void MainWindow::setBigFontMode(bool on) {
     m_settings.setText("BigFontMode", on ? "true" : "false");
     saveViewState();
-    // The page never uses the doubled tiles: a reload clears the setting again.
-    m_map->loadMaps();
+    if (isBaiduMap(m_mapType)) {
+        m_settings.setText("BigFontMode", "false");
+    } else {
+        // The page never shows the doubled tiles: the reload clears the setting again.
+        m_map->loadMaps();
+    }
     const QSignalBlocker blocker(m_mapMenu->bigFontAction());
     m_mapMenu->bigFontAction()->setChecked(m_settings.boolValue("BigFontMode"));
+    updateZoomLevelRange();
+}
+
+void MainWindow::reloadPage() {
+    saveViewState();
+    m_map->loadMaps();
+}
+
+void MainWindow::onPlotLatlngs(const QString& results) {
+    if (results.isEmpty())
+        return;
+    m_coordinateString = results;
+    m_coordinateString.replace(';', ',');
+    bool rectangle = false;
+    m_latLngs = strToArray(m_coordinateString.toStdString(), &rectangle);
+    if (m_latLngs.size() < static_cast<std::size_t>(kMaxShownVertices))
+        m_coordinates->setText(m_coordinateString);
+    m_tasks->setTaskName(
+        defaultTaskName(m_mapType, m_settings.text("LastNodeText"), QDateTime::currentDateTime()));
+    calculateStart();
+}
+
+void MainWindow::calculateStart() {
+    if (m_download->status() == DownloadStatus::Downloading || m_latLngs.empty())
+        return;
+    m_zoomChoice = m_zoomLevels->checkedLevels();
+    m_settings.setText("SelectedZoomLevels", zoomLevelArrayToStr(m_zoomChoice));
+    if (std::none_of(m_zoomChoice.begin(), m_zoomChoice.end(), [](bool on) { return on; })) {
+        m_zoomLevels->setSummary(QString());
+        return;
+    }
+    std::int64_t count = 0;
+    const TileBounds bounds = calculateTileBounds(
+        m_zoomChoice, m_latLngs, tilingFor(m_mapType, m_settings.intValue("TiandituIndex")), count);
+    const TileCountSummary summary = summarizeTileBounds(
+        bounds, count, m_mapType, m_settings.boolValue("BigFontMode"), m_settings.intValue("PrintDPI"));
+    m_zoomLevels->setSummary(QString::fromStdString(summary.text));
+}
+
+void MainWindow::showBoundsOfTypedArea() {
+    try {
+        m_encodedPath = QString::fromStdString(encodePointsEx(m_coordinates->text().toStdString()));
+    } catch (const ConversionError&) {
+        m_prompts->showInformation(QStringLiteral("坐标格式不正确，请按“经度,纬度,经度,纬度”输入。"));
+        return;
+    }
+    if (m_encodedPath.isEmpty())
+        return;
+    QApplication::clipboard()->setText(m_encodedPath);
+    m_map->runJavaScript(mapcommands::showBoundary(m_encodedPath));
+}
+
+void MainWindow::chooseOutputFolder() {
+    QString start = m_settings.text("OutPutDirectory");
+    if (start.isEmpty())
+        start = QDir::currentPath();
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("请选择地图存储目录"), start);
+    if (folder.isEmpty())
+        return;
+    m_folderBox->setText(QDir::toNativeSeparators(folder));
+    m_settings.setText("OutPutDirectory", folder);
+    reloadPage();
+}
+
+void MainWindow::openOutputFolder() {
+    const QString folder = m_settings.text("OutPutDirectory");
+    QDir().mkpath(folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void MainWindow::openTaskFolder() {
+    const QString sub = fromView(mapSource(m_mapType).tileFolder);
+    QString folder = QDir::cleanPath(m_profiles->directory() + sub);
+    if (m_profiles->directory().isEmpty() || !QDir(folder).exists()) {
+        folder = QDir::cleanPath(m_settings.text("OutPutDirectory") + sub);
+        QDir().mkpath(folder);
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void MainWindow::openLogFile() {
+    const QString log = m_settings.text("LogFileName");
+    if (QFile::exists(log))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(log));
+}
+
+bool MainWindow::saveTaskProfile() {
+    const QString name = m_tasks->taskName();
+    if (name.isEmpty()) {
+        m_prompts->showInformation(QStringLiteral("请填写任务名称。"));
+        m_tasks->nameBox()->setFocus();
+        return false;
+    }
+    const bool changed =
+        QString::compare(m_coordinateString, m_profiles->coordinates(), Qt::CaseInsensitive) != 0 ||
+        QString::compare(name, m_profiles->name(), Qt::CaseInsensitive) != 0;
+    const bool listed = m_tasks->names().contains(name, Qt::CaseInsensitive);
+    if (changed && listed &&
+        !m_prompts->askYesNo(QStringLiteral("任务名“%1”已经存在,要替换它吗?").arg(name))) {
+        return false;
+    }
+    m_profiles->setMapTypeIndex(ordinal(m_mapType));
+    m_profiles->setDirectory(m_settings.text("OutPutDirectory"));
+    m_profiles->setCoordinates(m_coordinateString);
+    m_profiles->setZoomLevels(m_zoomLevels->checkedLevels());
+    m_profiles->setName(name);
+    m_profiles->setFileName(QString());
+    m_profiles->setTileSize(tileSize(m_mapType, m_settings.boolValue("BigFontMode")));
+    m_profiles->setNoLabel(m_settings.boolValue("DownloadNoLabel"));
+    m_profiles->setTiandituIndex(m_settings.intValue("TiandituIndex"));
+    try {
+        m_profiles->save();
+        m_tasks->setNames(m_profiles->getNames());
+    } catch (const Error& e) {
+        m_prompts->showInformation(QString::fromUtf8(e.what()));
+        return false;
+    }
+    m_isRectangle = isRectangle(m_coordinateString.toStdString());
+    return true;
+}
+
+void MainWindow::saveTask() {
+    saveTaskProfile();
+}
+
+void MainWindow::loadTask() {
+    const QString name = m_tasks->taskName();
+    if (name.isEmpty())
+        return;
+    try {
+        m_profiles->setFileName(QString());
+        m_profiles->setName(name);
+        m_profiles->load();
+    } catch (const Error& e) {
+        m_prompts->showInformation(QString::fromUtf8(e.what()));
+        return;
+    }
+    m_zoomChoice = m_profiles->zoomLevels();
+    m_coordinateString = m_profiles->coordinates();
+    bool rectangle = false;
+    m_latLngs = strToArray(m_coordinateString.toStdString(), &rectangle);
+    m_isRectangle = isRectangle(m_coordinateString.toStdString());
+    if (const auto command = mapcommands::setCenterAndZoom(m_profiles->bookmark()))
+        m_map->runJavaScript(*command);
+    m_zoomLevels->setLevels(m_zoomChoice);
+    m_coordinates->setText(m_coordinateString);
+    try {
+        m_encodedPath = QString::fromStdString(encodePointsEx(m_coordinateString.toStdString()));
+        if (!m_encodedPath.isEmpty())
+            m_map->runJavaScript(mapcommands::showBoundary(m_encodedPath));
+    } catch (const ConversionError&) {
+        // A damaged area string shows nothing; the tiles are counted from what was read.
+    }
+    if (const auto type = mapTypeFromOrdinal(m_profiles->mapTypeIndex()))
+        changeMapType(*type);
+    updateZoomLevelRange();
+    m_zoomLevels->setLevels(m_zoomChoice);
+    calculateStart();
+}
+
+void MainWindow::deleteTask() {
+    const QString name = m_tasks->taskName();
+    if (name.isEmpty())
+        return;
+    const QString question =
+        QStringLiteral("您是否要删除下载任务“%1”?\r\r删除后,与之对应的地图瓦件将无法做拼接合并等处理。")
+            .arg(name);
+    if (!m_prompts->askYesNoWarning(question, QStringLiteral("删除任务")))
+        return;
+    try {
+        m_profiles->setFileName(QString());
+        m_profiles->setName(name);
+        m_profiles->deleteProfile();
+    } catch (const Error& e) {
+        m_prompts->showInformation(QString::fromUtf8(e.what()));
+        return;
+    }
+    QStringList names = m_tasks->names();
+    names.removeAll(name);
+    m_tasks->setNames(names);
+    m_tasks->setTaskName(QString());
+}
+
+void MainWindow::startDownload() {
+    if (m_latLngs.empty()) {
+        m_prompts->showInformation(QStringLiteral("您未选择要下载的区域。"));
+        return;
+    }
+    const ZoomLevelArray levels = m_zoomLevels->checkedLevels();
+    if (std::none_of(levels.begin(), levels.end(), [](bool on) { return on; })) {
+        m_prompts->showInformation(QStringLiteral("您未选择地图级别。"));
+        return;
+    }
+    if (m_mapType == MapType::Baidu3D) {
+        m_prompts->showInformation(QStringLiteral("百度三维地图不能下载，请选择其他地图类型。"));
+        return;
+    }
+    if (!saveTaskProfile())
+        return;
+    if (m_tasks->taskName().isEmpty()) {
+        m_tasks->nameBox()->setFocus();
+        return;
+    }
+    if (m_download->status() == DownloadStatus::Downloading)
+        return;
+    m_zoomChoice = levels;
+    std::int64_t count = 0;
+    const TileBounds bounds = calculateTileBounds(
+        levels, m_latLngs, tilingFor(m_mapType, m_settings.intValue("TiandituIndex")), count);
+    m_zoomLevels->setListEnabled(false);
+    m_download->start(bounds, count, m_mapType, taskLogFileName(m_tasks->taskName()));
+    m_profiles->setTileBounds(bounds);
+    try {
+        m_profiles->save();
+    } catch (const Error& e) {
+        m_prompts->showInformation(QString::fromUtf8(e.what()));
+    }
+}
+
+void MainWindow::onDownloadStatus(DownloadStatus status) {
+    m_statusPanels[0]->setText(fromView(downloadStatusName(status)));
+    m_progress->setVisible(status != DownloadStatus::Stopped);
+    m_statusPanels[1]->setVisible(status == DownloadStatus::Stopped);
+    if (status == DownloadStatus::Stopped)
+        m_zoomLevels->setListEnabled(true);
+}
+
+void MainWindow::onDownloadProgress(qint64 position, qint64 maximum, const QString& caption) {
+    m_progress->setRange(0, static_cast<int>(std::min<qint64>(maximum, kMaxDownloadTiles)));
+    m_progress->setValue(static_cast<int>(std::min<qint64>(position, kMaxDownloadTiles)));
+    m_progress->setFormat(caption);
+    m_statusPanels[1]->setText(caption);
+}
+
+void MainWindow::offerMerge() {
+    m_settings.setText("CombineImageSourceDir", m_profiles->fileName());
+    m_prompts->showInformation(QStringLiteral("地图拼接窗口尚未提供，请使用 korvane-cli merge 拼接地图。"));
 }
 
 }  // namespace korvane

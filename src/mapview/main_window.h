@@ -1,50 +1,130 @@
 #pragma once
-// The program's main window: the map in the centre and the menus around it.
+// The program's main window: the map in the centre, the left column of category panels
+// (area, zoom levels, tasks, folder, download, regions), the menus and the status bar.
+#include <memory>
+
 #include <QMainWindow>
 
+#include "app/application_title.h"
+#include "core/area.h"
 #include "core/map_source.h"
+#include "download/download_job.h"
+#include "mapview/download_controller.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
 
 namespace korvane {
 
+class CoordinatePanel;
+class DownloadController;
+class DownloadPanel;
 class MapMenu;
 class MapView;
+class Profiles;
 class Settings;
+class TaskPanel;
+class UserPrompts;
+class ZoomLevelPanel;
 
-// The application title, with its trailing blank.
-inline constexpr char kApplicationTitle[] = "Korvane电子地图下载器 ";
+// "地图级别:%d 比例尺:1/%d 分辨率:%.1f米/像素 " for a zoom level of a Baidu or other map.
+QString zoomStatusText(int zoom, bool baidu);
+// The default task name for an area received now: the map's display name without its
+// prefix up to the first ".", the local time as MMddHHmm, the last region name in front.
+QString defaultTaskName(MapType type, const QString& lastRegion, const QDateTime& now);
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // `settings` must outlive the window; `pageFolder`: where the map page is unpacked.
-    MainWindow(Settings& settings, const QString& pageFolder, QWidget* parent = nullptr);
+    // `prompts`: how the window asks and tells the user (message boxes when null).
+    // `controller`: the download side (one on real download workers when null).
+    MainWindow(Settings& settings, const QString& pageFolder, UserPrompts* prompts = nullptr,
+               std::unique_ptr<DownloadController> controller = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     MapView* mapView() const { return m_map; }
     MapMenu* mapMenu() const { return m_mapMenu; }
+    CoordinatePanel* coordinatePanel() const { return m_coordinates; }
+    ZoomLevelPanel* zoomLevelPanel() const { return m_zoomLevels; }
+    TaskPanel* taskPanel() const { return m_tasks; }
+    DownloadPanel* downloadPanel() const { return m_downloadPanel; }
+    DownloadController* downloadController() const { return m_download.get(); }
+    QProgressBar* progressBar() const { return m_progress; }
+    QLabel* statusPanel(int index) const;
     MapType mapType() const { return m_mapType; }
+    QString coordinates() const { return m_coordinateString; }
+    // The action of that object name ("actCoordGrid", "actOfflineMode", ...).
+    QAction* action(const QString& name) const;
 
     // What choosing the map item of `type` does.
     void changeMapType(MapType type);
+    // The page reported an area (or the user typed one and showed it).
+    void onPlotLatlngs(const QString& results);
+    // Recounts the tiles of the area over the checked levels and updates the summary line.
+    void calculateStart();
     // Map centre and zoom, map type and zoom choice into the settings.
     void saveViewState();
+    void startDownload();
+    void saveTask();
+    void loadTask();
+    void deleteTask();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildLeftColumn();
+    void buildMenus();
+    void buildStatusBar();
+    void connectPage();
+    QAction* addAction(QMenu* menu, const QString& name, const QString& caption);
+    QAction* addPending(QMenu* menu, const QString& name, const QString& caption);
     void updateCaption();
     void updateMapDependentActions();
+    void updateZoomLevelRange();
     void setOfflineMode(bool on);
     void setBigFontMode(bool on);
+    void reloadPage();
+    void showBoundsOfTypedArea();
+    void chooseOutputFolder();
+    void openOutputFolder();
+    void openTaskFolder();
+    void openLogFile();
+    void onDownloadStatus(DownloadStatus status);
+    void onDownloadProgress(qint64 position, qint64 maximum, const QString& caption);
+    void offerMerge();
+    bool saveTaskProfile();
 
     Settings& m_settings;
+    std::unique_ptr<UserPrompts> m_ownPrompts;
+    UserPrompts* m_prompts = nullptr;
+    std::unique_ptr<Profiles> m_profiles;
+    std::unique_ptr<DownloadController> m_download;
     MapView* m_map = nullptr;
     MapMenu* m_mapMenu = nullptr;
+    CoordinatePanel* m_coordinates = nullptr;
+    ZoomLevelPanel* m_zoomLevels = nullptr;
+    TaskPanel* m_tasks = nullptr;
+    DownloadPanel* m_downloadPanel = nullptr;
+    QLineEdit* m_folderBox = nullptr;
+    QWidget* m_leftColumn = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QList<QLabel*> m_statusPanels;
+
     MapType m_mapType = MapType::GoogleHybrid;
     double m_lat = 0.0;
     double m_lng = 0.0;
     int m_zoom = 4;
+    QString m_coordinateString;
+    LatLngList m_latLngs;
+    bool m_isRectangle = false;
+    QString m_encodedPath;
+    ZoomLevelArray m_zoomChoice{};
+    bool m_initialized = false;
 };
 
 }  // namespace korvane

@@ -39,7 +39,9 @@ QString clearAllOverlays() {
     return QStringLiteral("clearAllOverlays();");
 }
 QString showBoundary(const QString& encodedPolyline) {
-    return QStringLiteral("showBoundary(%1)").arg(jsString(encodedPolyline));
+    QString plain = encodedPolyline;
+    plain.replace("\\\\", "\\");
+    return QStringLiteral("showBoundary(%1)").arg(jsString(plain));
 }
 QString showCoordGrid() {
     return QStringLiteral("addCoordGrid();");

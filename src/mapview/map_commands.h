@@ -13,6 +13,7 @@ QString jsString(const QString& text);
 
 QString fullView();
 QString clearAllOverlays();
+// `encodedPolyline` as encodePointsEx gives it: every backslash doubled.
 QString showBoundary(const QString& encodedPolyline);
 QString showCoordGrid();
 QString hideCoordGrid();

@@ -1,0 +1,191 @@
+#include "mapview/download_controller.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include <QtGlobal>
+
+#include "config/app_folders.h"
+#include "config/download_log.h"
+#include "config/settings.h"
+#include "config/source_overrides.h"
+#include "core/error.h"
+#include "download/download_settings.h"
+#include "download/tile_url_builder.h"
+#include "mapview/user_prompts.h"
+
+namespace korvane {
+namespace {
+
+constexpr int kCheckIntervalMs = 500;
+constexpr int kEndPollMs = 50;
+
+// The sources as the user's sources file adjusts them. A bad entry is ignored; it is noted in
+// the daily log, since nobody watches the program's standard error.
+std::shared_ptr<const TileUrlBuilder> userUrlBuilder() {
+    const SourceOverrideResult overrides =
+        loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
+    for (const std::string& problem : overrides.problems) {
+        try {
+            appendLogLine(QString::fromStdString(problem));
+        } catch (const Error&) {
+            qWarning("%s", problem.c_str());
+        }
+    }
+    return std::make_shared<const TileUrlBuilder>(overrides.templates);
+}
+
+}  // namespace
+
+DownloadController::DownloadController(Settings& settings, UserPrompts& prompts,
+                                       DownloadWorkerFactory factory, QObject* parent)
+    : QObject(parent),
+      m_settings(settings),
+      m_prompts(prompts),
+      m_job(factory ? std::make_unique<DownloadJob>(std::move(factory))
+                    : std::make_unique<DownloadJob>(userUrlBuilder())) {
+    m_checkTimer.setInterval(kCheckIntervalMs);
+    m_endPoll.setInterval(kEndPollMs);
+    connect(&m_checkTimer, &QTimer::timeout, this, &DownloadController::check);
+    connect(&m_endPoll, &QTimer::timeout, this, &DownloadController::pollEnd);
+    // The job calls this on the GUI thread, from start(), stop() or tick().
+    m_job->setFinishedHandler([this](bool userStopped, const std::string& report) {
+        onJobFinished(userStopped, QString::fromStdString(report));
+    });
+}
+
+DownloadController::~DownloadController() {
+    m_checkTimer.stop();
+    m_endPoll.stop();
+    // Closing mid-download ends without report or signals; the job stops and joins its workers.
+    m_job->setFinishedHandler({});
+    m_job.reset();
+}
+
+void DownloadController::start(const TileBounds& bounds, std::int64_t count, MapType type,
+                               const QString& logFileName) {
+    if (m_job->status() != DownloadStatus::Stopped) {
+        return;
+    }
+    emit statusChanged(DownloadStatus::Downloading);
+    if (count > kMaxDownloadTiles) {
+        m_prompts.showInformation(QString::fromStdString(tooManyTilesMessage(count)));
+        count = kMaxDownloadTiles;
+    }
+    m_maximum = std::max<std::int64_t>(count, 0);
+    emit progressChanged(0, m_maximum, QString());
+    const int threads = std::clamp(m_settings.intValue("MaxThread"), 1, DownloadJob::kMaxWorkers);
+    try {
+        const DownloadSettings settings =
+            DownloadSettings::fromSettings(m_settings, type, logFileName.toStdString());
+        // The job's check does nothing before the first tile report, so the timers may run
+        // from here on.
+        m_checkTimer.start();
+        m_endPoll.start();
+        m_job->start(bounds, count, settings, threads);
+    } catch (const Error& error) {
+        if (m_job->status() != DownloadStatus::Stopped) {
+            m_job->stop();  // finishes as a stop: no report
+        } else {
+            onJobFinished(true, QString());
+        }
+        m_prompts.showInformation(QString::fromStdString(error.what()));
+        return;
+    }
+    if (m_job->status() == DownloadStatus::Downloading) {
+        emitProgress();
+    }
+}
+
+void DownloadController::togglePause() {
+    switch (m_job->status()) {
+        case DownloadStatus::Downloading:
+            if (!m_prompts.askYesNo(QString::fromUtf8(kPauseQuestion))) {
+                return;
+            }
+            // The download may have ended while the question was open.
+            if (m_job->status() != DownloadStatus::Downloading) {
+                return;
+            }
+            m_checkTimer.stop();
+            m_endPoll.stop();
+            m_job->pause();
+            emit statusChanged(DownloadStatus::Paused);
+            break;
+        case DownloadStatus::Paused:
+            m_job->resume();
+            m_checkTimer.start();
+            m_endPoll.start();
+            emit statusChanged(DownloadStatus::Downloading);
+            break;
+        case DownloadStatus::Stopped:
+            break;
+    }
+}
+
+void DownloadController::stop() {
+    if (m_job->status() == DownloadStatus::Stopped) {
+        return;
+    }
+    if (!m_prompts.askYesNo(QString::fromUtf8(kStopQuestion))) {
+        return;
+    }
+    m_job->stop();  // does nothing when the download ended while the question was open
+}
+
+bool DownloadController::confirmClose() {
+    if (m_job->status() != DownloadStatus::Downloading) {
+        return true;
+    }
+    return m_prompts.askYesNo(QString::fromUtf8(kCloseQuestion));
+}
+
+DownloadStatus DownloadController::status() const {
+    return m_job->status();
+}
+
+QString DownloadController::statusLine() const {
+    return QString::fromStdString(m_job->statusLine());
+}
+
+QString DownloadController::statusName(DownloadStatus status) {
+    return QString::fromUtf8(downloadStatusName(status));
+}
+
+void DownloadController::check() {
+    if (!m_job->tick() && m_job->status() == DownloadStatus::Downloading) {
+        emitProgress();
+    }
+}
+
+void DownloadController::pollEnd() {
+    if (m_job->endReached()) {
+        m_job->tick();
+    }
+}
+
+void DownloadController::emitProgress() {
+    const DownloadInfo info = m_job->info();
+    emit progressChanged(std::min(info.succeed + info.failed, m_maximum), m_maximum, statusLine());
+}
+
+void DownloadController::onJobFinished(bool userStopped, const QString& report) {
+    m_checkTimer.stop();
+    m_endPoll.stop();
+    emit statusChanged(DownloadStatus::Stopped);
+    emitProgress();
+    emit finished(userStopped);
+    // The report is empty after a stop and after a download of no tiles.
+    if (userStopped || report.isEmpty()) {
+        return;
+    }
+    if (m_settings.boolValue("ForceShutDownWindows")) {
+        m_prompts.powerOffCountdown();
+    }
+    if (m_settings.boolValue("AutoCombineImage") || m_prompts.askYesNo(report)) {
+        emit mergeRequested();
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,65 @@
+#pragma once
+// A map view on a freshly unpacked page, with settings in memory and a private output folder.
+#include <QtTest>
+
+#include <memory>
+
+#include "config/settings.h"
+#include "mapview/map_host.h"
+#include "mapview/map_view.h"
+#include "platform/secret_store.h"
+
+namespace korvane::testutil {
+
+struct MapPage {
+    QTemporaryDir dir;
+    std::unique_ptr<Settings> settings = std::make_unique<Settings>(QString(), makeMemorySecretStore());
+    std::unique_ptr<MapView> view;
+
+    QString outputFolder() const { return dir.path() + "/output"; }
+    QString pageFolder() const { return dir.path() + "/runtime"; }
+
+    // Loads the page for `type` and waits until the page has reached the host.
+    bool load(MapType type = MapType::GoogleRoadMap) {
+        QDir().mkpath(outputFolder());
+        settings->setText("OutPutDirectory", outputFolder());
+        settings->setText("MapTypeIndex", QString::number(ordinal(type)));
+        view = std::make_unique<MapView>(*settings, pageFolder());
+        view->resize(800, 600);
+        view->show();
+        view->setMapType(type);
+        QSignalSpy zoom(view->host(), &MapHost::mapZoomChanged);
+        QSignalSpy loaded(view.get(), &MapView::pageLoaded);
+        view->initMaps();
+        view->loadMaps();
+        if (!loaded.wait(30000) || !loaded.first().first().toBool())
+            return false;
+        if (isBaiduMap(type))
+            return true;
+        return !zoom.isEmpty() || zoom.wait(15000);
+    }
+
+    // Runs `code` and waits for the host's area report.
+    QString plot(const QString& code) {
+        QSignalSpy plotted(view->host(), &MapHost::latlngsPlotted);
+        view->runJavaScript(code);
+        if (!plotted.wait(10000))
+            return QStringLiteral("<no report>");
+        return plotted.last().first().toString();
+    }
+
+    // Polls a page expression until it is not empty.
+    QString waitForValue(const QString& expression, int timeoutMs = 10000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            const QString value = view->execJavaScript(expression);
+            if (!value.isEmpty())
+                return value;
+            QTest::qWait(50);
+        }
+        return {};
+    }
+};
+
+}  // namespace korvane::testutil

@@ -1,0 +1,522 @@
+// The window's side of a download: buttons, questions, progress, report, merge offer and
+// power-off, over real workers that fetch through a fake tile server on 127.0.0.1.
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QPushButton>
+
+#include "../download/fake_tile_proxy.h"
+#include "config/settings.h"
+#include "core/area.h"
+#include "download/tile_downloader.h"
+#include "mapview/download_controller.h"
+#include "mapview/download_panel.h"
+#include "mapview/user_prompts.h"
+#include "platform/secret_store.h"
+
+using namespace korvane;
+using testutil::FakeAnswer;
+using testutil::FakeRequest;
+using testutil::tinyPng;
+
+Q_DECLARE_METATYPE(korvane::DownloadStatus)
+
+namespace {
+
+const char* const kArea = "110.56641,25.41847,109.93469,25.02091";
+constexpr MapType kMap = MapType::GoogleRoadMap;  // PNG tiles, one layer
+
+// Records every prompt as "info:", "ask:" or "warn:" and its text, or "countdown"; answers
+// Yes/No through `answer` (No when unset). `beforeAnswer` runs inside a question, as the event
+// loop of a real box would let things happen meanwhile.
+struct FakePrompts final : UserPrompts {
+    QStringList calls;
+    std::function<bool(const QString&)> answer;
+    std::function<void(const QString&)> beforeAnswer;
+    int countdowns = 0;
+
+    void showInformation(const QString& text) override { calls << "info:" + text; }
+    void showInformation(const QString& text, const QString&) override { showInformation(text); }
+    bool askYesNo(const QString& text) override { return ask("ask:", text); }
+    bool askYesNoWarning(const QString& text) override { return ask("warn:", text); }
+    bool askYesNoWarning(const QString& text, const QString&) override { return askYesNoWarning(text); }
+    bool powerOffCountdown() override {
+        calls << "countdown";
+        ++countdowns;
+        return false;
+    }
+
+    bool ask(const QString& kind, const QString& text) {
+        calls << kind + text;
+        if (beforeAnswer) {
+            beforeAnswer(text);
+        }
+        return answer && answer(text);
+    }
+};
+
+// The tiles of kArea at `zooms` in the order the workers take them.
+std::vector<Tile> tilesOf(const TileBounds& bounds) {
+    TileCursor cursor;
+    cursor.reset(bounds);
+    std::vector<Tile> tiles;
+    Tile tile;
+    while (!cursor.finished()) {
+        if (cursor.nextTile(tile)) {
+            tiles.push_back(tile);
+        }
+    }
+    return tiles;
+}
+
+// A controller and its panel over a private tile folder, fetching through a private fake server.
+struct Rig {
+    QTemporaryDir dir;
+    testutil::FakeTileProxy proxy;
+    Settings settings{QString(), makeMemorySecretStore()};
+    FakePrompts prompts;
+    DownloadController controller;
+    DownloadPanel panel{controller};
+    QSignalSpy statuses{&controller, &DownloadController::statusChanged};
+    QSignalSpy progress{&controller, &DownloadController::progressChanged};
+    QSignalSpy finished{&controller, &DownloadController::finished};
+    QSignalSpy merges{&controller, &DownloadController::mergeRequested};
+    TileBounds bounds{};
+    std::int64_t count = 0;
+
+    explicit Rig(DownloadWorkerFactory factory = {}) : controller(settings, prompts, std::move(factory)) {
+        settings.setText("OutPutDirectory", tileFolder());
+        settings.setText("ProxyType", "2");
+        settings.setText("ProxyHost", "127.0.0.1");
+        settings.setText("ProxyPort", QString::number(proxy.port()));
+        settings.setText("DownloadDelay", "0");
+        settings.setText("FailedTryTimes", "2");
+        settings.setText("MaxThread", "2");
+        panel.setAreaChosen(true);
+        ZoomLevelArray zooms{};
+        zooms[9] = true;
+        zooms[10] = true;
+        bounds = calculateTileBounds(zooms, strToArray(kArea), Tiling::WebMercator, count);
+    }
+
+    QString tileFolder() const { return dir.path() + "/tiles"; }
+    QString tileFile(const Tile& tile) const {
+        return QString::fromStdString(
+            tileFilePath(mainLayerFolder(tileFolder().toStdString(), kMap), tile, 0, ".png"));
+    }
+
+    void start(std::int64_t tiles) { controller.start(bounds, tiles, kMap, dir.path() + "/task.log"); }
+    void start() { start(count); }
+
+    // From the request with index `first` on, answers wait for proxy.release().
+    void holdFrom(int first) {
+        proxy.setPlan([first](const FakeRequest& request) {
+            const FakeAnswer tile = FakeAnswer::image(tinyPng());
+            return request.index >= first ? tile.heldBack() : tile;
+        });
+    }
+
+    QPushButton* button(const char* name) { return panel.findChild<QPushButton*>(name); }
+    // Start is shown, enabled, Pause disabled, Settings enabled: the panel of a stopped download.
+    bool panelStopped() {
+        return button("btnStart")->isVisibleTo(&panel) && button("btnStart")->isEnabled() &&
+               !button("btnStop")->isVisibleTo(&panel) && !button("btnPause")->isEnabled() &&
+               button("btnSettings")->isEnabled();
+    }
+    QString reportStart(std::int64_t tiles) const { return QString("ask:已成功下载 %1 张瓦片。").arg(tiles); }
+    bool waitFinished() { return !finished.isEmpty() || finished.wait(30000); }
+    std::vector<DownloadStatus> statusHistory() const {
+        std::vector<DownloadStatus> history;
+        for (const QList<QVariant>& signal : statuses) {
+            history.push_back(signal.first().value<DownloadStatus>());
+        }
+        return history;
+    }
+};
+
+using Statuses = std::vector<DownloadStatus>;
+const Statuses kStartedAndEnded{DownloadStatus::Downloading, DownloadStatus::Stopped};
+
+// A worker that reports one stored tile as soon as it starts and then has no more.
+class OneTileWorker final : public DownloadWorker {
+public:
+    void applySettings(const DownloadSettings&) override {}
+    void setProgressCallback(DownloadProgressCallback callback) override { m_callback = std::move(callback); }
+    void start() override {
+        m_finished = true;
+        m_callback(true, 100, 200);
+    }
+    void stop() override {}
+    bool active() const override { return false; }
+    bool taskFinished() const override { return m_finished; }
+
+private:
+    DownloadProgressCallback m_callback;
+    bool m_finished = false;
+};
+
+}  // namespace
+
+class DownloadControllerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<DownloadStatus>(); }
+
+    void finishedDownloadReportsAndOffersTheMerge_data() {
+        QTest::addColumn<bool>("autoCombine");
+        QTest::addColumn<bool>("forceShutDown");
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<QStringList>("expectedCalls");  // "report" stands for the report question
+        QTest::addColumn<int>("merges");
+        QTest::newRow("report answered No") << false << false << false << QStringList{"report"} << 0;
+        QTest::newRow("report answered Yes") << false << false << true << QStringList{"report"} << 1;
+        QTest::newRow("AutoCombineImage merges unasked") << true << false << false << QStringList{} << 1;
+        QTest::newRow("power-off countdown before the report")
+            << false << true << false << QStringList{"countdown", "report"} << 0;
+        QTest::newRow("power-off countdown, then the automatic merge")
+            << true << true << false << QStringList{"countdown"} << 1;
+    }
+
+    void finishedDownloadReportsAndOffersTheMerge() {
+        QFETCH(bool, autoCombine);
+        QFETCH(bool, forceShutDown);
+        QFETCH(bool, answerYes);
+        QFETCH(QStringList, expectedCalls);
+        QFETCH(int, merges);
+        Rig rig;
+        QVERIFY2(rig.count >= 6 && rig.count <= 20, qPrintable(QString::number(rig.count)));
+        rig.settings.setText("AutoCombineImage", autoCombine ? "true" : "false");
+        rig.settings.setText("ForceShutDownWindows", forceShutDown ? "true" : "false");
+        rig.prompts.answer = [answerYes](const QString&) { return answerYes; };
+
+        rig.start();
+        QVERIFY(rig.button("btnStop")->isVisibleTo(&rig.panel));
+        QVERIFY(!rig.button("btnSettings")->isEnabled());
+        QVERIFY(rig.waitFinished());
+
+        QCOMPARE(rig.finished.size(), 1);
+        QCOMPARE(rig.finished.first().first().toBool(), false);
+        QCOMPARE(rig.statusHistory(), kStartedAndEnded);
+        const QList<QVariant> last = rig.progress.last();
+        QCOMPARE(last.at(0).toLongLong(), qint64(rig.count));
+        QCOMPARE(last.at(1).toLongLong(), qint64(rig.count));
+        QVERIFY2(last.at(2).toString().contains(QString("总数:%1 成功:%1 失败:0").arg(rig.count)),
+                 qPrintable(last.at(2).toString()));
+        for (const Tile& tile : tilesOf(rig.bounds)) {
+            QVERIFY(QFile::exists(rig.tileFile(tile)));
+        }
+
+        QCOMPARE(rig.prompts.calls.size(), expectedCalls.size());
+        for (qsizetype i = 0; i < expectedCalls.size(); ++i) {
+            const QString& call = rig.prompts.calls.at(i);
+            if (expectedCalls.at(i) == "report") {
+                QVERIFY2(call.startsWith(rig.reportStart(rig.count)), qPrintable(call));
+                QVERIFY2(call.endsWith("现在是否需要拼接或者导出地图？"), qPrintable(call));
+            } else {
+                QCOMPARE(call, expectedCalls.at(i));
+            }
+        }
+        QCOMPARE(rig.merges.size(), merges);
+        QVERIFY(rig.panelStopped());
+        QCOMPARE(rig.controller.status(), DownloadStatus::Stopped);
+    }
+
+    void panelFollowsTheStatus_data() {
+        QTest::addColumn<DownloadStatus>("status");
+        QTest::addColumn<bool>("areaChosen");
+        QTest::addColumn<bool>("startShown");
+        QTest::addColumn<bool>("startEnabled");
+        QTest::addColumn<bool>("pauseEnabled");
+        QTest::addColumn<QString>("pauseCaption");
+        QTest::addColumn<bool>("settingsEnabled");
+        QTest::newRow("stopped with an area")
+            << DownloadStatus::Stopped << true << true << true << false << "暂停" << true;
+        QTest::newRow("stopped without an area")
+            << DownloadStatus::Stopped << false << true << false << false << "暂停" << true;
+        QTest::newRow("downloading") << DownloadStatus::Downloading << true << false << false << true
+                                     << "暂停" << false;
+        QTest::newRow("paused") << DownloadStatus::Paused << true << false << false << true << "继续"
+                                << false;
+    }
+
+    void panelFollowsTheStatus() {
+        QFETCH(DownloadStatus, status);
+        QFETCH(bool, areaChosen);
+        QFETCH(bool, startShown);
+        QFETCH(bool, startEnabled);
+        QFETCH(bool, pauseEnabled);
+        QFETCH(QString, pauseCaption);
+        QFETCH(bool, settingsEnabled);
+        Rig rig;
+        rig.panel.setAreaChosen(areaChosen);
+        rig.panel.showStatus(status);
+        QCOMPARE(rig.panel.title(), QString("地图下载"));
+        QCOMPARE(rig.button("btnStart")->isVisibleTo(&rig.panel), startShown);
+        QCOMPARE(rig.button("btnStop")->isVisibleTo(&rig.panel), !startShown);
+        QCOMPARE(rig.button("btnStart")->isEnabled(), startEnabled);
+        QCOMPARE(rig.button("btnStop")->isEnabled(), !startShown);
+        QCOMPARE(rig.button("btnPause")->isEnabled(), pauseEnabled);
+        QCOMPARE(rig.button("btnPause")->text(), pauseCaption);
+        QCOMPARE(rig.button("btnSettings")->isEnabled(), settingsEnabled);
+        QSignalSpy start(&rig.panel, &DownloadPanel::startClicked);
+        QSignalSpy settings(&rig.panel, &DownloadPanel::settingsClicked);
+        QTest::mouseClick(rig.button("btnStart"), Qt::LeftButton);
+        QTest::mouseClick(rig.button("btnSettings"), Qt::LeftButton);
+        QCOMPARE(start.size(), startEnabled ? 1 : 0);
+        QCOMPARE(settings.size(), settingsEnabled ? 1 : 0);
+    }
+
+    // One worker; the fourth tile's answer is held, so the pause lands while it is in progress.
+    void pauseThenResumeGoesOnWithTheTilesNotYetTaken() {
+        Rig rig;
+        rig.settings.setText("MaxThread", "1");
+        rig.holdFrom(3);
+        rig.prompts.answer = [](const QString& text) { return text == DownloadController::kPauseQuestion; };
+        rig.start();
+        QVERIFY(rig.proxy.waitForRequests(4));
+
+        QTest::mouseClick(rig.button("btnPause"), Qt::LeftButton);
+        QCOMPARE(rig.prompts.calls, QStringList{QString("ask:") + DownloadController::kPauseQuestion});
+        QCOMPARE(rig.controller.status(), DownloadStatus::Paused);
+        QCOMPARE(rig.statusHistory(), (Statuses{DownloadStatus::Downloading, DownloadStatus::Paused}));
+        QCOMPARE(rig.button("btnPause")->text(), QString("继续"));
+        QVERIFY(rig.button("btnStop")->isVisibleTo(&rig.panel) && rig.button("btnStop")->isEnabled());
+        QVERIFY(!rig.button("btnSettings")->isEnabled());
+
+        // The tile in progress is finished while paused; it is stored but not counted, and no
+        // further tile is asked for.
+        const std::vector<Tile> tiles = tilesOf(rig.bounds);
+        rig.proxy.release();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.tileFile(tiles.at(3))), 20000);
+        QTest::qWait(300);
+        QCOMPARE(rig.proxy.requestCount(), 4);
+        QVERIFY(rig.finished.isEmpty());
+
+        QTest::mouseClick(rig.button("btnPause"), Qt::LeftButton);
+        QCOMPARE(rig.prompts.calls.size(), 1);  // resuming asks nothing
+        QCOMPARE(rig.controller.status(), DownloadStatus::Downloading);
+        QCOMPARE(rig.button("btnPause")->text(), QString("暂停"));
+        QVERIFY(rig.waitFinished());
+
+        QCOMPARE(rig.finished.first().first().toBool(), false);
+        QCOMPARE(rig.proxy.requestCount(), static_cast<int>(rig.count));  // each tile asked for once
+        QCOMPARE(rig.prompts.calls.size(), 2);
+        QVERIFY2(rig.prompts.calls.at(1).startsWith(rig.reportStart(rig.count - 1)),
+                 qPrintable(rig.prompts.calls.at(1)));
+        QVERIFY(rig.panelStopped());
+    }
+
+    void questionAnsweredNoKeepsDownloading_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("pause") << "btnPause" << DownloadController::kPauseQuestion;
+        QTest::newRow("stop") << "btnStop" << DownloadController::kStopQuestion;
+    }
+
+    void questionAnsweredNoKeepsDownloading() {
+        QFETCH(QString, button);
+        QFETCH(QString, question);
+        Rig rig;
+        rig.holdFrom(2);
+        rig.start();
+        QVERIFY(rig.proxy.waitForRequests(3));
+        QTest::mouseClick(rig.button(qPrintable(button)), Qt::LeftButton);
+        QCOMPARE(rig.prompts.calls, QStringList{"ask:" + question});
+        QCOMPARE(rig.controller.status(), DownloadStatus::Downloading);
+        QCOMPARE(rig.statusHistory(), Statuses{DownloadStatus::Downloading});
+
+        rig.proxy.release();
+        QVERIFY(rig.waitFinished());
+        QCOMPARE(rig.finished.first().first().toBool(), false);
+        QCOMPARE(rig.prompts.calls.size(), 2);
+        QVERIFY2(rig.prompts.calls.at(1).startsWith(rig.reportStart(rig.count)),
+                 qPrintable(rig.prompts.calls.at(1)));
+    }
+
+    // A stop ends without report or merge; the next start begins again at the lowest level, and
+    // the tiles stored before the stop count as stored without being fetched again.
+    void stopEndsUnreportedAndAStartBeginsAgain() {
+        Rig rig;
+        rig.settings.setText("MaxThread", "1");
+        rig.settings.setText("ForceShutDownWindows", "true");
+        rig.holdFrom(3);
+        rig.prompts.answer = [](const QString& text) { return text == DownloadController::kStopQuestion; };
+        rig.start();
+        QVERIFY(rig.proxy.waitForRequests(4));
+
+        QTest::mouseClick(rig.button("btnStop"), Qt::LeftButton);
+        QCOMPARE(rig.finished.size(), 1);
+        QCOMPARE(rig.finished.first().first().toBool(), true);
+        QCOMPARE(rig.prompts.calls, QStringList{QString("ask:") + DownloadController::kStopQuestion});
+        QCOMPARE(rig.merges.size(), 0);
+        QCOMPARE(rig.statusHistory(), kStartedAndEnded);
+        QVERIFY(rig.panelStopped());
+        QVERIFY(rig.controller.confirmClose());
+
+        rig.proxy.release();
+        rig.settings.setText("ForceShutDownWindows", "false");
+        rig.prompts.calls.clear();
+        rig.finished.clear();
+        rig.start();
+        QVERIFY(rig.waitFinished());
+        QCOMPARE(rig.finished.first().first().toBool(), false);
+        QCOMPARE(rig.prompts.calls.size(), 1);
+        QVERIFY2(rig.prompts.calls.at(0).startsWith(rig.reportStart(rig.count)),
+                 qPrintable(rig.prompts.calls.at(0)));
+        // The three tiles stored before the stop were not fetched again; the held one may have
+        // been abandoned and fetched once more.
+        QVERIFY(rig.proxy.requestCount() <= static_cast<int>(rig.count) + 1);
+        QVERIFY(rig.proxy.requestCount() >= static_cast<int>(rig.count));
+    }
+
+    // The download may end while a pause or stop question is open; a late Yes changes nothing.
+    void yesAfterTheDownloadEndedDoesNothing_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("pause") << "btnPause" << DownloadController::kPauseQuestion;
+        QTest::newRow("stop") << "btnStop" << DownloadController::kStopQuestion;
+    }
+
+    void yesAfterTheDownloadEndedDoesNothing() {
+        QFETCH(QString, button);
+        QFETCH(QString, question);
+        Rig rig;
+        rig.holdFrom(2);
+        rig.prompts.answer = [question](const QString& text) { return text == question; };
+        rig.prompts.beforeAnswer = [&rig, question](const QString& text) {
+            if (text == question) {
+                rig.proxy.release();
+                rig.waitFinished();
+            }
+        };
+        rig.start();
+        QVERIFY(rig.proxy.waitForRequests(3));
+        QTest::mouseClick(rig.button(qPrintable(button)), Qt::LeftButton);
+
+        QCOMPARE(rig.finished.size(), 1);
+        QCOMPARE(rig.finished.first().first().toBool(), false);
+        QCOMPARE(rig.statusHistory(), kStartedAndEnded);
+        QCOMPARE(rig.controller.status(), DownloadStatus::Stopped);
+        QCOMPARE(rig.prompts.calls.size(), 2);
+        QVERIFY2(rig.prompts.calls.at(1).startsWith(rig.reportStart(rig.count)),
+                 qPrintable(rig.prompts.calls.at(1)));
+        QVERIFY(rig.panelStopped());
+    }
+
+    void closeAsksOnlyWhileDownloading_data() {
+        QTest::addColumn<DownloadStatus>("status");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("mayClose");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("stopped") << DownloadStatus::Stopped << false << true << false;
+        QTest::newRow("downloading, Yes") << DownloadStatus::Downloading << true << true << true;
+        QTest::newRow("downloading, No") << DownloadStatus::Downloading << false << false << true;
+        QTest::newRow("paused") << DownloadStatus::Paused << false << true << false;
+    }
+
+    void closeAsksOnlyWhileDownloading() {
+        QFETCH(DownloadStatus, status);
+        QFETCH(bool, answer);
+        QFETCH(bool, mayClose);
+        QFETCH(bool, asked);
+        Rig rig;
+        rig.holdFrom(0);
+        if (status != DownloadStatus::Stopped) {
+            rig.start();
+            QVERIFY(rig.proxy.waitForRequests(1));
+        }
+        if (status == DownloadStatus::Paused) {
+            rig.prompts.answer = [](const QString&) { return true; };
+            rig.controller.togglePause();
+        }
+        QCOMPARE(rig.controller.status(), status);
+        rig.prompts.calls.clear();
+        rig.prompts.answer = [answer](const QString&) { return answer; };
+        QCOMPARE(rig.controller.confirmClose(), mayClose);
+        QCOMPARE(rig.prompts.calls,
+                 asked ? QStringList{QString("ask:") + DownloadController::kCloseQuestion} : QStringList{});
+        QCOMPARE(rig.controller.status(), status);
+        rig.proxy.release();
+    }
+
+    // Counts above the most one download takes are announced and cut; the download of the
+    // area itself then ends when the workers run out of tiles.
+    void hugeCountIsAnnouncedAndCut() {
+        Rig rig;
+        const std::int64_t huge = kMaxDownloadTiles + 10;
+        rig.start(huge);
+        QCOMPARE(rig.prompts.calls.value(0), "info:" + QString::fromStdString(tooManyTilesMessage(huge)));
+        QCOMPARE(rig.progress.first().at(1).toLongLong(), qint64(kMaxDownloadTiles));
+        QVERIFY(rig.waitFinished());
+        QCOMPARE(rig.progress.last().at(0).toLongLong(), qint64(rig.count));
+        QCOMPARE(rig.progress.last().at(1).toLongLong(), qint64(kMaxDownloadTiles));
+        QVERIFY2(rig.prompts.calls.value(1).startsWith(rig.reportStart(rig.count)),
+                 qPrintable(rig.prompts.calls.value(1)));
+    }
+
+    void startWithoutTilesOrWithRefusedSettingsEndsUnreported_data() {
+        QTest::addColumn<QString>("proxyPort");
+        QTest::addColumn<qint64>("count");  // -1: the area's count
+        QTest::addColumn<bool>("userStopped");
+        QTest::addColumn<QString>("information");  // what the one information box says, if any
+        QTest::newRow("no tiles") << QString() << qint64{0} << false << QString();
+        QTest::newRow("bad proxy port") << "70000" << qint64{-1} << true << "70000";
+    }
+
+    void startWithoutTilesOrWithRefusedSettingsEndsUnreported() {
+        QFETCH(QString, proxyPort);
+        QFETCH(qint64, count);
+        QFETCH(bool, userStopped);
+        QFETCH(QString, information);
+        Rig rig;
+        rig.settings.setText("AutoCombineImage", "true");
+        rig.settings.setText("ForceShutDownWindows", "true");
+        if (!proxyPort.isEmpty()) {
+            rig.settings.setText("ProxyPort", proxyPort);
+        }
+        rig.start(count < 0 ? rig.count : count);
+        QCOMPARE(rig.finished.size(), 1);
+        QCOMPARE(rig.finished.first().first().toBool(), userStopped);
+        QCOMPARE(rig.statusHistory(), kStartedAndEnded);
+        if (information.isEmpty()) {
+            QCOMPARE(rig.prompts.calls, QStringList{});
+        } else {
+            QCOMPARE(rig.prompts.calls.size(), 1);
+            QVERIFY2(rig.prompts.calls.first().startsWith("info:") &&
+                         rig.prompts.calls.first().contains(information),
+                     qPrintable(rig.prompts.calls.first()));
+        }
+        QCOMPARE(rig.merges.size(), 0);
+        QCOMPARE(rig.prompts.countdowns, 0);
+        QCOMPARE(rig.proxy.requestCount(), 0);
+        QVERIFY(rig.panelStopped());
+    }
+
+    void workerCountFollowsMaxThreadWithinThePool_data() {
+        QTest::addColumn<QString>("maxThread");
+        QTest::addColumn<int>("workers");
+        QTest::newRow("5") << "5" << 5;
+        QTest::newRow("above the pool") << "200" << 80;
+        QTest::newRow("zero") << "0" << 1;
+    }
+
+    void workerCountFollowsMaxThreadWithinThePool() {
+        QFETCH(QString, maxThread);
+        QFETCH(int, workers);
+        Rig rig([](TileCursor&, int) { return std::make_unique<OneTileWorker>(); });
+        rig.settings.setText("MaxThread", maxThread);
+        rig.start(1000);
+        QVERIFY(rig.waitFinished());
+        QCOMPARE(rig.controller.job().threadCount(), workers);
+        QCOMPARE(rig.controller.job().createdWorkers(), workers);
+        QVERIFY2(rig.prompts.calls.value(0).startsWith(QString("ask:已成功下载 %1 张瓦片。").arg(workers)),
+                 qPrintable(rig.prompts.calls.value(0)));
+    }
+};
+
+QTEST_MAIN(DownloadControllerTest)
+#include "test_download_controller.moc"

@@ -1,0 +1,160 @@
+// The map page driven through the host bridge: area reports, shown boundaries, measurement
+// texts, text from outside, offline tiles, and the rewritten settings script.
+#include <QtTest>
+
+#include "core/polyline.h"
+#include "map_page_fixture.h"
+#include "mapview/map_commands.h"
+#include "mapview/map_page_files.h"
+#include "mapview/tile_scheme_handler.h"
+
+using namespace korvane;
+
+class MapPageTest : public QObject {
+    Q_OBJECT
+
+    testutil::MapPage m_page;
+
+    static QStringList numbers(const QString& text) { return text.split(','); }
+
+    static void writeTile(const QString& path, const QColor& colour) {
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(256, 256, QImage::Format_RGB32);
+        image.fill(colour);
+        QVERIFY(image.save(path));
+    }
+
+private slots:
+    void initTestCase() {
+        m_page.settings->setText("ZoomLevel", "6");
+        m_page.settings->setText("GSatMapTileVer", "999");
+        QVERIFY(m_page.load(MapType::GoogleRoadMap));
+    }
+
+    void pageReadsTheRewrittenSettings() {
+        QCOMPARE(m_page.view->execJavaScript("vpx.DEFAULT_ZOOM"), "6");
+        QCOMPARE(m_page.view->execJavaScript("vpx.GOOGLE_S_VER"), "999");
+        QCOMPARE(m_page.view->execJavaScript("getCurrentZoom()"), "4");
+        // A script error gives an empty result, never an exception.
+        QCOMPARE(m_page.view->execJavaScript("noSuchFunction()"), QString());
+    }
+
+    void rectangleReportsNorthEastThenSouthWest() {
+        QCOMPARE(m_page.plot("vpx.completeDrawing('rectangle', [[110, 30], [111, 31]]);"),
+                 "111.00000,31.00000,110.00000,30.00000");
+        // Dragged the other way round, the corners are the same.
+        QCOMPARE(m_page.plot("vpx.completeDrawing('rectangle', [[111, 31], [110, 30]]);"),
+                 "111.00000,31.00000,110.00000,30.00000");
+    }
+
+    void polygonReportsLastVertexFirst() {
+        QCOMPARE(m_page.plot("vpx.completeDrawing('polygon', [[110, 30], [112, 30], [111, 32]]);"),
+                 "111.00000,32.00000,112.00000,30.00000,110.00000,30.00000");
+    }
+
+    void circleReportsSixtyPointsOnItsRadius() {
+        const QStringList values = numbers(m_page.plot("vpx.completeDrawing('circle', [[110, 30]], 10000);"));
+        QCOMPARE(values.size(), 120);
+        // Bearing 0: due north by 10 km (0.08993 degree on a 6371 km sphere).
+        QCOMPARE(values[0], "110.00000");
+        QCOMPARE(values[1], "30.08993");
+        for (const QString& value : values)
+            QCOMPARE(value.section('.', 1).size(), 5);
+    }
+
+    void shownBoundaryOfTwoPointsIsARectangle() {
+        // North-east corner first.
+        const QString encoded = QString::fromStdString(encodePointsEx("111,31,110,30"));
+        QCOMPARE(m_page.plot(mapcommands::showBoundary(encoded)), "111.00000,31.00000,110.00000,30.00000");
+        const QString triangle = QString::fromStdString(encodePointsEx("110,30,112,30,111,32"));
+        QCOMPARE(m_page.plot(mapcommands::showBoundary(triangle)),
+                 "111.00000,32.00000,112.00000,30.00000,110.00000,30.00000");
+    }
+
+    void measurementTexts_data() {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("km2") << "formatCalculateResult(5000000, true)"
+                             << "面积=5.00 km²";
+        QTest::newRow("m2") << "formatCalculateResult(123.456, true)"
+                            << "面积=123 m²";
+        QTest::newRow("m") << "formatCalculateResult(999, false)"
+                           << "总长度=999 m";
+        QTest::newRow("km") << "formatCalculateResult(12345, false)"
+                            << "总长度=12 km";
+    }
+
+    void measurementTexts() {
+        QFETCH(QString, call);
+        QFETCH(QString, text);
+        QCOMPARE(m_page.view->execJavaScript(call), text);
+    }
+
+    void hostileMarkerNameStaysText() {
+        const QString hostile = "\"); alert(1); //";
+        m_page.view->execJavaScript(
+            "window.__alerted = false; window.alert = function() { window.__alerted = true; };");
+        m_page.view->execJavaScript(
+            mapcommands::addNewMarker(42, 30.5, 110.5, false, hostile, "addr", "", ""));
+        m_page.view->execJavaScript(
+            mapcommands::addPOI(43, hostile, 30.6, 110.6, hostile, "", 0, true, false, true));
+        QCOMPARE(m_page.view->execJavaScript("String(window.__alerted)"), "false");
+        QCOMPARE(m_page.view->execJavaScript("getPOICount()"), "1");
+        QCOMPARE(m_page.view->execJavaScript("vpx.pois[43].title"), hostile);
+    }
+
+    void offlineTilesComeFromTheOutputFolderOnly() {
+        writeTile(m_page.outputFolder() + "/googlemaps/roadmap/3/4/2.png", Qt::red);
+        writeTile(m_page.dir.path() + "/secret.png", Qt::blue);
+        const auto probe = [this](const QString& url) {
+            m_page.view->execJavaScript(
+                QStringLiteral("window.__probe = ''; (function() { var img = new Image();"
+                               "img.onload = function() { window.__probe = 'loaded ' + img.naturalWidth; };"
+                               "img.onerror = function() { window.__probe = 'failed'; };"
+                               "img.src = %1; })();")
+                    .arg(mapcommands::jsString(url)));
+            return m_page.waitForValue("window.__probe");
+        };
+        const QString base = QStringLiteral("%1://%2").arg(kTileScheme, kTileSchemeHost);
+        QCOMPARE(probe(base + "/googlemaps/roadmap/3/4/2.png"), "loaded 256");
+        QCOMPARE(probe(base + "/googlemaps/roadmap/3/4/3.png"), "failed");
+        QCOMPARE(probe(base + "/..%2Fsecret.png"), "failed");
+        QCOMPARE(probe(base + "/%2E%2E/secret.png"), "failed");
+    }
+
+    void settingsScriptOnDiskAfterLoad() {
+        QFile script(m_page.view->pageFiles().settingsScript(false));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(script.readAll());
+        QVERIFY(text.contains("vpx.DEFAULT_ZOOM = 6; \n"));
+        QVERIFY(text.contains("vpx.GOOGLE_S_VER = \"999\";\n"));
+        QVERIFY(text.contains("vpx.mapsever = \"mt{0}.google.cn\";\n"));
+        // Page files keep their names from one start to the next.
+        QCOMPARE(QFileInfo(m_page.view->pageFiles().googlePageFile()).fileName(),
+                 pageFileName("GoogleMapHtml"));
+        QCOMPARE(
+            pageFileName("GoogleMapHtml"),
+            QString(QCryptographicHash::hash("GoogleMapHtml", QCryptographicHash::Md5).toHex()) + ".html");
+        QVERIFY(QFile::exists(m_page.view->pageFiles().googlePageFile()));
+    }
+
+    void baiduTypeShowsTheNoticePage() {
+        testutil::MapPage baidu;
+        QVERIFY(baidu.load(MapType::Baiduredalert));
+        QFile script(baidu.view->pageFiles().settingsScript(true));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(script.readAll()).split('\n');
+        QVERIFY(lines.contains("vpx.DEFAULT_MAPTYPE_INDEX = 8"));
+        QCOMPARE(baidu.view->htmlFileName(), baidu.view->pageFiles().baiduPageFile());
+        QVERIFY(!baidu.waitForValue("document.body.innerText").isEmpty());
+    }
+};
+
+int main(int argc, char** argv) {
+    // As in the program: the tile scheme is known before the application object exists.
+    TileSchemeHandler::registerScheme();
+    QApplication app(argc, argv);
+    MapPageTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_map_page.moc"
