@@ -22,7 +22,8 @@ public:
     // `controller` must outlive the panel.
     explicit DownloadPanel(DownloadController& controller, QWidget* parent = nullptr);
 
-    // Whether an area is chosen; Start needs one.
+    // Whether an area is chosen; Start needs one. Until told otherwise the panel assumes one is,
+    // leaving the check to the window's start.
     void setAreaChosen(bool chosen);
     // Shows the buttons of `status`: Start while stopped, Stop in its place otherwise; Pause
     // ("继续" while paused) only during a download; Settings only while stopped.
@@ -40,7 +41,7 @@ private:
     QPushButton* m_pause = nullptr;
     QPushButton* m_settings = nullptr;
     DownloadStatus m_status = DownloadStatus::Stopped;
-    bool m_areaChosen = false;
+    bool m_areaChosen = true;
 };
 
 }  // namespace korvane

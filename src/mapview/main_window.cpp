@@ -150,6 +150,9 @@ void MainWindow::buildLeftColumn() {
     m_zoomLevels = new ZoomLevelPanel;
     m_tasks = new TaskPanel;
     m_downloadPanel = new DownloadPanel(*m_download);
+    // The category panel carries the caption.
+    m_downloadPanel->setTitle(QString());
+    m_downloadPanel->setFlat(true);
 
     auto* storage = new QWidget;
     m_folderBox = new QLineEdit(storage);
@@ -621,6 +624,7 @@ void MainWindow::loadTask() {
     bool rectangle = false;
     m_latLngs = strToArray(m_coordinateString.toStdString(), &rectangle);
     m_isRectangle = isRectangle(m_coordinateString.toStdString());
+    m_downloadPanel->setAreaChosen(!m_latLngs.empty());
     if (const auto command = mapcommands::setCenterAndZoom(m_profiles->bookmark()))
         m_map->runJavaScript(*command);
     m_zoomLevels->setLevels(m_zoomChoice);

@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "core/area.h"
 #include "download/tile_downloader.h"
+#include "fake_prompts.h"
 #include "mapview/download_controller.h"
 #include "mapview/download_panel.h"
 #include "mapview/user_prompts.h"
@@ -29,34 +30,7 @@ namespace {
 const char* const kArea = "110.56641,25.41847,109.93469,25.02091";
 constexpr MapType kMap = MapType::GoogleRoadMap;  // PNG tiles, one layer
 
-// Records every prompt as "info:", "ask:" or "warn:" and its text, or "countdown"; answers
-// Yes/No through `answer` (No when unset). `beforeAnswer` runs inside a question, as the event
-// loop of a real box would let things happen meanwhile.
-struct FakePrompts final : UserPrompts {
-    QStringList calls;
-    std::function<bool(const QString&)> answer;
-    std::function<void(const QString&)> beforeAnswer;
-    int countdowns = 0;
-
-    void showInformation(const QString& text) override { calls << "info:" + text; }
-    void showInformation(const QString& text, const QString&) override { showInformation(text); }
-    bool askYesNo(const QString& text) override { return ask("ask:", text); }
-    bool askYesNoWarning(const QString& text) override { return ask("warn:", text); }
-    bool askYesNoWarning(const QString& text, const QString&) override { return askYesNoWarning(text); }
-    bool powerOffCountdown() override {
-        calls << "countdown";
-        ++countdowns;
-        return false;
-    }
-
-    bool ask(const QString& kind, const QString& text) {
-        calls << kind + text;
-        if (beforeAnswer) {
-            beforeAnswer(text);
-        }
-        return answer && answer(text);
-    }
-};
+using testutil::FakePrompts;
 
 // The tiles of kArea at `zooms` in the order the workers take them.
 std::vector<Tile> tilesOf(const TileBounds& bounds) {
@@ -460,7 +434,7 @@ private slots:
 
     void startWithoutTilesOrWithRefusedSettingsEndsUnreported_data() {
         QTest::addColumn<QString>("proxyPort");
-        QTest::addColumn<qint64>("count");  // -1: the area's count
+        QTest::addColumn<qint64>("count");  // 0: no zoom level chosen; -1: the area's count
         QTest::addColumn<bool>("userStopped");
         QTest::addColumn<QString>("information");  // what the one information box says, if any
         QTest::newRow("no tiles") << QString() << qint64{0} << false << QString();
@@ -477,6 +451,11 @@ private slots:
         rig.settings.setText("ForceShutDownWindows", "true");
         if (!proxyPort.isEmpty()) {
             rig.settings.setText("ProxyPort", proxyPort);
+        }
+        if (count == 0) {
+            rig.bounds =
+                calculateTileBounds(ZoomLevelArray{}, strToArray(kArea), Tiling::WebMercator, rig.count);
+            QCOMPARE(qint64(rig.count), qint64{0});
         }
         rig.start(count < 0 ? rig.count : count);
         QCOMPARE(rig.finished.size(), 1);

@@ -149,6 +149,11 @@ def main():
                          ('MapMarker_AC.png', (40, 170, 70, 255)), ('MapMarker_AD.png', (250, 170, 20, 255)),
                          ('MapMarker_AE.png', (140, 70, 200, 255))]:
         pin_icon(os.path.join(OUT, 'icons', name), 32, 32, colour)
+    # The round-headed pins; dot-ltblue.png is the program's default marker icon.
+    for name, colour in [('dot-ltblue.png', (100, 180, 240, 255)), ('dot-red.png', (230, 40, 40, 255)),
+                         ('dot-green.png', (40, 170, 70, 255)), ('dot-yellow.png', (250, 200, 20, 255)),
+                         ('dot-purple.png', (140, 70, 200, 255))]:
+        pin_icon(os.path.join(OUT, 'icons', name), 32, 32, colour, dot=(40, 40, 40, 255))
 
 
 if __name__ == '__main__':

@@ -1,0 +1,257 @@
+// The main window driven as a user drives it: map switching, the coordinate box, the checks
+// before a download, a whole download against a local tile server, stop, pause and closing.
+#include <QtTest>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+
+#include "../download/fake_tile_proxy.h"
+#include "config/profiles.h"
+#include "config/settings.h"
+#include "fake_prompts.h"
+#include "mapview/coordinate_panel.h"
+#include "mapview/download_controller.h"
+#include "mapview/main_window.h"
+#include "mapview/map_host.h"
+#include "mapview/map_menu.h"
+#include "mapview/map_view.h"
+#include "mapview/task_panel.h"
+#include "mapview/tile_scheme_handler.h"
+#include "mapview/zoom_level_panel.h"
+#include "platform/secret_store.h"
+
+using namespace korvane;
+
+namespace {
+
+// Six tiles at zoom 9 and 10 around (30.5, 110.5).
+const QString kArea = QStringLiteral("110.50000,30.50000,110.40000,30.40000");
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<testutil::FakeTileProxy> m_proxy;
+    std::unique_ptr<Settings> m_settings;
+    testutil::FakePrompts m_prompts;
+    std::unique_ptr<MainWindow> m_window;
+
+    QPushButton* button(const char* name) const { return m_window->findChild<QPushButton*>(name); }
+
+    void chooseArea(const QString& area, std::initializer_list<int> zooms) {
+        m_window->onPlotLatlngs(area);
+        for (int zoom = 0; zoom < kZoomLevelCount; ++zoom) {
+            m_window->zoomLevelPanel()->levelBox(zoom)->setChecked(
+                std::find(zooms.begin(), zooms.end(), zoom) != zooms.end());
+        }
+        m_window->calculateStart();
+    }
+
+    bool waitForStatus(DownloadStatus status, int timeoutMs = 20000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_window->downloadController()->status() != status && timer.elapsed() < timeoutMs)
+            QTest::qWait(20);
+        return m_window->downloadController()->status() == status;
+    }
+
+private slots:
+    void init() {
+        m_proxy = std::make_unique<testutil::FakeTileProxy>();
+        m_settings = std::make_unique<Settings>(QString(), makeMemorySecretStore());
+        m_settings->setText("OutPutDirectory", m_dir.path() + "/tiles");
+        m_settings->setText("MapTypeIndex", QString::number(ordinal(MapType::GoogleRoadMap)));
+        m_settings->setText("ProxyType", "2");
+        m_settings->setText("ProxyHost", "127.0.0.1");
+        m_settings->setText("ProxyPort", QString::number(m_proxy->port()));
+        m_settings->setText("DownloadDelay", "0");
+        m_settings->setText("MaxThread", "2");
+        m_prompts = testutil::FakePrompts();
+        m_window = std::make_unique<MainWindow>(*m_settings, m_dir.path() + "/runtime", &m_prompts);
+        m_window->show();
+        QSignalSpy loaded(m_window->mapView(), &MapView::pageLoaded);
+        QVERIFY(loaded.wait(30000));
+    }
+
+    void cleanup() {
+        if (m_window->downloadController()->status() != DownloadStatus::Stopped) {
+            m_prompts.answer = [](const QString&) { return true; };
+            m_window->downloadController()->stop();
+        }
+        m_window.reset();
+    }
+
+    void startupShowsTheStoredMapType() {
+        QVERIFY(m_window->windowTitle().startsWith(QStringLiteral("Korvane电子地图下载器  - ")));
+        QVERIFY(m_window->mapMenu()->itemFor(MapType::GoogleRoadMap)->isChecked());
+        QCOMPARE(m_window->statusPanel(0)->text(), QStringLiteral("就绪.."));
+    }
+
+    void clickingTheCurrentMapItemDoesNothing() {
+        QSignalSpy loads(m_window->mapView(), &QWebEngineView::loadStarted);
+        m_window->mapMenu()->itemFor(MapType::GoogleRoadMap)->trigger();
+        QTest::qWait(200);
+        QCOMPARE(loads.count(), 0);
+        QVERIFY(m_window->mapMenu()->itemFor(MapType::GoogleRoadMap)->isChecked());
+    }
+
+    void googleSwitchKeepsThePageBaiduSwitchReloadsIt() {
+        QSignalSpy loads(m_window->mapView(), &QWebEngineView::loadStarted);
+        m_window->mapMenu()->itemFor(MapType::GoogleSatellite)->trigger();
+        QTest::qWait(300);
+        QCOMPARE(loads.count(), 0);
+        QCOMPARE(m_window->mapView()->execJavaScript("vpx.map ? 'map' : ''"), "map");
+        QVERIFY(m_window->action("actCoordGrid")->isEnabled());
+        m_window->mapMenu()->itemFor(MapType::BaiduRoadMap)->trigger();
+        QTRY_VERIFY(loads.count() >= 1);
+        QVERIFY(!m_window->action("actCoordGrid")->isEnabled());
+        QVERIFY(!m_window->action("actOfflineMode")->isEnabled());
+        QCOMPARE(m_settings->intValue("MapTypeIndex"), ordinal(MapType::BaiduRoadMap));
+        // The zoom list follows the map: Baidu offers 1..19.
+        QVERIFY(!m_window->zoomLevelPanel()->levelBox(0)->isEnabled());
+        QVERIFY(!m_window->zoomLevelPanel()->levelBox(20)->isEnabled());
+    }
+
+    void offlineModeShowsInTheCaption() {
+        m_window->action("actOfflineMode")->trigger();
+        QVERIFY(m_window->windowTitle().endsWith(QStringLiteral(" - [离线模式]")));
+        QVERIFY(m_settings->boolValue("OfflineMode"));
+    }
+
+    void coordinateBoxTakesOnlyCoordinateCharacters() {
+        CoordinateEdit* edit = m_window->coordinatePanel()->edit();
+        edit->setFocus();
+        QTest::keyClicks(edit, "1a0 9.5,x-3");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        edit->setFocus();
+        QTest::keyClicks(edit, "2");
+        QCOMPARE(edit->toPlainText(), "109.5,-32");
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->toPlainText(), "109.5,-3");
+        QVERIFY(!m_window->coordinatePanel()->showBoundsButton()->isEnabled());
+        QTest::keyClicks(edit, "0,31");
+        QVERIFY(m_window->coordinatePanel()->showBoundsButton()->isEnabled());
+    }
+
+    void helpButtonExplainsAndFillsTheExample() {
+        m_window->coordinatePanel()->helpButton()->click();
+        QCOMPARE(m_prompts.calls, QStringList{"info:" + coordinateHelpText()});
+        QVERIFY(coordinateHelpText().contains(QStringLiteral("例如:110.56641,25.41847,109.93469,25.02091")));
+        QCOMPARE(m_window->coordinatePanel()->text(), QString(kCoordinateExample));
+    }
+
+    void typedAreaIsShownAndReportedBack() {
+        m_window->coordinatePanel()->setText(kArea);
+        QSignalSpy plotted(m_window->mapView()->host(), &MapHost::latlngsPlotted);
+        m_window->coordinatePanel()->showBoundsButton()->click();
+        QVERIFY(plotted.wait(10000));
+        QCOMPARE(m_window->coordinates(), kArea);
+        QVERIFY(!QApplication::clipboard()->text().isEmpty());
+        QVERIFY(!m_window->taskPanel()->taskName().isEmpty());
+    }
+
+    void startNeedsAnAreaAndAZoomLevel() {
+        button("btnStart")->setEnabled(true);
+        m_window->startDownload();
+        QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:您未选择要下载的区域。")});
+        m_prompts.calls.clear();
+        chooseArea(kArea, {});
+        m_window->startDownload();
+        QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:您未选择地图级别。")});
+        QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Stopped);
+    }
+
+    void wholeDownloadEndsWithTheReport() {
+        chooseArea(kArea, {9, 10});
+        QVERIFY(m_window->zoomLevelPanel()->summary().contains(QStringLiteral("瓦片")));
+        m_window->taskPanel()->setTaskName("window-download");
+        button("btnStart")->click();
+        QVERIFY(waitForStatus(DownloadStatus::Stopped));
+        QTRY_VERIFY(!m_prompts.calls.isEmpty());
+        const QString report = m_prompts.calls.last();
+        QVERIFY2(report.startsWith(QStringLiteral("ask:已成功下载 ")), qPrintable(report));
+        QVERIFY(report.endsWith(QStringLiteral("现在是否需要拼接或者导出地图？")));
+        QVERIFY(button("btnStart")->isVisible());
+        QVERIFY(!button("btnPause")->isEnabled());
+        QVERIFY(m_window->zoomLevelPanel()->levelBox(9)->isEnabledTo(m_window->zoomLevelPanel()));
+        // The task was saved with the bounds the download used.
+        Profiles profiles;
+        profiles.load(profiles.folder() + "window-download.vpx");
+        QCOMPARE(profiles.coordinates(), kArea);
+        QVERIFY(profiles.tileBounds()[10].checked);
+    }
+
+    void stopShowsNoReportAndClosingAsksOnlyWhileDownloading() {
+        m_proxy->setDefaultAnswer(testutil::FakeAnswer::image(testutil::tinyPng()).slow(std::chrono::milliseconds(400)));
+        chooseArea(kArea, {12, 13});
+        m_window->taskPanel()->setTaskName("window-stop");
+        button("btnStart")->click();
+        QVERIFY(waitForStatus(DownloadStatus::Downloading));
+
+        // Closing while downloading asks; No keeps the window.
+        m_prompts.calls.clear();
+        m_window->close();
+        QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("ask:正在下载地图，您确定要关闭吗？")});
+        QVERIFY(m_window->isVisible());
+
+        // Paused: no question on close.
+        m_prompts.answer = [](const QString&) { return true; };
+        button("btnPause")->click();
+        QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Paused);
+        m_prompts.calls.clear();
+        m_prompts.answer = nullptr;
+        QVERIFY(m_window->downloadController()->confirmClose());
+        QVERIFY(m_prompts.calls.isEmpty());
+
+        // Resumed, then stopped: no report, Start is back.
+        button("btnPause")->click();
+        QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Downloading);
+        m_prompts.answer = [](const QString&) { return true; };
+        m_prompts.calls.clear();
+        button("btnStop")->click();
+        QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Stopped);
+        QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("ask:您要停止下载？")});
+        QVERIFY(button("btnStart")->isVisible());
+    }
+
+    void deletingATaskAsksAndKeepsTheTiles() {
+        chooseArea(kArea, {9});
+        m_window->taskPanel()->setTaskName("to-delete");
+        m_window->saveTask();
+        QVERIFY(m_window->taskPanel()->names().contains("to-delete"));
+        m_prompts.answer = [](const QString&) { return true; };
+        m_window->deleteTask();
+        QCOMPARE(m_prompts.calls.last(), QStringLiteral("warn:您是否要删除下载任务“to-delete”?\r\r删除后,"
+                                                        "与之对应的地图瓦件将无法做拼接合并等处理。"));
+        QVERIFY(!m_window->taskPanel()->names().contains("to-delete"));
+    }
+
+    void savingOverAListedTaskAsks() {
+        chooseArea(kArea, {9});
+        m_window->taskPanel()->setTaskName("twice");
+        m_window->saveTask();
+        m_window->onPlotLatlngs("111.00000,31.00000,110.00000,30.00000");
+        m_window->taskPanel()->setTaskName("TWICE");
+        m_prompts.calls.clear();
+        m_window->saveTask();
+        QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("ask:任务名“TWICE”已经存在,要替换它吗?")});
+        m_prompts.calls.clear();
+        m_window->taskPanel()->setTaskName(" ");
+        m_window->saveTask();
+        QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:请填写任务名称。")});
+    }
+};
+
+int main(int argc, char** argv) {
+    TileSchemeHandler::registerScheme();
+    QApplication app(argc, argv);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_main_window.moc"
