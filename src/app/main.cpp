@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QLocale>
 
 #include "app/message_box.h"
 #include "config/app_folders.h"
@@ -17,8 +16,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("korvane");
     QApplication::setApplicationVersion(KORVANE_VERSION);
-    // Dates and times: "yyyy/MM/dd", "hh:mm:ss" wherever no format of their own is given.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 
     std::unique_ptr<Settings> settings;
     try {

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkProxy>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -11,6 +13,8 @@
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 #include "config/settings.h"
@@ -62,6 +66,19 @@ void emptyFolder(const QString& path) {
             QFile::remove(entry.filePath());
         }
     }
+}
+
+constexpr char kServiceKeysScript[] = "korvane-service-keys";
+
+// The provider keys the page's tile addresses carry. They are handed to the page when it
+// loads and never written into its files.
+QString serviceKeysScript(const Settings& settings) {
+    QJsonObject keys;
+    for (const char* key : {"AppleVendorKey", "NokiaAppId", "NokiaToken", "TiandituKey"}) {
+        keys.insert(key, settings.text(key));
+    }
+    return "if (window.vpx) { vpx.serviceKeys = " +
+           QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)) + "; }";
 }
 
 }  // namespace
@@ -147,6 +164,17 @@ void MapView::loadMaps() {
     writeUtf8Lines(css, rewriteLabeledMarkerColor(cssLines, m_settings), newline);
 
     m_tiles->setRootFolder(m_settings.text("OutPutDirectory"));
+    QWebEngineScriptCollection& scripts = page()->scripts();
+    for (const QWebEngineScript& old : scripts.find(kServiceKeysScript))
+        scripts.remove(old);
+    if (!baidu) {
+        QWebEngineScript keys;
+        keys.setName(kServiceKeysScript);
+        keys.setInjectionPoint(QWebEngineScript::DocumentReady);
+        keys.setWorldId(QWebEngineScript::MainWorld);
+        keys.setSourceCode(serviceKeysScript(m_settings));
+        scripts.insert(keys);
+    }
     load(QUrl::fromLocalFile(m_htmlFileName));
 }
 

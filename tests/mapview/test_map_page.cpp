@@ -28,6 +28,7 @@ private slots:
     void initTestCase() {
         m_page.settings->setText("ZoomLevel", "6");
         m_page.settings->setText("GSatMapTileVer", "999");
+        m_page.settings->setText("TiandituKey", "k&y");
         QVERIFY(m_page.load(MapType::GoogleRoadMap));
     }
 
@@ -37,6 +38,14 @@ private slots:
         QCOMPARE(m_page.view->execJavaScript("getCurrentZoom()"), "4");
         // A script error gives an empty result, never an exception.
         QCOMPARE(m_page.view->execJavaScript("noSuchFunction()"), QString());
+    }
+
+    void providerKeysReachTheTileAddressesButNotTheFiles() {
+        const QString url = m_page.view->execJavaScript("vpx.MAP_TYPES[37].online(5, 6, 7, function() { return 0; })");
+        QVERIFY2(url.endsWith("&tk=k%26y"), qPrintable(url));
+        QFile script(m_page.view->pageFiles().settingsScript(false));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        QVERIFY(!script.readAll().contains("k&y"));
     }
 
     void rectangleReportsNorthEastThenSouthWest() {
