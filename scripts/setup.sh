@@ -13,7 +13,7 @@ packages=(
     libcurl4-openssl-dev
     libsqlite3-dev sqlite3
     qtkeychain-qt6-dev
-    libturbojpeg0-dev libspng-dev zlib1g-dev libminizip-dev
+    libturbojpeg0-dev libjpeg62-turbo-dev libspng-dev zlib1g-dev libminizip-dev
     libxlsxwriter-dev
     libcpp-httplib-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -11,7 +11,8 @@
 #   BENCH_SIDE   tiles per side of the block (default 100: 25600 x 25600 px; 200 for the
 #                memory check with a four times larger image)
 #   BENCH_TOOLS  what to run, space-separated (default
-#                "korvane-tif korvane-jpg gdal-tif gdal-jpg vips-tif vips-jpg korvane-mbtiles python-mbtiles")
+#                "korvane-tif korvane-jpg gdal-tif gdal-jpg vips-tif vips-jpg korvane-mbtiles python-mbtiles";
+#                korvane-png, Korvane's PNG merge at zlib level 1, runs only when named)
 #   BENCH_BUILD  build folder with src/cli/korvane-cli and bench/make_tiles (default build)
 #   BENCH_CACHE  where the generated tiles are kept between runs (default
 #                /tmp/korvane-bench-tiles, shared with download/run.sh)
@@ -224,7 +225,7 @@ vrt=$work/gdal.vrt
 echo "run.sh: $tiles tiles ($side x $side, $pixels x $pixels px, $expected_bytes bytes), $(nproc) cores"
 for tool in $tools; do
     case $tool in
-    korvane-tif | korvane-jpg)
+    korvane-tif | korvane-jpg | korvane-png)
         format=${tool#korvane-}
         out=$(fresh "$tool")
         measure "$tool" "$cli" merge --task "$task" --format "$format" --out "$out" --set CompressTypeIndex=1 \

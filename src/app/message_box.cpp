@@ -256,6 +256,11 @@ void MessageForm::place() {
     move(position);
 }
 
+void MessageForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    place();
+}
+
 MsgResult showMessageBox(const QString& text, const QString& caption, MsgDlgType kind, MsgDlgButtons buttons,
                          int top, int left, QWidget* parent) {
     MessageForm box(text, kind, buttons, parent);

@@ -83,6 +83,8 @@ protected:
     void addFooter(QWidget* footer);
     // Sets the message text, keeping the box's placement rules.
     void setMessageText(const QString& text);
+    // Places the box again once its layout has its final size (word-wrapped text may grow).
+    void showEvent(QShowEvent* event) override;
 
 private:
     void sizeMessage();

@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include "export/stream_image_writer.h"
+
 namespace korvane {
 namespace {
 
@@ -89,7 +91,7 @@ CreationOptions copyCreationOptions(ImageType type, int quality) {
         return {{"QUALITY", std::to_string(quality)}};
     }
     if (type == ImageType::Png) {
-        return {{"ZLEVEL", std::to_string(std::clamp((100 - quality) / 10, 1, 9))}};
+        return {{"ZLEVEL", std::to_string(pngCompressionLevel(quality))}};
     }
     return {};
 }

@@ -38,7 +38,7 @@ GDALDriverH gdalDriver(ImageType type);
 // COMPRESS, PREDICTOR=2 (DEFLATE, LZW) or INTERLEAVE=BAND (PACKBITS), JPEG_QUALITY (JPEG) or
 // ZLEVEL = min(quality / 10, 9) (DEFLATE), and BIGTIFF=IF_SAFER.
 CreationOptions geoTiffCreationOptions(const QString& compressName, int quality);
-// Options of the final copy into JPEG (QUALITY) or PNG (ZLEVEL = (100 - quality) / 10 in 1..9).
+// Options of a copy into JPEG (QUALITY) or PNG (ZLEVEL = pngCompressionLevel(quality)).
 CreationOptions copyCreationOptions(ImageType type, int quality);
 
 // Creates a raster of 8-bit bands; null on failure (see lastGdalError()).

@@ -7,19 +7,20 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include <QDir>
 #include <QFile>
-#include <QUuid>
 
 #include "config/app_folders.h"
 #include "core/datum.h"
 #include "core/error.h"
 #include "export/gdal_writer.h"
 #include "export/georeference.h"
+#include "export/stream_image_writer.h"
 #include "export/tile_decoder.h"
 #include "export/tile_export.h"
 
@@ -42,13 +43,16 @@ bool looksForPngFallback(MapType type) {
     return n >= ordinal(MapType::ArcGIS_Community) && n <= ordinal(MapType::ArcGIS_CommunityENG);
 }
 
-// Writes finished row strips on a thread of its own, in the order they are submitted, so
-// that decoding the next strip overlaps with compressing and writing the last one. Owns a
-// fixed number of strip buffers: memory does not grow with the image.
+// Hands finished row strips to a sink on a thread of its own, in the order they are
+// submitted, so that decoding the next strip overlaps with compressing and writing the last
+// one. Owns a fixed number of strip buffers: memory does not grow with the image.
 class StripWriter {
 public:
-    StripWriter(void* dataset, int width, int stripRows, std::size_t bufferCount)
-        : m_dataset(dataset), m_width(width), m_rows(stripRows) {
+    // Writes one strip whose first row is image row `y`; throws on failure. Runs on the
+    // writer thread.
+    using Sink = std::function<void(const std::uint8_t* pixels, int y)>;
+
+    StripWriter(Sink sink, int width, int stripRows, std::size_t bufferCount) : m_sink(std::move(sink)) {
         const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(stripRows) * 3;
         m_buffers.resize(bufferCount);
         for (auto& buffer : m_buffers) {
@@ -83,8 +87,39 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_failed;
     }
-    // Waits until every submitted strip is written and ends the thread. Returns the GDAL
-    // error of the first failed write, empty when all succeeded.
+    // Drops the strips not yet taken by the writer thread.
+    void discard() {
+        const std::lock_guard lock(m_mutex);
+        for (const Job& job : m_queue) {
+            m_free.push_back(job.buffer);
+        }
+        m_queue.clear();
+        m_changed.notify_all();
+    }
+    // Waits until every submitted strip is written or a write failed, calling `progress` on
+    // this thread with the number of strips written whenever it grows.
+    void drain(const std::function<void(std::int64_t written)>& progress) {
+        std::int64_t reported = -1;
+        for (;;) {
+            std::int64_t written = 0;
+            bool done = false;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_written != reported || m_failed || idle(); });
+                written = m_written;
+                done = m_failed || idle();
+            }
+            if (written != reported) {
+                reported = written;
+                progress(written);
+            }
+            if (done) {
+                return;
+            }
+        }
+    }
+    // Waits until every submitted strip is written and ends the thread. Returns the message
+    // of the first failed write, empty when all succeeded.
     std::string finish() {
         stop();
         return m_error;
@@ -95,6 +130,8 @@ private:
         std::vector<std::uint8_t>* buffer;
         int y;
     };
+
+    bool idle() const { return m_queue.empty() && !m_busy; }
 
     void loop() {
         CPLPushErrorHandler(CPLQuietErrorHandler);
@@ -113,13 +150,21 @@ private:
                     m_changed.notify_all();
                     continue;
                 }
+                m_busy = true;
             }
-            const bool ok = writeRgbRows(m_dataset, job.y, m_width, m_rows, job.buffer->data());
-            const std::string error = ok ? std::string() : lastGdalError();
+            std::string error;
+            try {
+                m_sink(job.buffer->data(), job.y);
+            } catch (const std::exception& e) {
+                error = *e.what() != '\0' ? e.what() : "writing the image failed";
+            }
             const std::lock_guard lock(m_mutex);
-            if (!ok && !m_failed) {
+            m_busy = false;
+            if (!error.empty() && !m_failed) {
                 m_failed = true;
-                m_error = error.empty() ? "writing the image failed" : error;
+                m_error = error;
+            } else if (error.empty()) {
+                ++m_written;
             }
             m_free.push_back(job.buffer);
             m_changed.notify_all();
@@ -138,16 +183,16 @@ private:
         }
     }
 
-    void* m_dataset;
-    int m_width;
-    int m_rows;
+    Sink m_sink;
     std::vector<std::vector<std::uint8_t>> m_buffers;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::vector<std::uint8_t>*> m_free;
     std::deque<Job> m_queue;
+    bool m_busy = false;
     bool m_stopping = false;
     bool m_failed = false;
+    std::int64_t m_written = 0;
     std::string m_error;
     std::thread m_thread;
 };
@@ -166,10 +211,6 @@ void fillView(const PixelView& view, const std::array<std::uint8_t, 3>& colour) 
     for (int y = 0; y < view.height; ++y) {
         fillRgb(view.data + y * view.pitch, static_cast<std::size_t>(view.width), colour);
     }
-}
-
-QString temporaryRasterName() {
-    return QDir::tempPath() + "/" + QUuid::createUuid().toString(QUuid::Id128);
 }
 
 void removeFile(const QString& fileName) {
@@ -224,6 +265,74 @@ void mergeTile(const LevelContext& level, TileDecoder& decoder, int x, int y, st
     }
 }
 
+// Decodes the rows of tiles into strips, top row of the image first, and hands each finished
+// strip to the writer thread. For JPEG and PNG the wait for the last strips is reported as the
+// conversion (convertBegin, then 100 steps by the share of strips written). Returns whether the
+// run was cancelled; `writeError` receives the first failed write.
+bool writeStrips(const LevelContext& level, StripWriter::Sink sink, std::int64_t positions, bool streamed,
+                 const MergeCallbacks& callbacks, const std::atomic<bool>& cancel, std::string& writeError) {
+    const TileRange& range = level.range;
+    const int s = level.tileSize;
+    bool cancelled = false;
+    StripWriter writer(std::move(sink), level.width, s, 2);
+    TileDecoder decoder;
+    std::vector<std::uint8_t> bytes;
+    PixelImage overlay;
+    ProgressThrottle throttle;
+    std::int64_t counter = 1;
+    const int strips = static_cast<int>(range.rows());
+    for (int strip = 0; strip < strips && !cancelled && !writer.failed(); ++strip) {
+        // Baidu rows grow northward: the highest row is the top of the image.
+        const int y = level.source.isBaidu() ? range.maxRow - strip : range.minRow + strip;
+        std::vector<std::uint8_t>* pixels = writer.acquire();
+        try {
+            fillRgb(pixels->data(), static_cast<std::size_t>(level.width) * static_cast<std::size_t>(s),
+                    level.background);
+            for (int x = range.minCol; x <= range.maxCol; ++x, ++counter) {
+                if (cancel.load()) {
+                    if (callbacks.process) {
+                        callbacks.process(counter, true);
+                    }
+                    cancelled = true;
+                    break;
+                }
+                if (callbacks.process && throttle.shouldReport(counter, positions)) {
+                    callbacks.process(counter, false);
+                }
+                try {
+                    mergeTile(level, decoder, x, y, pixels->data(), bytes, overlay);
+                } catch (const std::exception& e) {
+                    logQuietly(QString("loop col:") + QString::fromUtf8(e.what()));
+                }
+            }
+        } catch (const std::exception& e) {
+            logQuietly(QString("loop row:") + QString::fromUtf8(e.what()));
+        }
+        if (cancelled) {
+            writer.release(pixels);
+            writer.discard();
+            break;
+        }
+        writer.submit(pixels, strip * s);
+    }
+    if (streamed && !cancelled && !writer.failed()) {
+        if (callbacks.convertBegin) {
+            callbacks.convertBegin(level.logFile);
+        }
+        if (callbacks.begin) {
+            callbacks.begin(100, QString());
+        }
+        // 100 is reported once the file is complete under its name.
+        writer.drain([&](std::int64_t written) {
+            if (callbacks.process) {
+                callbacks.process(std::min<std::int64_t>(written * 100 / strips, 99), false);
+            }
+        });
+    }
+    writeError = writer.finish();
+    return cancelled;
+}
+
 }  // namespace
 
 TileMerge::TileMerge(MergeTask task, QString outputFolder, QString prefix, ImageCombineType type,
@@ -242,7 +351,8 @@ TileMerge::TileMerge(MergeTask task, QString outputFolder, QString prefix, Image
 
 MergeResult TileMerge::run() {
     if (static_cast<int>(m_type) > static_cast<int>(ImageCombineType::GeoTif)) {
-        return runTileExport({m_task, m_outputFolder, m_prefix, m_type, m_options, m_callbacks, m_levels}, m_cancel);
+        return runTileExport({m_task, m_outputFolder, m_prefix, m_type, m_options, m_callbacks, m_levels},
+                             m_cancel);
     }
     MergeResult result;
     try {
@@ -335,77 +445,80 @@ TileMerge::LevelEnd TileMerge::mergeLevel(const MergeSource& source, int z, Merg
         level.missingRoadTile = (AppFolders::programDataDir() + "/404_TDT.png").toStdString();
     }
 
-    const bool viaTemporary = outType == ImageType::Jpg || outType == ImageType::Png;
-    const QString rasterFile = viaTemporary ? temporaryRasterName() : imageFile;
-    const CreationOptions options =
-        outType == ImageType::Tiff ? geoTiffCreationOptions(m_options.compressName, m_options.imageQuality)
-                                   : CreationOptions{};
-    GdalDataset raster;
-    if (width <= INT_MAX && height <= INT_MAX) {
-        raster = createImage(viaTemporary ? ImageType::Tiff : outType, rasterFile, static_cast<int>(width),
-                             static_cast<int>(height), 3, options);
-    }
-    if (!raster) {
-        logQuietly(kGdalCreateErrorMessage, logFile);
-        result.error = kGdalCreateErrorMessage;
-        return LevelEnd::Stop;
-    }
-    if (m_options.noDataValue != 0 && source.vertices().size() > 4) {
-        setNoDataColour(raster.get(), m_options.noDataValue);
+    // JPEG and PNG are encoded in one pass as the strips come, straight into the image file
+    // (under a temporary name until finished); BMP and GeoTIFF are GDAL rasters.
+    const bool streamed = outType == ImageType::Jpg || outType == ImageType::Png;
+    const bool hasNoData = m_options.noDataValue != 0 && source.vertices().size() > 4;
+    if (hasNoData) {
         for (std::size_t i = 0; i < 3; ++i) {
             level.background[i] = static_cast<std::uint8_t>((m_options.noDataValue >> (8 * i)) & 0xFFu);
         }
     }
-
-    // Rows of tiles are decoded here while the writer compresses and writes the last strip.
-    bool cancelled = false;
-    std::string writeError;
-    {
-        StripWriter writer(raster.get(), level.width, s, 2);
-        TileDecoder decoder;
-        std::vector<std::uint8_t> bytes;
-        PixelImage overlay;
-        ProgressThrottle throttle;
-        std::int64_t counter = 1;
-        for (int y = range.minRow; y <= range.maxRow && !cancelled && !writer.failed(); ++y) {
-            std::vector<std::uint8_t>* strip = writer.acquire();
+    GdalDataset raster;
+    std::unique_ptr<StreamImageWriter> image;
+    if (width <= INT_MAX && height <= INT_MAX) {
+        if (streamed) {
+            std::unique_ptr<AtomicFileWriter> file;
             try {
-                fillRgb(strip->data(), static_cast<std::size_t>(level.width) * static_cast<std::size_t>(s),
-                        level.background);
-                for (int x = range.minCol; x <= range.maxCol; ++x, ++counter) {
-                    if (isCancelled()) {
-                        if (m_callbacks.process) {
-                            m_callbacks.process(counter, true);
-                        }
-                        cancelled = true;
-                        break;
+                file = std::make_unique<AtomicFileWriter>(imageFile);
+            } catch (const IoError&) {
+                // reported as a failed creation below
+            }
+            if (file) {
+                try {
+                    image = outType == ImageType::Jpg
+                                ? makeJpegStreamWriter(std::move(file), static_cast<int>(width),
+                                                       static_cast<int>(height), m_options.imageQuality)
+                                : makePngStreamWriter(
+                                      std::move(file), static_cast<int>(width), static_cast<int>(height),
+                                      pngCompressionLevel(m_options.imageQuality),
+                                      hasNoData ? std::optional(level.background) : std::nullopt);
+                } catch (const IoError& e) {
+                    // The encoder refuses the image (libjpeg ends at 65500 pixels): this level
+                    // fails, the next one is tried.
+                    logQuietly(QString::fromUtf8(e.what()), logFile);
+                    if (result.error.isEmpty()) {
+                        result.error = QString::fromUtf8(e.what());
                     }
-                    if (m_callbacks.process && throttle.shouldReport(counter, positions)) {
-                        m_callbacks.process(counter, false);
-                    }
-                    try {
-                        mergeTile(level, decoder, x, y, strip->data(), bytes, overlay);
-                    } catch (const std::exception& e) {
-                        logQuietly(QString("loop col:") + QString::fromUtf8(e.what()));
-                    }
+                    return LevelEnd::Next;
                 }
-            } catch (const std::exception& e) {
-                logQuietly(QString("loop row:") + QString::fromUtf8(e.what()));
             }
-            if (cancelled) {
-                writer.release(strip);
-                break;
-            }
-            // Baidu rows grow northward: the highest row is the top of the image.
-            const int rowOffset = source.isBaidu() ? range.maxRow - y : y - range.minRow;
-            writer.submit(strip, rowOffset * s);
+        } else {
+            const CreationOptions options =
+                outType == ImageType::Tiff
+                    ? geoTiffCreationOptions(m_options.compressName, m_options.imageQuality)
+                    : CreationOptions{};
+            raster = createImage(outType, imageFile, static_cast<int>(width), static_cast<int>(height), 3,
+                                 options);
         }
-        writeError = writer.finish();
+    }
+    if (!raster && !image) {
+        logQuietly(kGdalCreateErrorMessage, logFile);
+        result.error = kGdalCreateErrorMessage;
+        return LevelEnd::Stop;
+    }
+    if (raster && hasNoData) {
+        setNoDataColour(raster.get(), m_options.noDataValue);
     }
 
+    StripWriter::Sink sink;
+    if (image) {
+        sink = [&image, s](const std::uint8_t* pixels, int) { image->writeRows(pixels, s); };
+    } else {
+        sink = [dataset = raster.get(), width = level.width, s](const std::uint8_t* pixels, int y) {
+            if (!writeRgbRows(dataset, y, width, s, pixels)) {
+                throw IoError(lastGdalError());
+            }
+        };
+    }
+    std::string writeError;
+    const bool cancelled =
+        writeStrips(level, std::move(sink), positions, streamed, m_callbacks, m_cancel, writeError);
+
     if (cancelled || !writeError.empty()) {
+        image.reset();  // drops the unfinished file
         raster.reset();
-        removeFile(rasterFile);
+        removeFile(imageFile);
         result.cancelled = cancelled;
         if (!writeError.empty()) {
             logQuietly(QString::fromStdString(writeError), logFile);
@@ -416,43 +529,27 @@ TileMerge::LevelEnd TileMerge::mergeLevel(const MergeSource& source, int z, Merg
         return LevelEnd::Stop;
     }
 
-    bool written = true;
+    std::string error;
     if (outType == ImageType::Tiff) {
         GDALSetGeoTransform(raster.get(), const_cast<double*>(geoTransform.data()));
         GDALSetProjection(raster.get(), kWebMercatorWkt);
-        written = closeImage(raster);
-    } else if (outType == ImageType::Bmp) {
-        written = closeImage(raster);
-    } else {
-        if (m_callbacks.convertBegin) {
-            m_callbacks.convertBegin(logFile);
-        }
-        bool begun = false;
-        int lastPercent = 0;
-        // The copy's start (0 %) is reported as the beginning of 100 steps, every further
-        // percentage once.
-        const CopyProgress progress = [&](double fraction) {
-            const int percent = static_cast<int>(fraction * 100);
-            if (!begun) {
-                begun = true;
-                if (m_callbacks.begin) {
-                    m_callbacks.begin(100, QString());
-                }
-            }
-            if (percent != lastPercent && m_callbacks.process) {
-                m_callbacks.process(percent, false);
-            }
-            lastPercent = percent;
-        };
-        GdalDataset copy = createCopy(outType, imageFile, raster.get(),
-                                      copyCreationOptions(outType, m_options.imageQuality), progress);
-        written = copy != nullptr && closeImage(copy);
-        raster.reset();
-        removeFile(rasterFile);
     }
-    if (!written) {
-        const std::string error = lastGdalError();
+    if (raster && !closeImage(raster)) {
+        error = lastGdalError();
         removeFile(imageFile);
+    }
+    if (image) {
+        try {
+            image->finish();
+        } catch (const IoError& e) {
+            error = e.what();
+        }
+        image.reset();
+        if (error.empty() && m_callbacks.process) {
+            m_callbacks.process(100, false);
+        }
+    }
+    if (!error.empty() || !QFile::exists(imageFile)) {
         logQuietly(QString::fromStdString(error), logFile);
         if (result.error.isEmpty()) {
             result.error =

@@ -3,9 +3,10 @@
 // The tile merge: turns the tiles of a task into one large georeferenced image per zoom
 // level (BMP, JPEG, PNG or GeoTIFF) with its side files and a log. Runs on the caller's
 // thread (the merge window runs it on a worker thread, korvane-cli on a thread of its own)
-// and decodes tiles on that thread while a second thread writes finished row strips, so
-// memory holds a few strips of one tile height plus GDAL's block cache, whatever the size
-// of the image.
+// and decodes tiles on that thread while a second thread writes finished row strips: JPEG and
+// PNG are encoded in one pass from the strips (libjpeg, libspng), BMP and GeoTIFF go through
+// GDAL. Memory holds a few strips of one tile height (plus GDAL's block cache for BMP and
+// GeoTIFF), whatever the size of the image.
 
 #include <atomic>
 #include <cstdint>
@@ -19,7 +20,7 @@ namespace korvane {
 
 // "图片太大了，JPG不支持，请用GeoTif格式！": JPEG images end at 65535 pixels.
 extern const char* const kJpegTooBigMessage;
-// "GDALCreate 错误！": the raster could not be created; the run ends.
+// "GDALCreate 错误！": the raster (or the JPEG or PNG file) could not be created; the run ends.
 extern const char* const kGdalCreateErrorMessage;
 
 struct MergeResult {

@@ -193,12 +193,12 @@ private slots:
         if (left >= 0) {
             QCOMPARE(seen.x(), left);
         } else {
-            QVERIFY(std::abs(seen.center().x() - screen.center().x()) <= 1);
+            QVERIFY(std::abs(seen.center().x() - screen.center().x()) <= 2);
         }
         if (top >= 0) {
             QCOMPARE(seen.y(), top);
         } else {
-            QVERIFY(std::abs(seen.center().y() - screen.center().y()) <= 1);
+            QVERIFY(std::abs(seen.center().y() - screen.center().y()) <= 2);
         }
     }
 

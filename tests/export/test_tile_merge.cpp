@@ -240,6 +240,18 @@ TEST_F(MergeFixture, WritesEachFormatWithItsSizeColoursAndSideFiles) {
         }
         EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
         EXPECT_EQ(readText(events.completedLog), "");
+        // The image, its side files and its log, nothing else (no temporary file).
+        const char* worldFile = c.type == ImageCombineType::Bmp   ? "demo.bpw"
+                                : c.type == ImageCombineType::Jpg ? "demo.jgw"
+                                : c.type == ImageCombineType::Png ? "demo.pgw"
+                                                                  : "demo.tfw";
+        QStringList expected{QString("demo") + c.extension, worldFile, "demo.txt"};
+        if (c.type != ImageCombineType::GeoTif) {
+            expected << QString("demo") + c.extension + ".aux.xml";
+        }
+        expected.sort();
+        EXPECT_EQ(QDir(m_out + "/demo_L5").entryList(QDir::Files, QDir::Name), expected);
+        QDir(m_out).removeRecursively();
     }
 }
 
@@ -373,7 +385,8 @@ TEST_F(MergeFixture, BaiduRowsGrowNorthward) {
 TEST_F(MergeFixture, CancelRemovesTheUnfinishedImage) {
     constexpr int z = 4;
     putTiles(MapType::GoogleRoadMap, z, 0, 0, 10, 10);
-    for (const ImageCombineType type : {ImageCombineType::GeoTif, ImageCombineType::Png}) {
+    for (const ImageCombineType type :
+         {ImageCombineType::GeoTif, ImageCombineType::Png, ImageCombineType::Jpg, ImageCombineType::Bmp}) {
         SCOPED_TRACE(static_cast<int>(type));
         Events events;
         TileMerge* self = nullptr;
@@ -389,6 +402,15 @@ TEST_F(MergeFixture, CancelRemovesTheUnfinishedImage) {
         EXPECT_FALSE(QFile::exists(events.completedImage));
         EXPECT_TRUE(tempFiles().isEmpty());
         EXPECT_EQ(events.convertBegins, 0);
+        // Only the side files remain (and a log when it has lines): no partial image under any name.
+        QStringList left = QDir(QFileInfo(events.completedImage).path()).entryList(QDir::Files);
+        left.removeAll("demo.log");
+        for (const QString& name : left) {
+            EXPECT_TRUE(name == "demo.txt" || name.endsWith(".aux.xml") || name.endsWith("w"))
+                << name.toStdString();
+        }
+        EXPECT_EQ(left.size(), type == ImageCombineType::GeoTif ? 2 : 3) << left.join(' ').toStdString();
+        QDir(m_out).removeRecursively();
     }
 }
 
@@ -461,21 +483,88 @@ TEST_F(MergeFixture, SubstituteTilesAndOverlays) {
 }
 
 TEST_F(MergeFixture, FailedRasterCreationEndsTheRun) {
-    // JPEG and PNG are built in the temporary folder first; one where no file can be created
-    // (even by root) makes GDALCreate fail.
-    qputenv("TMPDIR", "/proc");
     MergeTask t = task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ);
     t.zoomLevels[4] = true;
     putTiles(MapType::GoogleRoadMap, 4, 10, 5, 11, 6);
+    for (const char* format : {"png", "jpg", "tif"}) {
+        SCOPED_TRACE(format);
+        // The image's name is a link into a folder that does not exist: no image can be made
+        // under it (even by root), while its side files and log can.
+        const QString out = m_out + "/" + format;
+        const QString image = out + "/demo_L4/demo." + format;
+        QDir().mkpath(out + "/demo_L4");
+        ASSERT_TRUE(QFile::link(m_dir.path() + "/missing/demo." + format, image));
+        const ImageCombineType type = QString(format) == "png"   ? ImageCombineType::Png
+                                      : QString(format) == "jpg" ? ImageCombineType::Jpg
+                                                                 : ImageCombineType::GeoTif;
+        Events events;
+        TileMerge merge(t, out, "demo", type, MergeOptions{}, events.callbacks());
+        const MergeResult result = merge.run();
+        EXPECT_EQ(result.error, "GDALCreate 错误！");
+        EXPECT_TRUE(result.images.empty());
+        EXPECT_FALSE(QDir(out + "/demo_L5").exists()) << "the run ends after the failed level";
+        const std::string log = readText(out + "/demo_L4/demo.log");
+        EXPECT_NE(log.find("] GDALCreate 错误！\n"), std::string::npos) << log;
+        EXPECT_EQ(events.completedImage, image);
+        EXPECT_FALSE(QDir(m_dir.path() + "/missing").exists());
+    }
+}
+
+TEST_F(MergeFixture, PolygonMaskedPngKeepsItsNoDataColourAndJpegItsBackground) {
+    constexpr int z = 4;
+    putTiles(MapType::GoogleRoadMap, z, 0, 0, 10, 10);
+    const QString pentagon = areaOf({{0, 0}, {10, 0}, {10, 4}, {5, 10}, {0, 10}}, z);
+    struct Case {
+        ImageCombineType type;
+        bool hasNoData;  // PNG: a tRNS colour key, read by GDAL as each band's no-data value
+        int tolerance;
+    };
+    const Case cases[] = {{ImageCombineType::Png, true, 0}, {ImageCombineType::Jpg, false, 8}};
+    const Rgb orange{255, 128, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        MergeOptions options;
+        options.byRectangle = false;
+        options.noDataValue = 0x0080FF;  // 0x00BBGGRR: red 255, green 128, blue 0
+        TileMerge merge(task(MapType::GoogleRoadMap, pentagon, z), m_out, "demo", c.type, options);
+        const MergeResult result = merge.run();
+        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        const QString image = result.images.at(0);
+        GdalDataset dataset = openImage(image);
+        ASSERT_TRUE(dataset);
+        EXPECT_EQ(GDALGetRasterCount(dataset.get()), 3);
+        for (int band = 1; band <= 3; ++band) {
+            int has = 0;
+            const double value = GDALGetRasterNoDataValue(GDALGetRasterBand(dataset.get(), band), &has);
+            EXPECT_EQ(has != 0, c.hasNoData);
+            if (c.hasNoData) {
+                EXPECT_EQ(value, orange[static_cast<std::size_t>(band - 1)]);
+            }
+        }
+        dataset.reset();
+        // Tile (10, 10) lies outside the pentagon, (2, 2) inside.
+        expectNear(pixelAt(image, 10 * kTile + 8, 10 * kTile + 8), orange, c.tolerance);
+        expectNear(pixelAt(image, 2 * kTile + 8, 2 * kTile + 8), colourOf(2, 2), c.tolerance);
+    }
+}
+
+TEST_F(MergeFixture, JpegBeyondTheEncodersLimitFailsItsLevelOnly) {
+    // 4095 columns of 16 pixels: 65520 pixels, within the refusal limit but beyond libjpeg's.
+    MergeTask t = task(MapType::GoogleRoadMap, areaOf({{0, 1500}, {4094, 1500}}, 12), 12);
+    t.zoomLevels[2] = true;
+    putTiles(MapType::GoogleRoadMap, 2, 0, 1, 3, 1);
     Events events;
-    TileMerge merge(t, m_out, "demo", ImageCombineType::Png, MergeOptions{}, events.callbacks());
+    TileMerge merge(t, m_out, "demo", ImageCombineType::Jpg, MergeOptions{}, events.callbacks());
     const MergeResult result = merge.run();
-    EXPECT_EQ(result.error, "GDALCreate 错误！");
-    EXPECT_TRUE(result.images.empty());
-    EXPECT_FALSE(QDir(m_out + "/demo_L5").exists()) << "the run ends after the failed level";
-    const std::string log = readText(m_out + "/demo_L4/demo.log");
-    EXPECT_NE(log.find("] GDALCreate 错误！\n"), std::string::npos) << log;
-    EXPECT_EQ(events.completedImage, m_out + "/demo_L4/demo.png");
+    EXPECT_TRUE(events.messages.empty());
+    EXPECT_EQ(result.images, std::vector<QString>{m_out + "/demo_L2/demo.jpg"});
+    EXPECT_NE(result.error.toStdString().find("65500"), std::string::npos) << result.error.toStdString();
+    const std::string log = readText(m_out + "/demo_L12/demo.log");
+    EXPECT_NE(log.find("65500"), std::string::npos) << log;
+    EXPECT_EQ(log.find("不存在"), std::string::npos) << "no tile is read for a refused image";
+    const QStringList left = QDir(m_out + "/demo_L12").entryList(QDir::Files);
+    EXPECT_FALSE(left.contains("demo.jpg"));
+    EXPECT_EQ(left.filter("demo.jpg.").size(), 1) << left.join(' ').toStdString();  // the .aux.xml only
 }
 
 TEST_F(MergeFixture, ComposeTileWritesTheBaseFormatWithTheOverlayOnTop) {
