@@ -62,6 +62,8 @@ class MainWindowTest : public QObject {
 
 private slots:
     void init() {
+        // Task profiles of an earlier run would make every save ask before replacing.
+        QDir(Profiles().folder()).removeRecursively();
         m_proxy = std::make_unique<testutil::FakeTileProxy>();
         m_settings = std::make_unique<Settings>(QString(), makeMemorySecretStore());
         m_settings->setText("OutPutDirectory", m_dir.path() + "/tiles");
