@@ -693,7 +693,10 @@ void MainWindow::startDownload() {
     const TileBounds bounds = calculateTileBounds(
         levels, m_latLngs, tilingFor(m_mapType, m_settings.intValue("TiandituIndex")), count);
     m_zoomLevels->setListEnabled(false);
-    m_download->start(bounds, count, m_mapType, taskLogFileName(m_tasks->taskName()));
+    // "查看下载日志" and a click on the progress bar open this download's log.
+    const QString log = taskLogFileName(m_tasks->taskName());
+    m_settings.setText("LogFileName", log);
+    m_download->start(bounds, count, m_mapType, log);
     m_profiles->setTileBounds(bounds);
     try {
         m_profiles->save();

@@ -145,6 +145,8 @@ private slots:
             pageFileName("GoogleMapHtml"),
             QString(QCryptographicHash::hash("GoogleMapHtml", QCryptographicHash::Md5).toHex()) + ".html");
         QVERIFY(QFile::exists(m_page.view->pageFiles().googlePageFile()));
+        // The page folder is the user's alone.
+        QCOMPARE(QFileInfo(m_page.pageFolder()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     }
 
     void baiduTypeShowsTheNoticePage() {
