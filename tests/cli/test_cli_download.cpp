@@ -52,17 +52,8 @@ std::string readFile(const fs::path& path) {
 // The tiles of kArea at the given zoom levels, in download order.
 std::vector<Tile> tilesAt(const std::string& zooms) {
     std::int64_t count = 0;
-    TileCursor cursor;
-    cursor.reset(calculateTileBounds(strToZoomLevelArray(QString::fromStdString(zooms)), strToArray(kArea),
-                                     Tiling::WebMercator, count));
-    std::vector<Tile> tiles;
-    Tile tile;
-    while (!cursor.finished()) {
-        if (cursor.nextTile(tile)) {
-            tiles.push_back(tile);
-        }
-    }
-    return tiles;
+    return testutil::tilesOf(calculateTileBounds(strToZoomLevelArray(QString::fromStdString(zooms)),
+                                                 strToArray(kArea), Tiling::WebMercator, count));
 }
 
 // The part of a proxied request that names the tile, without the server's host name (which

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/area.h"
 #include "download/download_settings.h"
 
 namespace korvane::testutil {
@@ -361,5 +362,19 @@ private:
     int m_socket;
     int m_port = 0;
 };
+
+// The tiles of `bounds` in the order the download workers take them.
+inline std::vector<Tile> tilesOf(const TileBounds& bounds) {
+    TileCursor cursor;
+    cursor.reset(bounds);
+    std::vector<Tile> tiles;
+    Tile tile;
+    while (!cursor.finished()) {
+        if (cursor.nextTile(tile)) {
+            tiles.push_back(tile);
+        }
+    }
+    return tiles;
+}
 
 }  // namespace korvane::testutil

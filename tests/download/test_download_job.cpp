@@ -350,18 +350,7 @@ using testutil::FakeRequest;
 using testutil::FakeTileProxy;
 using testutil::tinyPng;
 
-std::vector<Tile> tilesOf(const TileBounds& bounds) {
-    TileCursor cursor;
-    cursor.reset(bounds);
-    std::vector<Tile> tiles;
-    Tile tile;
-    while (!cursor.finished()) {
-        if (cursor.nextTile(tile)) {
-            tiles.push_back(tile);
-        }
-    }
-    return tiles;
-}
+using testutil::tilesOf;
 
 int tileFiles(const std::string& folder) {
     int count = 0;

@@ -32,19 +32,7 @@ constexpr MapType kMap = MapType::GoogleRoadMap;  // PNG tiles, one layer
 
 using testutil::FakePrompts;
 
-// The tiles of kArea at `zooms` in the order the workers take them.
-std::vector<Tile> tilesOf(const TileBounds& bounds) {
-    TileCursor cursor;
-    cursor.reset(bounds);
-    std::vector<Tile> tiles;
-    Tile tile;
-    while (!cursor.finished()) {
-        if (cursor.nextTile(tile)) {
-            tiles.push_back(tile);
-        }
-    }
-    return tiles;
-}
+using testutil::tilesOf;
 
 // A controller and its panel over a private tile folder, fetching through a private fake server.
 struct Rig {
