@@ -1,7 +1,5 @@
 #include "mapview/main_window.h"
 
-#include <cmath>
-
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -19,7 +17,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -35,12 +32,15 @@
 #include "mapview/coordinate_panel.h"
 #include "mapview/download_controller.h"
 #include "mapview/download_panel.h"
+#include "mapview/main_status_bar.h"
 #include "mapview/map_commands.h"
 #include "mapview/map_host.h"
 #include "mapview/map_menu.h"
 #include "mapview/map_view.h"
 #include "mapview/message_box_prompts.h"
+#include "mapview/storage_panel.h"
 #include "mapview/task_panel.h"
+#include "mapview/window_texts.h"
 #include "mapview/zoom_level_panel.h"
 
 namespace korvane {
@@ -58,24 +58,6 @@ int settingIndex(std::string_view key) {
 }
 
 }  // namespace
-
-QString zoomStatusText(int zoom, bool baidu) {
-    const double factor = std::ldexp(1.0, zoom);
-    const double resolution = baidu ? std::ldexp(1.0, 18 - zoom) : 156543.0339 / factor;
-    const double scale = (baidu ? 990780472.44 : 591658710.909131) / factor;
-    return QStringLiteral("地图级别:%1 比例尺:1/%2 分辨率:%3米/像素 ")
-        .arg(zoom)
-        .arg(static_cast<qint64>(scale))
-        .arg(QString::number(resolution, 'f', 1));
-}
-
-QString defaultTaskName(MapType type, const QString& lastRegion, const QDateTime& now) {
-    QString name = fromView(mapSource(type).displayName);
-    const qsizetype dot = name.indexOf('.');
-    if (dot >= 0)
-        name = name.mid(dot + 1);
-    return lastRegion + name + now.toString("MMddHHmm");
-}
 
 MainWindow::MainWindow(Settings& settings, const QString& pageFolder, UserPrompts* prompts,
                        std::unique_ptr<DownloadController> controller, QWidget* parent)
@@ -112,7 +94,7 @@ MainWindow::MainWindow(Settings& settings, const QString& pageFolder, UserPrompt
     m_mapMenu->setCurrentType(m_mapType);
     updateCaption();
     updateZoomLevelRange();
-    m_folderBox->setText(QDir::toNativeSeparators(settings.text("OutPutDirectory")));
+    m_storage->setFolder(settings.text("OutPutDirectory"));
     const std::pair<const char*, const char*> toggles[] = {
         {"actOfflineMode", "OfflineMode"},
         {"actCoordGrid", "ShowCoordGrid"},
@@ -138,7 +120,11 @@ MainWindow::MainWindow(Settings& settings, const QString& pageFolder, UserPrompt
 MainWindow::~MainWindow() = default;
 
 QLabel* MainWindow::statusPanel(int index) const {
-    return m_statusPanels.value(index);
+    return m_statusBar->panel(index);
+}
+
+QProgressBar* MainWindow::progressBar() const {
+    return m_statusBar->progressBar();
 }
 
 QAction* MainWindow::action(const QString& name) const {
@@ -154,23 +140,9 @@ void MainWindow::buildLeftColumn() {
     m_downloadPanel->setTitle(QString());
     m_downloadPanel->setFlat(true);
 
-    auto* storage = new QWidget;
-    m_folderBox = new QLineEdit(storage);
-    m_folderBox->setObjectName("edtTileOutPutDir");
-    m_folderBox->setReadOnly(true);
-    auto* choose = new QToolButton(storage);
-    choose->setText("...");
-    choose->setToolTip(QStringLiteral("设置目录"));
-    auto* open = new QToolButton(storage);
-    open->setText("O");
-    open->setToolTip(QStringLiteral("打开目录"));
-    auto* storageLayout = new QHBoxLayout(storage);
-    storageLayout->setContentsMargins(4, 2, 4, 2);
-    storageLayout->addWidget(m_folderBox);
-    storageLayout->addWidget(choose);
-    storageLayout->addWidget(open);
-    connect(choose, &QToolButton::clicked, this, &MainWindow::chooseOutputFolder);
-    connect(open, &QToolButton::clicked, this, &MainWindow::openOutputFolder);
+    m_storage = new StoragePanel;
+    connect(m_storage, &StoragePanel::chooseClicked, this, &MainWindow::chooseOutputFolder);
+    connect(m_storage, &StoragePanel::openClicked, this, &MainWindow::openOutputFolder);
 
     auto* regions = new QWidget;
     auto* search = new QLineEdit(regions);
@@ -196,7 +168,7 @@ void MainWindow::buildLeftColumn() {
     column->addWidget(coordinatePanel);
     column->addWidget(new CollapsiblePanel(QStringLiteral("地图级别"), m_zoomLevels));
     column->addWidget(new CollapsiblePanel(QStringLiteral("任务列表"), m_tasks));
-    column->addWidget(new CollapsiblePanel(QStringLiteral("地图路径"), storage));
+    column->addWidget(new CollapsiblePanel(QStringLiteral("地图路径"), m_storage));
     column->addWidget(new CollapsiblePanel(QStringLiteral("地图下载"), m_downloadPanel));
     column->addWidget(new CollapsiblePanel(QStringLiteral("行政区划"), regions), 1);
 
@@ -343,56 +315,27 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::buildStatusBar() {
-    const int widths[] = {42, -1, 310, 170};
-    for (int i = 0; i < 4; ++i) {
-        auto* label = new QLabel(this);
-        label->setObjectName(QStringLiteral("statusPanel%1").arg(i));
-        if (widths[i] > 0)
-            label->setMinimumWidth(widths[i]);
-        if (i == 2)
-            label->setAlignment(Qt::AlignCenter);
-        m_statusPanels << label;
-    }
-    m_statusPanels[0]->setText(QStringLiteral("就绪.."));
-    auto* flexible = new QWidget(this);
-    auto* flexibleLayout = new QHBoxLayout(flexible);
-    flexibleLayout->setContentsMargins(0, 0, 0, 0);
-    m_progress = new QProgressBar(flexible);
-    m_progress->setObjectName("progressBar");
-    m_progress->setTextVisible(true);
-    m_progress->setFixedHeight(18);
-    m_progress->hide();
-    m_progress->installEventFilter(this);
-    flexibleLayout->addWidget(m_statusPanels[1], 1);
-    flexibleLayout->addWidget(m_progress, 1);
-    statusBar()->addWidget(m_statusPanels[0]);
-    statusBar()->addWidget(flexible, 1);
-    statusBar()->addWidget(m_statusPanels[2]);
-    statusBar()->addWidget(m_statusPanels[3]);
+    m_statusBar = new MainStatusBar(this);
+    setStatusBar(m_statusBar);
+    connect(m_statusBar, &MainStatusBar::progressClicked, this, &MainWindow::openLogFile);
 }
 
 void MainWindow::connectPage() {
     MapHost* host = m_map->host();
     connect(host, &MapHost::mapZoomChanged, this, [this](int zoom) {
         m_zoom = zoom;
-        m_statusPanels[2]->setText(zoomStatusText(zoom, isBaiduMap(m_mapType)));
+        m_statusBar->panel(2)->setText(zoomStatusText(zoom, isBaiduMap(m_mapType)));
     });
     connect(host, &MapHost::mapCenterChanged, this, [this](double lat, double lng) {
         m_lat = lat;
         m_lng = lng;
     });
     connect(host, &MapHost::mapMouseMoved, this, [this](double lat, double lng) {
-        m_statusPanels[3]->setMinimumWidth(175);
-        m_statusPanels[3]->setText(
+        m_statusBar->panel(3)->setMinimumWidth(175);
+        m_statusBar->panel(3)->setText(
             QStringLiteral("经纬度:%1,%2").arg(QString::number(lng, 'f', 5), QString::number(lat, 'f', 5)));
     });
     connect(host, &MapHost::latlngsPlotted, this, &MainWindow::onPlotLatlngs);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_progress && event->type() == QEvent::MouseButtonRelease)
-        openLogFile();
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::changeMapType(MapType type) {
@@ -541,7 +484,7 @@ void MainWindow::chooseOutputFolder() {
         QFileDialog::getExistingDirectory(this, QStringLiteral("请选择地图存储目录"), start);
     if (folder.isEmpty())
         return;
-    m_folderBox->setText(QDir::toNativeSeparators(folder));
+    m_storage->setFolder(folder);
     m_settings.setText("OutPutDirectory", folder);
     reloadPage();
 }
@@ -706,18 +649,14 @@ void MainWindow::startDownload() {
 }
 
 void MainWindow::onDownloadStatus(DownloadStatus status) {
-    m_statusPanels[0]->setText(fromView(downloadStatusName(status)));
-    m_progress->setVisible(status != DownloadStatus::Stopped);
-    m_statusPanels[1]->setVisible(status == DownloadStatus::Stopped);
+    m_statusBar->panel(0)->setText(fromView(downloadStatusName(status)));
+    m_statusBar->setProgressVisible(status != DownloadStatus::Stopped);
     if (status == DownloadStatus::Stopped)
         m_zoomLevels->setListEnabled(true);
 }
 
 void MainWindow::onDownloadProgress(qint64 position, qint64 maximum, const QString& caption) {
-    m_progress->setRange(0, static_cast<int>(std::min<qint64>(maximum, kMaxDownloadTiles)));
-    m_progress->setValue(static_cast<int>(std::min<qint64>(position, kMaxDownloadTiles)));
-    m_progress->setFormat(caption);
-    m_statusPanels[1]->setText(caption);
+    m_statusBar->setProgress(position, maximum, caption);
 }
 
 void MainWindow::offerMerge() {

@@ -13,7 +13,6 @@
 
 class QAction;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 
 namespace korvane {
@@ -21,19 +20,15 @@ namespace korvane {
 class CoordinatePanel;
 class DownloadController;
 class DownloadPanel;
+class MainStatusBar;
 class MapMenu;
 class MapView;
 class Profiles;
 class Settings;
+class StoragePanel;
 class TaskPanel;
 class UserPrompts;
 class ZoomLevelPanel;
-
-// "地图级别:%d 比例尺:1/%d 分辨率:%.1f米/像素 " for a zoom level of a Baidu or other map.
-QString zoomStatusText(int zoom, bool baidu);
-// The default task name for an area received now: the map's display name without its
-// prefix up to the first ".", the local time as MMddHHmm, the last region name in front.
-QString defaultTaskName(MapType type, const QString& lastRegion, const QDateTime& now);
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -52,7 +47,7 @@ public:
     TaskPanel* taskPanel() const { return m_tasks; }
     DownloadPanel* downloadPanel() const { return m_downloadPanel; }
     DownloadController* downloadController() const { return m_download.get(); }
-    QProgressBar* progressBar() const { return m_progress; }
+    QProgressBar* progressBar() const;
     QLabel* statusPanel(int index) const;
     MapType mapType() const { return m_mapType; }
     QString coordinates() const { return m_coordinateString; }
@@ -74,7 +69,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLeftColumn();
@@ -110,10 +104,9 @@ private:
     ZoomLevelPanel* m_zoomLevels = nullptr;
     TaskPanel* m_tasks = nullptr;
     DownloadPanel* m_downloadPanel = nullptr;
-    QLineEdit* m_folderBox = nullptr;
+    StoragePanel* m_storage = nullptr;
     QWidget* m_leftColumn = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QList<QLabel*> m_statusPanels;
+    MainStatusBar* m_statusBar = nullptr;
 
     MapType m_mapType = MapType::GoogleHybrid;
     double m_lat = 0.0;

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "mapview/main_window.h"
+#include "mapview/window_texts.h"
 
 using namespace korvane;
 
