@@ -2,15 +2,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <exception>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include <QDir>
 #include <QFileInfo>
@@ -112,30 +109,7 @@ public:
                         withLevelLogLines(callbacks(out, err, live)));
         merge.setZoomLevels(levels);
 
-        MergeResult result;
-        {
-            const InterruptGuard interrupts;
-            std::atomic<bool> done{false};
-            std::exception_ptr failure;
-            std::thread worker([&] {
-                try {
-                    result = merge.run();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                done.store(true);
-            });
-            while (!done.load()) {
-                std::this_thread::sleep_for(kSignalPoll);
-                if (InterruptGuard::interrupted()) {
-                    merge.cancel();
-                }
-            }
-            worker.join();
-            if (failure) {
-                std::rethrow_exception(failure);
-            }
-        }
+        const MergeResult result = runInterruptibly([&] { return merge.run(); }, [&] { merge.cancel(); });
         if (live) {
             out << "\r\x1b[K";
         }

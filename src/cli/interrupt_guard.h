@@ -1,6 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <exception>
+#include <thread>
+#include <utility>
 
 #include <signal.h>
 
@@ -31,5 +35,37 @@ private:
     struct sigaction m_oldTerm {};
     bool m_restored = false;
 };
+
+// Runs `work` on a worker thread under an InterruptGuard while this thread watches for Ctrl-C
+// and calls `cancel` (on this thread) when it comes; `work` is expected to return soon after.
+// Returns what `work` returned and rethrows what it threw.
+template <typename Work, typename Cancel>
+auto runInterruptibly(Work work, Cancel cancel) -> decltype(work()) {
+    const InterruptGuard interrupts;
+    decltype(work()) result{};
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            result = work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.store(true);
+    });
+    bool cancelled = false;
+    while (!done.load()) {
+        std::this_thread::sleep_for(kSignalPoll);
+        if (!cancelled && InterruptGuard::interrupted()) {
+            cancel();
+            cancelled = true;
+        }
+    }
+    worker.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return result;
+}
 
 }  // namespace korvane::cli
