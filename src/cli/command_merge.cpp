@@ -1,25 +1,16 @@
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <iostream>
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
+#include <string>
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/interrupt_guard.h"
-#include "cli/task_setup.h"
-#include "config/profiles.h"
+#include "cli/task_merge_command.h"
 #include "config/settings.h"
 #include "export/tile_merge.h"
-#include "platform/secret_store.h"
 
 namespace korvane::cli {
 namespace {
@@ -31,8 +22,10 @@ const std::map<std::string, ImageCombineType> kFormats = {
     {"tif", ImageCombineType::GeoTif},
 };
 
-class MergeCommand final : public Command {
+class MergeCommand final : public TaskMergeCommand {
 public:
+    MergeCommand() : TaskMergeCommand(kFormats, "bmp|jpg|png|tif", "bmp, jpg, png or tif") {}
+
     std::string_view name() const override { return "merge"; }
     std::string_view summary() const override { return "merge the tiles of a task into big images"; }
     std::string usage() const override {
@@ -51,103 +44,24 @@ public:
                "Exit status: 0 every level merged, 1 a level failed, 2 bad input, 130 interrupted.\n";
     }
 
-    bool setup(const std::vector<std::string>& args) override {
-        const Arguments arguments(
-            args,
-            {{"--task", true}, {"--format", true}, {"--out", true}, {"--zooms", true}, {"--set", true}});
-        if (arguments.help()) {
-            return false;
-        }
-        arguments.expectPositional(0, "no positional arguments");
-        if (!arguments.has("--task") || !arguments.has("--format")) {
-            throw UsageError("expected --task NAME|FILE and --format bmp|jpg|png|tif");
-        }
-        m_target = arguments.value("--task");
-        const auto format = kFormats.find(arguments.value("--format"));
-        if (format == kFormats.end()) {
-            throw UsageError("--format takes bmp, jpg, png or tif, not '" + arguments.value("--format") +
-                             "'");
-        }
-        m_type = format->second;
-        if (arguments.has("--out")) {
-            m_out = QString::fromStdString(arguments.value("--out"));
-            if (m_out->isEmpty()) {
-                throw UsageError("--out takes a folder");
-            }
-        }
-        if (arguments.has("--zooms")) {
-            m_zooms = parseZoomList(arguments.value("--zooms"));
-        }
-        m_sets = parseSettingAssignments(arguments.values("--set"));
-        return true;
-    }
-
-    void run(std::ostream& out, std::ostream& err) override {
-        auto settings = Settings::openDefault(
-            makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; }));
-        applySettingAssignments(*settings, m_sets);
-        const bool namesCompression = std::any_of(m_sets.begin(), m_sets.end(), [](const auto& set) {
+protected:
+    void adjustSettings(Settings& settings, const SettingAssignments& sets) const override {
+        const bool namesCompression = std::any_of(sets.begin(), sets.end(), [](const auto& set) {
             return QString::fromStdString(set.first).compare("CompressName", Qt::CaseInsensitive) == 0;
         });
         if (!namesCompression) {
             // As the merge window does at every start: the name follows the chosen index.
-            settings->setOverride("CompressName", compressNameOf(settings->intValue("CompressTypeIndex")));
-        }
-        const MergeOptions options = MergeOptions::fromSettings(*settings);
-
-        Profiles profiles;
-        profiles.load(taskProfileFile(m_target));
-        const MergeTask task = MergeTask::fromProfiles(profiles);
-        const ZoomLevelArray levels = selectedLevels(task);
-        const QString outputFolder = m_out ? *m_out : settings->text("CombineImageOutPutDir");
-        if (outputFolder.isEmpty() || !QDir().mkpath(outputFolder)) {
-            throw Error("cannot create the output folder '" + outputFolder.toStdString() + "'");
-        }
-
-        const bool live = &out == &std::cout && isatty(STDOUT_FILENO) == 1;
-        TileMerge merge(task, outputFolder, task.name, m_type, options,
-                        withLevelLogLines(callbacks(out, err, live)));
-        merge.setZoomLevels(levels);
-
-        const MergeResult result = runInterruptibly([&] { return merge.run(); }, [&] { merge.cancel(); });
-        if (live) {
-            out << "\r\x1b[K";
-        }
-        for (const QString& image : result.images) {
-            out << QDir::toNativeSeparators(image).toStdString() << '\n';
-        }
-        if (result.cancelled) {
-            err << "korvane-cli merge: interrupted; the unfinished image was removed\n";
-            out.flush();
-            err.flush();
-            // The dispatcher knows only the statuses 0, 1 and 2; the merge is closed by now.
-            std::exit(kExitInterrupted);
-        }
-        if (!result.succeeded()) {
-            throw Error(result.error.toStdString());
+            settings.setOverride("CompressName", compressNameOf(settings.intValue("CompressTypeIndex")));
         }
     }
 
-private:
-    ZoomLevelArray selectedLevels(const MergeTask& task) const {
-        if (!m_zooms) {
-            if (std::none_of(task.zoomLevels.begin(), task.zoomLevels.end(), [](bool on) { return on; })) {
-                throw Error("未选择地图级别。");
-            }
-            return task.zoomLevels;
-        }
-        for (int z = 0; z < kZoomLevelCount; ++z) {
-            const auto i = static_cast<std::size_t>(z);
-            if ((*m_zooms)[i] && !task.zoomLevels[i]) {
-                throw UsageError("zoom level " + std::to_string(z) + " is not a level of the task");
-            }
-        }
-        return *m_zooms;
+    std::string interruptedText() const override {
+        return "korvane-cli merge: interrupted; the unfinished image was removed";
     }
 
     // Progress goes to the terminal only; the callbacks run on the merge thread while the
     // main thread merely waits.
-    static MergeCallbacks callbacks(std::ostream& out, std::ostream& err, bool live) {
+    MergeCallbacks callbacks(std::ostream& out, std::ostream& err, bool live) const override {
         struct Line {
             std::string phase;
             std::int64_t total = 0;
@@ -170,12 +84,6 @@ private:
         };
         return callbacks;
     }
-
-    std::string m_target;
-    ImageCombineType m_type = ImageCombineType::GeoTif;
-    std::optional<QString> m_out;
-    std::optional<ZoomLevelArray> m_zooms;
-    SettingAssignments m_sets;
 };
 
 }  // namespace

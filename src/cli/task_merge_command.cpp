@@ -1,0 +1,109 @@
+#include "cli/task_merge_command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+#include <QDir>
+
+#include "cli/interrupt_guard.h"
+#include "cli/task_setup.h"
+#include "config/profiles.h"
+#include "config/settings.h"
+#include "export/tile_merge.h"
+#include "platform/secret_store.h"
+
+namespace korvane::cli {
+
+TaskMergeCommand::TaskMergeCommand(std::map<std::string, ImageCombineType> formats, std::string choices,
+                                   std::string words)
+    : m_formats(std::move(formats)), m_formatChoices(std::move(choices)), m_formatWords(std::move(words)) {}
+
+bool TaskMergeCommand::setup(const std::vector<std::string>& args) {
+    const Arguments arguments(
+        args, {{"--task", true}, {"--format", true}, {"--out", true}, {"--zooms", true}, {"--set", true}});
+    if (arguments.help()) {
+        return false;
+    }
+    arguments.expectPositional(0, "no positional arguments");
+    if (!arguments.has("--task") || !arguments.has("--format")) {
+        throw UsageError("expected --task NAME|FILE and --format " + m_formatChoices);
+    }
+    m_target = arguments.value("--task");
+    const auto format = m_formats.find(arguments.value("--format"));
+    if (format == m_formats.end()) {
+        throw UsageError("--format takes " + m_formatWords + ", not '" + arguments.value("--format") + "'");
+    }
+    m_type = format->second;
+    if (arguments.has("--out")) {
+        m_out = QString::fromStdString(arguments.value("--out"));
+        if (m_out->isEmpty()) {
+            throw UsageError("--out takes a folder");
+        }
+    }
+    if (arguments.has("--zooms")) {
+        m_zooms = parseZoomList(arguments.value("--zooms"));
+    }
+    m_sets = parseSettingAssignments(arguments.values("--set"));
+    return true;
+}
+
+void TaskMergeCommand::run(std::ostream& out, std::ostream& err) {
+    auto settings = Settings::openDefault(
+        makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; }));
+    applySettingAssignments(*settings, m_sets);
+    adjustSettings(*settings, m_sets);
+    const MergeOptions options = MergeOptions::fromSettings(*settings);
+
+    Profiles profiles;
+    profiles.load(taskProfileFile(m_target));
+    const MergeTask task = MergeTask::fromProfiles(profiles);
+    const ZoomLevelArray levels = selectedLevels(task.zoomLevels);
+    const QString outputFolder = m_out ? *m_out : settings->text("CombineImageOutPutDir");
+    if (outputFolder.isEmpty() || !QDir().mkpath(outputFolder)) {
+        throw Error("cannot create the output folder '" + outputFolder.toStdString() + "'");
+    }
+
+    const bool live = &out == &std::cout && isatty(STDOUT_FILENO) == 1;
+    TileMerge merge(task, outputFolder, task.name, m_type, options,
+                    withLevelLogLines(callbacks(out, err, live)));
+    merge.setZoomLevels(levels);
+
+    const MergeResult result = runInterruptibly([&] { return merge.run(); }, [&] { merge.cancel(); });
+    if (live) {
+        out << "\r\x1b[K";
+    }
+    for (const QString& output : result.images) {
+        out << QDir::toNativeSeparators(QDir::cleanPath(output)).toStdString() << '\n';
+    }
+    if (result.cancelled) {
+        err << interruptedText() << '\n';
+        out.flush();
+        err.flush();
+        // The dispatcher knows only the statuses 0, 1 and 2; the outputs are closed by now.
+        std::exit(kExitInterrupted);
+    }
+    if (!result.succeeded()) {
+        throw Error(result.error.toStdString());
+    }
+}
+
+ZoomLevelArray TaskMergeCommand::selectedLevels(const ZoomLevelArray& taskLevels) const {
+    if (!m_zooms) {
+        if (std::none_of(taskLevels.begin(), taskLevels.end(), [](bool on) { return on; })) {
+            throw Error("未选择地图级别。");
+        }
+        return taskLevels;
+    }
+    for (int z = 0; z < kZoomLevelCount; ++z) {
+        const auto i = static_cast<std::size_t>(z);
+        if ((*m_zooms)[i] && !taskLevels[i]) {
+            throw UsageError("zoom level " + std::to_string(z) + " is not a level of the task");
+        }
+    }
+    return *m_zooms;
+}
+
+}  // namespace korvane::cli
