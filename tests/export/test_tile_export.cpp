@@ -22,6 +22,7 @@
 #include "export/tile_decoder.h"
 #include "export/tile_export.h"
 #include "export/tile_merge.h"
+#include "tile_cache_fixture.h"
 
 namespace korvane {
 namespace {
@@ -41,21 +42,7 @@ std::int64_t number(Database& db, const std::string& sql) {
     return query.step() ? query.columnInt64(0) : -1;
 }
 
-LatLng tileCentre(int x, int y, int z) {
-    const LatLng nw = tileToLatLng(x, y, z);
-    const LatLng se = tileToLatLng(x + 1, y + 1, z);
-    return {(nw.lat + se.lat) / 2, (nw.lng + se.lng) / 2};
-}
-
-// "lng,lat,..." of the centres of the given tiles.
-QString areaOf(const std::vector<TilePoint>& tiles, int z) {
-    QStringList fields;
-    for (const TilePoint& t : tiles) {
-        const LatLng c = tileCentre(t.x, t.y, z);
-        fields << QString::number(c.lng, 'f', 10) << QString::number(c.lat, 'f', 10);
-    }
-    return fields.join(',');
-}
+using testutil::areaOf;
 
 struct Events {
     std::vector<std::pair<std::int64_t, QString>> begins;
@@ -89,19 +76,8 @@ struct Events {
 };
 
 // A tile cache of one map in a temporary folder: every tile a distinct small image.
-class ExportFixture : public ::testing::Test {
+class ExportFixture : public testutil::TileCacheFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_out = m_dir.path() + "/out";
-        m_tiles = m_dir.path() + "/tiles";
-        m_temp = m_dir.path() + "/tmp";
-        QDir().mkpath(m_temp);
-        m_oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", m_temp.toUtf8());
-    }
-    void TearDown() override { qputenv("TMPDIR", m_oldTemp); }
-
     MergeTask task(MapType type, const QString& area, std::initializer_list<int> zooms) const {
         MergeTask t;
         t.name = "demo";
@@ -156,12 +132,6 @@ protected:
         TileMerge merge(t, m_out, t.name, type, options, events.callbacks());
         return merge.run();
     }
-
-    QTemporaryDir m_dir;
-    QString m_out;
-    QString m_tiles;
-    QString m_temp;
-    QByteArray m_oldTemp;
 };
 
 // A 3 x 2 rectangle at zoom 5 (columns 20..22, rows 11..12), a larger one at zoom 6.

@@ -20,6 +20,7 @@
 #include "export/georeference.h"
 #include "export/tile_decoder.h"
 #include "export/tile_merge.h"
+#include "tile_cache_fixture.h"
 
 namespace korvane {
 namespace {
@@ -59,21 +60,7 @@ std::string readText(const QString& path) {
     return text.str();
 }
 
-LatLng tileCentre(int x, int y, int z) {
-    const LatLng nw = tileToLatLng(x, y, z);
-    const LatLng se = tileToLatLng(x + 1, y + 1, z);
-    return {(nw.lat + se.lat) / 2, (nw.lng + se.lng) / 2};
-}
-
-// "lng,lat,..." of the centres of the given tiles.
-QString areaOf(const std::vector<TilePoint>& tiles, int z) {
-    QStringList fields;
-    for (const TilePoint& t : tiles) {
-        const LatLng c = tileCentre(t.x, t.y, z);
-        fields << QString::number(c.lng, 'f', 10) << QString::number(c.lat, 'f', 10);
-    }
-    return fields.join(',');
-}
+using testutil::areaOf;
 
 struct Events {
     std::vector<std::int64_t> positions;
@@ -131,20 +118,8 @@ void expectNear(const Rgb& actual, const Rgb& expected, int tolerance) {
 }
 
 // A tile cache of one map in a temporary folder, with the task that describes it.
-class MergeFixture : public ::testing::Test {
+class MergeFixture : public testutil::TileCacheFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_out = m_dir.path() + "/out";
-        m_tiles = m_dir.path() + "/tiles";
-        // Temporary rasters of JPEG and PNG merges go here, so the tests can see them removed.
-        m_temp = m_dir.path() + "/tmp";
-        QDir().mkpath(m_temp);
-        m_oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", m_temp.toUtf8());
-    }
-    void TearDown() override { qputenv("TMPDIR", m_oldTemp); }
-
     MergeTask task(MapType type, const QString& area, int z) const {
         MergeTask t;
         t.name = "demo";
@@ -174,12 +149,6 @@ protected:
     }
 
     QStringList tempFiles() const { return QDir(m_temp).entryList(QDir::Files); }
-
-    QTemporaryDir m_dir;
-    QString m_out;
-    QString m_tiles;
-    QString m_temp;
-    QByteArray m_oldTemp;
 };
 
 // A 3 x 2 rectangle at zoom 5: columns 20..22, rows 11..12.

@@ -1,0 +1,54 @@
+#pragma once
+// What the merge and export tests share: areas made of tile centres, and a temporary tile
+// cache with an output folder and a private TMPDIR (so the tests see temporary files go).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <QByteArray>
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "core/geo_types.h"
+#include "core/tile_math.h"
+
+namespace korvane::testutil {
+
+inline LatLng tileCentre(int x, int y, int z) {
+    const LatLng nw = tileToLatLng(x, y, z);
+    const LatLng se = tileToLatLng(x + 1, y + 1, z);
+    return {(nw.lat + se.lat) / 2, (nw.lng + se.lng) / 2};
+}
+
+// "lng,lat,..." of the centres of the given tiles.
+inline QString areaOf(const std::vector<TilePoint>& tiles, int z) {
+    QStringList fields;
+    for (const TilePoint& t : tiles) {
+        const LatLng c = tileCentre(t.x, t.y, z);
+        fields << QString::number(c.lng, 'f', 10) << QString::number(c.lat, 'f', 10);
+    }
+    return fields.join(',');
+}
+
+class TileCacheFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_out = m_dir.path() + "/out";
+        m_tiles = m_dir.path() + "/tiles";
+        m_temp = m_dir.path() + "/tmp";
+        QDir().mkpath(m_temp);
+        m_oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_temp.toUtf8());
+    }
+    void TearDown() override { qputenv("TMPDIR", m_oldTemp); }
+
+    QTemporaryDir m_dir;
+    QString m_out;
+    QString m_tiles;
+    QString m_temp;
+    QByteArray m_oldTemp;
+};
+
+}  // namespace korvane::testutil
