@@ -5,7 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/task_merge_command.h"
-#include "export/tile_merge.h"
+#include "export/merge_common.h"
 
 namespace korvane::cli {
 namespace {

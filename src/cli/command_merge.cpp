@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "cli/task_merge_command.h"
 #include "config/settings.h"
-#include "export/tile_merge.h"
+#include "export/merge_common.h"
 
 namespace korvane::cli {
 namespace {

@@ -12,7 +12,8 @@
 #include "cli/task_setup.h"
 #include "config/profiles.h"
 #include "config/settings.h"
-#include "export/tile_merge.h"
+#include "core/error.h"
+#include "export/tile_run.h"
 #include "platform/secret_store.h"
 
 namespace korvane::cli {
@@ -67,11 +68,19 @@ void TaskMergeCommand::run(std::ostream& out, std::ostream& err) {
     }
 
     const bool live = &out == &std::cout && isatty(STDOUT_FILENO) == 1;
-    TileMerge merge(task, outputFolder, task.name, m_type, options,
-                    withLevelLogLines(callbacks(out, err, live)));
-    merge.setZoomLevels(levels);
+    const std::unique_ptr<TileRun> merge = makeTileRun(
+        m_type, {task, outputFolder, task.name, options, withLevelLogLines(callbacks(out, err, live))});
+    merge->setZoomLevels(levels);
 
-    const MergeResult result = runInterruptibly([&] { return merge.run(); }, [&] { merge.cancel(); });
+    const auto work = [&] {
+        try {
+            return merge->run();
+        } catch (const ConfigError& e) {
+            // A task without an area fails its run (status 1), not the command line.
+            throw Error(e.what());
+        }
+    };
+    const MergeResult result = runInterruptibly(work, [&] { merge->cancel(); });
     if (live) {
         out << "\r\x1b[K";
     }
@@ -86,7 +95,7 @@ void TaskMergeCommand::run(std::ostream& out, std::ostream& err) {
         std::exit(kExitInterrupted);
     }
     if (!result.succeeded()) {
-        throw Error(result.error.toStdString());
+        throw Error(result.failures.front().toStdString());
     }
 }
 

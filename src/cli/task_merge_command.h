@@ -1,6 +1,6 @@
 #pragma once
 // What the merge and export commands share: a saved task, the zoom levels to work on, an
-// output folder, settings for this run, and a run of TileMerge that Ctrl-C can stop.
+// output folder, settings for this run, and a TileRun that Ctrl-C can stop.
 #include <map>
 #include <memory>
 #include <optional>

@@ -1,54 +1,53 @@
 #pragma once
 
-// Exports of a task's tiles that keep every tile's bytes as they are (only an overlay
-// composition re-encodes a tile): a tile database for mobile map programs (MBTiles, MBTiles
-// with shared images, OruxMaps, RMaps), a Google Earth folder with one KML file per level,
-// and an exploded ArcGIS Server tile cache. They run in the tile merge (TileMerge::run
-// dispatches to them) and share its tile range, tile files and reports.
+// The file work the tile exports share (export/tile_database_export.h,
+// export/google_earth_export.h, export/arcgis_export.h): reading, copying and composing tile
+// files, and writing their text files. Every export keeps each tile's bytes as they are; only
+// an overlay composition re-encodes a tile.
 
-#include <atomic>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
 
+#include <QByteArray>
 #include <QString>
 
-#include "core/area.h"
-#include "export/merge_common.h"
-#include "export/tile_merge.h"
+#include "core/map_source.h"
 
 namespace korvane {
 
-struct TileExportJob {
-    MergeTask task;
-    QString outputFolder;  // with or without a trailing "/"
-    QString prefix;        // names the outputs; must be usable as a file name
-    ImageCombineType type = ImageCombineType::MBTiles;
-    MergeOptions options;
-    MergeCallbacks callbacks;
-    ZoomLevelArray levels{};
+template <std::size_t N>
+bool listed(const std::array<MapType, N>& types, MapType type) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+// A composed tile in the temporary folder, removed when done with.
+class ComposedTile {
+public:
+    ComposedTile() = default;
+    ~ComposedTile();
+    ComposedTile(const ComposedTile&) = delete;
+    ComposedTile& operator=(const ComposedTile&) = delete;
+
+    // The file to store for `tile`: the overlay composed over it when the overlay exists and
+    // can be composed, else the tile itself. Throws IoError when no temporary file can be made.
+    QString compose(const QString& tile, const std::string& overlay, int size);
+
+private:
+    QString m_file;
 };
 
-// Runs one export on the calling thread, levels in ascending order, reading `cancel` before
-// every tile position. Outputs under the output folder F with prefix P:
-//   database kinds  F/P_MBTiles/P.mbtiles, F/P_MBTilesEx/P.mbtiles,
-//                   F/P_OruxMaps/OruxMapsImages.db (+ P.otrk2.xml), F/P_RMaps/P.sqlitedb
-//   Google Earth    F/P/.log, and per level F/P_L<z>/P<z>.kml with the tiles under <z>/<x>/<y>
-//   ArcGIS          F/P_ArcGIS瓦片/ with conf.xml, conf.cdi and _alllayers/
-// The result lists the outputs written in `images`; `outputFile` and `logFile` are what the
-// final convertCompleted report names. A cancelled database export still finishes its
-// database. Failures are reported in the result (and the logs), never thrown, except
-// std::bad_alloc and std::invalid_argument for one of the four image kinds.
-MergeResult runTileExport(const TileExportJob& job, const std::atomic<bool>& cancel);
+// Reads a whole tile file with as few system calls as the database export can afford per
+// tile. Returns nothing when there is no such file; throws IoError with the system's
+// message when it exists but cannot be read.
+std::optional<QByteArray> readTile(const QString& fileName);
 
-// The GroundOverlay element of tile (x, y, z) in the Google Earth KML file: 13 lines, each
-// ended by CR LF; `extension` with its dot. The box is the tile's own corners in `tiling`
-// (Web-Mercator, or the geographic tiling of Tianditu's provincial sources).
-QString groundOverlayText(int x, int y, int z, const QString& extension, Tiling tiling = Tiling::WebMercator);
+// Copies a tile's bytes to `target`, creating its folder and replacing an existing file.
+// Throws IoError with the system's message.
+void copyTile(const QString& source, const QString& target);
 
-// The whole KML file of level z (without the byte-order mark the file starts with).
-QString levelKmlText(const QString& prefix, int z, const QString& groundOverlays);
-
-// File of tile (x, y, z) in the ArcGIS cache under `root` (with its trailing "/"):
-// root + "/_alllayers/L<z, 2 digits>/R<y, 8 hex digits>/C<x, 8 hex digits>" + extension,
-// upper-case digits. The doubled "/" after the root is kept; file systems accept it.
-QString arcGisTilePath(const QString& root, int x, int y, int z, const QString& extension);
+// Writes a whole text file atomically, creating its folder. Throws IoError.
+void saveText(const QString& fileName, const QByteArray& bytes);
 
 }  // namespace korvane

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -17,11 +16,13 @@
 #include "cli/cli.h"
 #include "config/profiles.h"
 #include "config/sqlite.h"
+#include "core/error.h"
 #include "core/tile_math.h"
 #include "download/tile_downloader.h"
+#include "export/arcgis_export.h"
+#include "export/google_earth_export.h"
 #include "export/tile_decoder.h"
-#include "export/tile_export.h"
-#include "export/tile_merge.h"
+#include "export/tile_run.h"
 #include "tile_cache_fixture.h"
 
 namespace korvane {
@@ -42,6 +43,15 @@ std::int64_t number(Database& db, const std::string& sql) {
     return query.step() ? query.columnInt64(0) : -1;
 }
 
+// The failures of a result, for a failed assertion's message.
+std::string failuresOf(const MergeResult& result) {
+    std::string text;
+    for (const QString& failure : result.failures) {
+        text += failure.toStdString() + '\n';
+    }
+    return text;
+}
+
 using testutil::areaOf;
 
 struct Events {
@@ -51,7 +61,7 @@ struct Events {
     int completions = 0;
     QString completedLog;
     QString completedFile;
-    std::atomic<bool>* cancelOnFirstReport = nullptr;
+    TileRun* cancelOnFirstReport = nullptr;
 
     MergeCallbacks callbacks() {
         MergeCallbacks c;
@@ -63,7 +73,7 @@ struct Events {
             }
             positions.push_back(position);
             if (cancelOnFirstReport != nullptr) {
-                cancelOnFirstReport->store(true);
+                cancelOnFirstReport->cancel();
             }
         };
         c.convertCompleted = [this](const QString& log, const QString& file) {
@@ -129,8 +139,7 @@ protected:
                     bool byRectangle = true) const {
         MergeOptions options;
         options.byRectangle = byRectangle;
-        TileMerge merge(t, m_out, t.name, type, options, events.callbacks());
-        return merge.run();
+        return makeTileRun(type, {t, m_out, t.name, options, events.callbacks()})->run();
     }
 };
 
@@ -142,7 +151,7 @@ TEST_F(ExportFixture, MbTilesHoldsThePresentTilesWithFlippedRowsAndTheLastLevels
     const int stored = putTiles(t, 5, {{21, 12}}) + putTiles(t, 6);
     Events events;
     const MergeResult result = run(t, ImageCombineType::MBTiles, events);
-    ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+    ASSERT_TRUE(result.succeeded()) << failuresOf(result);
 
     const QString file = m_out + "/demo_MBTiles/demo.mbtiles";
     EXPECT_EQ(result.images, std::vector<QString>{file});
@@ -234,7 +243,7 @@ TEST_F(ExportFixture, OruxMapsNumbersEachLevelFromZeroAndCalibratesBothLevels) {
     putTiles(t, 6);
     Events events;
     const MergeResult result = run(t, ImageCombineType::OruxMaps, events);
-    ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+    ASSERT_TRUE(result.succeeded()) << failuresOf(result);
     const QString folder = m_out + "/demo_OruxMaps/";
     EXPECT_EQ(result.images, (std::vector<QString>{folder + "OruxMapsImages.db", folder + "demo.otrk2.xml"}));
 
@@ -285,7 +294,8 @@ TEST_F(ExportFixture, DatabaseExportGoesOnAfterATileItCannotReadAndReportsIt) {
     Events events;
     const MergeResult result = run(t, ImageCombineType::MBTiles, events);
     EXPECT_FALSE(result.succeeded());
-    EXPECT_TRUE(result.error.startsWith("1 of the tiles could not be stored")) << result.error.toStdString();
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_TRUE(result.failures[0].startsWith("1 of the tiles could not be stored")) << failuresOf(result);
     EXPECT_EQ(result.images, std::vector<QString>{m_out + "/demo_MBTiles/demo.mbtiles"});
     Database db(m_out + "/demo_MBTiles/demo.mbtiles", Database::Mode::ReadOnly);
     EXPECT_EQ(number(db, "SELECT COUNT(*) FROM tiles"), 5);
@@ -312,10 +322,9 @@ TEST_F(ExportFixture, CancelledDatabaseKeepsItsTilesAndCancelledKmlLevelIsNotWri
     for (const ImageCombineType type : {ImageCombineType::MBTiles, ImageCombineType::GoogleEarth}) {
         // Cancelled at the first report: the first position is handled, nothing else.
         Events events;
-        std::atomic<bool> flag{false};
-        events.cancelOnFirstReport = &flag;
-        const TileExportJob job{t, m_out, "demo", type, MergeOptions{}, events.callbacks(), t.zoomLevels};
-        const MergeResult result = runTileExport(job, flag);
+        const auto exportRun = makeTileRun(type, {t, m_out, "demo", MergeOptions{}, events.callbacks()});
+        events.cancelOnFirstReport = exportRun.get();
+        const MergeResult result = exportRun->run();
         EXPECT_TRUE(result.cancelled);
         EXPECT_EQ(events.cancelReports, 1);
         EXPECT_EQ(events.begins.size(), 1u);  // level 6 never begins
@@ -436,7 +445,7 @@ TEST_F(ExportFixture, GoogleEarthCopiesTilesAndWritesOneKmlPerLevel) {
     putTiles(t, 5);
     Events events;
     const MergeResult result = run(t, ImageCombineType::GoogleEarth, events);
-    ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+    ASSERT_TRUE(result.succeeded()) << failuresOf(result);
     const QString kml = m_out + "/demo_L5/demo5.kml";
     EXPECT_EQ(result.images, std::vector<QString>{kml});
     EXPECT_EQ(events.completedLog, m_out + "/demo/.log");
@@ -468,9 +477,7 @@ TEST_F(ExportFixture, GoogleEarthEndsOnACopyFailureAndStillReports) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     Events events;
-    const MergeResult result = run(t, ImageCombineType::GoogleEarth, events);
-    EXPECT_FALSE(result.succeeded());
-    EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_THROW(run(t, ImageCombineType::GoogleEarth, events), IoError);
     EXPECT_EQ(events.begins.size(), 1u);  // the run ended in level 5
     EXPECT_EQ(events.completions, 1);
     EXPECT_EQ(events.completedFile, m_out + "/demo_L5/demo5.kml");
@@ -487,13 +494,13 @@ TEST_F(ExportFixture, ArcGisCacheHoldsTilesUnderHexPathsAndDescribesEveryLevel) 
     putTiles(t, 5);
     Events events;
     MergeOptions options;
-    TileMerge merge(t, m_out, "demo", ImageCombineType::ArcGIS, options, events.callbacks());
+    const auto merge = makeTileRun(ImageCombineType::ArcGIS, {t, m_out, "demo", options, events.callbacks()});
     ZoomLevelArray levels{};
     levels[5] = true;
     levels[6] = true;
-    merge.setZoomLevels(levels);
-    const MergeResult result = merge.run();
-    ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+    merge->setZoomLevels(levels);
+    const MergeResult result = merge->run();
+    ASSERT_TRUE(result.succeeded()) << failuresOf(result);
     const QString root = m_out + "/demo_ArcGIS瓦片/";
     EXPECT_EQ(events.completedLog, QString());
     EXPECT_EQ(events.completedFile, root + "conf.xml");

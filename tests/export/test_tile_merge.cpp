@@ -14,12 +14,13 @@
 
 #include "cli/cli.h"
 #include "config/profiles.h"
+#include "core/error.h"
 #include "core/tile_math.h"
 #include "download/tile_downloader.h"
 #include "export/gdal_writer.h"
 #include "export/georeference.h"
 #include "export/tile_decoder.h"
-#include "export/tile_merge.h"
+#include "export/tile_run.h"
 #include "tile_cache_fixture.h"
 
 namespace korvane {
@@ -60,7 +61,23 @@ std::string readText(const QString& path) {
     return text.str();
 }
 
+// The failures of a result, for a failed assertion's message.
+std::string failuresOf(const MergeResult& result) {
+    std::string text;
+    for (const QString& failure : result.failures) {
+        text += failure.toStdString() + '\n';
+    }
+    return text;
+}
+
 using testutil::areaOf;
+
+// The run of `type` as the merge window and korvane-cli make it.
+std::unique_ptr<TileRun> makeMerge(MergeTask task, QString out, QString prefix, ImageCombineType type,
+                                   MergeOptions options, MergeCallbacks callbacks = {}) {
+    return makeTileRun(
+        type, {std::move(task), std::move(out), std::move(prefix), std::move(options), std::move(callbacks)});
+}
 
 struct Events {
     std::vector<std::int64_t> positions;
@@ -71,7 +88,7 @@ struct Events {
     QString completedImage;
     std::vector<QString> messages;
 
-    MergeCallbacks callbacks(TileMerge** cancelAt = nullptr, std::int64_t cancelPosition = 0) {
+    MergeCallbacks callbacks(TileRun** cancelAt = nullptr, std::int64_t cancelPosition = 0) {
         MergeCallbacks c;
         c.begin = [this](std::int64_t steps, const QString& log) { begins.emplace_back(steps, log); };
         c.process = [this, cancelAt, cancelPosition](std::int64_t position, bool cancelled) {
@@ -174,10 +191,10 @@ TEST_F(MergeFixture, WritesEachFormatWithItsSizeColoursAndSideFiles) {
         Events events;
         MergeOptions options;
         options.compressName = "LZW";
-        TileMerge merge(task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ), m_out, "demo", c.type,
-                        options, events.callbacks());
-        const MergeResult result = merge.run();
-        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        const auto merge = makeMerge(task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ), m_out, "demo",
+                                     c.type, options, events.callbacks());
+        const MergeResult result = merge->run();
+        ASSERT_TRUE(result.succeeded()) << failuresOf(result);
 
         const QString image = m_out + "/demo_L5/demo" + c.extension;
         EXPECT_EQ(result.images, std::vector<QString>{image});
@@ -229,8 +246,8 @@ TEST_F(MergeFixture, GeoTiffCarriesGeoTransformAndWebMercatorProjection) {
     MergeOptions options;
     options.compressName = "DEFLATE";
     const MergeTask t = task(MapType::GoogleSatellite, areaOf(kCorners, kZ), kZ);
-    TileMerge merge(t, m_out, "demo", ImageCombineType::GeoTif, options);
-    ASSERT_TRUE(merge.run().succeeded());
+    const auto merge = makeMerge(t, m_out, "demo", ImageCombineType::GeoTif, options);
+    ASSERT_TRUE(merge->run().succeeded());
 
     GdalDataset dataset = openImage(m_out + "/demo_L5/demo.tif");
     ASSERT_TRUE(dataset);
@@ -253,9 +270,9 @@ TEST_F(MergeFixture, MissingTileIsLoggedAndLeftEmpty) {
     const std::string missing = tilePath(MapType::GoogleRoadMap, 21, 12, kZ, ".png");
     ASSERT_TRUE(QFile::remove(QString::fromStdString(missing)));
     Events events;
-    TileMerge merge(task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ), m_out, "demo",
-                    ImageCombineType::GeoTif, MergeOptions{}, events.callbacks());
-    ASSERT_TRUE(merge.run().succeeded());
+    const auto merge = makeMerge(task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ), m_out, "demo",
+                                 ImageCombineType::GeoTif, MergeOptions{}, events.callbacks());
+    ASSERT_TRUE(merge->run().succeeded());
     const std::string log = readText(events.completedLog);
     EXPECT_NE(log.find("] 图片 " + missing + " 不存在\n"), std::string::npos) << log;
     expectNear(pixelAt(events.completedImage, kTile + 4, kTile + 4), {0, 0, 0}, 0);
@@ -272,9 +289,9 @@ TEST_F(MergeFixture, PolygonMaskLeavesTilesOutsideTheTriangleUnwritten) {
         MergeOptions options;
         options.byRectangle = byRectangle;
         options.noDataValue = 0xFFFFFF;  // a triangle has too few vertices for a no-data colour
-        TileMerge merge(task(MapType::GoogleRoadMap, triangle, z), m_out, "demo", ImageCombineType::GeoTif,
-                        options);
-        const MergeResult result = merge.run();
+        const auto merge = makeMerge(task(MapType::GoogleRoadMap, triangle, z), m_out, "demo",
+                                     ImageCombineType::GeoTif, options);
+        const MergeResult result = merge->run();
         ASSERT_TRUE(result.succeeded());
         const QString image = result.images.at(0);
         expectNear(pixelAt(image, 2 * kTile + 1, 2 * kTile + 1), colourOf(2, 2), 0);
@@ -304,9 +321,9 @@ TEST_F(MergeFixture, BackgroundColourBecomesNoDataOfPolygonsWithMoreThanFourVert
         MergeOptions options;
         options.byRectangle = false;
         options.noDataValue = c.colour;
-        TileMerge merge(task(MapType::GoogleRoadMap, pentagon, z), m_out, "demo", ImageCombineType::GeoTif,
-                        options);
-        const MergeResult result = merge.run();
+        const auto merge = makeMerge(task(MapType::GoogleRoadMap, pentagon, z), m_out, "demo",
+                                     ImageCombineType::GeoTif, options);
+        const MergeResult result = merge->run();
         ASSERT_TRUE(result.succeeded());
         GdalDataset dataset = openImage(result.images.at(0));
         for (int band = 1; band <= 3; ++band) {
@@ -327,9 +344,10 @@ TEST_F(MergeFixture, NoDataColourSurvivesInBmpWithoutReplacingTheAuxFile) {
     putTiles(MapType::GoogleRoadMap, z, 0, 0, 10, 10);
     MergeOptions options;
     options.noDataValue = 0xFFFFFF;
-    TileMerge merge(task(MapType::GoogleRoadMap, areaOf({{0, 0}, {10, 0}, {10, 4}, {5, 10}, {0, 10}}, z), z),
-                    m_out, "demo", ImageCombineType::Bmp, options);
-    ASSERT_TRUE(merge.run().succeeded());
+    const auto merge =
+        makeMerge(task(MapType::GoogleRoadMap, areaOf({{0, 0}, {10, 0}, {10, 4}, {5, 10}, {0, 10}}, z), z),
+                  m_out, "demo", ImageCombineType::Bmp, options);
+    ASSERT_TRUE(merge->run().succeeded());
     const std::string aux = readText(m_out + "/demo_L4/demo.bmp.aux.xml");
     EXPECT_EQ(aux.rfind("<PAMDataset><SRS>PROJCS[\"WGS_1984_Web_Mercator\"", 0), 0u) << aux;
 }
@@ -343,8 +361,8 @@ TEST_F(MergeFixture, BaiduRowsGrowNorthward) {
     bound.maxRow = 9;
     bound.minCol = 3;
     bound.maxCol = 4;
-    TileMerge merge(t, m_out, "demo", ImageCombineType::GeoTif, MergeOptions{});
-    const MergeResult result = merge.run();
+    const auto merge = makeMerge(t, m_out, "demo", ImageCombineType::GeoTif, MergeOptions{});
+    const MergeResult result = merge->run();
     ASSERT_TRUE(result.succeeded());
     const QString image = result.images.at(0);
     expectNear(pixelAt(image, 1, 1), colourOf(3, 9), 0);                      // maxRow on top
@@ -358,11 +376,11 @@ TEST_F(MergeFixture, CancelRemovesTheUnfinishedImage) {
          {ImageCombineType::GeoTif, ImageCombineType::Png, ImageCombineType::Jpg, ImageCombineType::Bmp}) {
         SCOPED_TRACE(static_cast<int>(type));
         Events events;
-        TileMerge* self = nullptr;
-        TileMerge merge(task(MapType::GoogleRoadMap, areaOf({{0, 0}, {10, 10}}, z), z), m_out, "demo", type,
-                        MergeOptions{}, events.callbacks(&self, 30));
-        self = &merge;
-        const MergeResult result = merge.run();
+        TileRun* self = nullptr;
+        const auto merge = makeMerge(task(MapType::GoogleRoadMap, areaOf({{0, 0}, {10, 10}}, z), z), m_out,
+                                     "demo", type, MergeOptions{}, events.callbacks(&self, 30));
+        self = merge.get();
+        const MergeResult result = merge->run();
         EXPECT_TRUE(result.cancelled);
         EXPECT_FALSE(result.succeeded());
         EXPECT_EQ(events.cancelReports, 1);
@@ -389,11 +407,12 @@ TEST_F(MergeFixture, JpegWiderThan65535PixelsIsRefusedAndOtherLevelsGoOn) {
     t.zoomLevels[2] = true;
     putTiles(MapType::GoogleRoadMap, 2, 0, 1, 3, 1);
     Events events;
-    TileMerge merge(t, m_out, "demo", ImageCombineType::Jpg, MergeOptions{}, events.callbacks());
-    const MergeResult result = merge.run();
+    const auto merge = makeMerge(t, m_out, "demo", ImageCombineType::Jpg, MergeOptions{}, events.callbacks());
+    const MergeResult result = merge->run();
     EXPECT_EQ(events.messages, std::vector<QString>{"图片太大了，JPG不支持，请用GeoTif格式！"});
     EXPECT_EQ(result.images, std::vector<QString>{m_out + "/demo_L2/demo.jpg"});
     EXPECT_FALSE(QDir(m_out + "/demo_L13").exists());
+    EXPECT_EQ(result.failures, std::vector<QString>{"图片太大了，JPG不支持，请用GeoTif格式！"});
     EXPECT_FALSE(result.succeeded());
 }
 
@@ -403,8 +422,8 @@ TEST_F(MergeFixture, TwoLevelsGiveTwoFoldersAndReportTheLast) {
     putTiles(MapType::GoogleRoadMap, kZ, 20, 11, 22, 12);
     putTiles(MapType::GoogleRoadMap, 4, 10, 5, 11, 6);
     Events events;
-    TileMerge merge(t, m_out, "demo", ImageCombineType::Png, MergeOptions{}, events.callbacks());
-    const MergeResult result = merge.run();
+    const auto merge = makeMerge(t, m_out, "demo", ImageCombineType::Png, MergeOptions{}, events.callbacks());
+    const MergeResult result = merge->run();
     ASSERT_TRUE(result.succeeded());
     EXPECT_EQ(result.images,
               (std::vector<QString>{m_out + "/demo_L4/demo.png", m_out + "/demo_L5/demo.png"}));
@@ -418,17 +437,17 @@ TEST_F(MergeFixture, SubstituteTilesAndOverlays) {
     {
         const PixelImage image = solid(kTile, {10, 250, 10});
         writeBytes(tilePath(MapType::ArcGIS_StreetColor, 20, 11, kZ, ".png"), encodePng(image));
-        TileMerge merge(task(MapType::ArcGIS_StreetColor, areaOf({{20, 11}}, kZ), kZ), m_out, "arc",
-                        ImageCombineType::GeoTif, MergeOptions{});
-        const MergeResult result = merge.run();
+        const auto merge = makeMerge(task(MapType::ArcGIS_StreetColor, areaOf({{20, 11}}, kZ), kZ), m_out,
+                                     "arc", ImageCombineType::GeoTif, MergeOptions{});
+        const MergeResult result = merge->run();
         ASSERT_TRUE(result.succeeded());
         expectNear(pixelAt(result.images.at(0), 2, 2), {10, 250, 10}, 0);
     }
     // A missing Tianditu road tile is replaced by the program's 404_TDT.png.
     {
-        TileMerge merge(task(MapType::TDTRoadMap, areaOf({{20, 11}}, kZ), kZ), m_out, "tdt",
-                        ImageCombineType::GeoTif, MergeOptions{});
-        const MergeResult result = merge.run();
+        const auto merge = makeMerge(task(MapType::TDTRoadMap, areaOf({{20, 11}}, kZ), kZ), m_out, "tdt",
+                                     ImageCombineType::GeoTif, MergeOptions{});
+        const MergeResult result = merge->run();
         ASSERT_TRUE(result.succeeded());
         // The 256-pixel picture is scaled to the task's tile size: (5, 4) shows its pale ground.
         expectNear(pixelAt(result.images.at(0), 5, 4), {0xF2, 0xF2, 0xF2}, 0);
@@ -444,8 +463,8 @@ TEST_F(MergeFixture, SubstituteTilesAndOverlays) {
     for (const bool noLabel : {false, true}) {
         MergeTask t = task(MapType::GoogleHybrid_NoLabel, areaOf({{20, 11}}, kZ), kZ);
         t.noLabel = noLabel;
-        TileMerge merge(t, m_out, "hybrid", ImageCombineType::GeoTif, MergeOptions{});
-        const MergeResult result = merge.run();
+        const auto merge = makeMerge(t, m_out, "hybrid", ImageCombineType::GeoTif, MergeOptions{});
+        const MergeResult result = merge->run();
         ASSERT_TRUE(result.succeeded());
         expectNear(pixelAt(result.images.at(0), 4, 4), noLabel ? Rgb{0, 0, 255} : Rgb{128, 0, 127}, 3);
     }
@@ -467,10 +486,13 @@ TEST_F(MergeFixture, FailedRasterCreationEndsTheRun) {
                                       : QString(format) == "jpg" ? ImageCombineType::Jpg
                                                                  : ImageCombineType::GeoTif;
         Events events;
-        TileMerge merge(t, out, "demo", type, MergeOptions{}, events.callbacks());
-        const MergeResult result = merge.run();
-        EXPECT_EQ(result.error, "GDALCreate 错误！");
-        EXPECT_TRUE(result.images.empty());
+        const auto merge = makeMerge(t, out, "demo", type, MergeOptions{}, events.callbacks());
+        try {
+            merge->run();
+            ADD_FAILURE() << "the run went on";
+        } catch (const IoError& e) {
+            EXPECT_STREQ(e.what(), "GDALCreate 错误！");
+        }
         EXPECT_FALSE(QDir(out + "/demo_L5").exists()) << "the run ends after the failed level";
         const std::string log = readText(out + "/demo_L4/demo.log");
         EXPECT_NE(log.find("] GDALCreate 错误！\n"), std::string::npos) << log;
@@ -495,9 +517,10 @@ TEST_F(MergeFixture, PolygonMaskedPngKeepsItsNoDataColourAndJpegItsBackground) {
         MergeOptions options;
         options.byRectangle = false;
         options.noDataValue = 0x0080FF;  // 0x00BBGGRR: red 255, green 128, blue 0
-        TileMerge merge(task(MapType::GoogleRoadMap, pentagon, z), m_out, "demo", c.type, options);
-        const MergeResult result = merge.run();
-        ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
+        const auto merge =
+            makeMerge(task(MapType::GoogleRoadMap, pentagon, z), m_out, "demo", c.type, options);
+        const MergeResult result = merge->run();
+        ASSERT_TRUE(result.succeeded()) << failuresOf(result);
         const QString image = result.images.at(0);
         GdalDataset dataset = openImage(image);
         ASSERT_TRUE(dataset);
@@ -523,11 +546,12 @@ TEST_F(MergeFixture, JpegBeyondTheEncodersLimitFailsItsLevelOnly) {
     t.zoomLevels[2] = true;
     putTiles(MapType::GoogleRoadMap, 2, 0, 1, 3, 1);
     Events events;
-    TileMerge merge(t, m_out, "demo", ImageCombineType::Jpg, MergeOptions{}, events.callbacks());
-    const MergeResult result = merge.run();
+    const auto merge = makeMerge(t, m_out, "demo", ImageCombineType::Jpg, MergeOptions{}, events.callbacks());
+    const MergeResult result = merge->run();
     EXPECT_TRUE(events.messages.empty());
     EXPECT_EQ(result.images, std::vector<QString>{m_out + "/demo_L2/demo.jpg"});
-    EXPECT_NE(result.error.toStdString().find("65500"), std::string::npos) << result.error.toStdString();
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_NE(result.failures[0].toStdString().find("65500"), std::string::npos) << failuresOf(result);
     const std::string log = readText(m_out + "/demo_L12/demo.log");
     EXPECT_NE(log.find("65500"), std::string::npos) << log;
     EXPECT_EQ(log.find("不存在"), std::string::npos) << "no tile is read for a refused image";

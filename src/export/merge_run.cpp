@@ -1,16 +1,9 @@
-#include "export/tile_merge.h"
-
-#include <cpl_error.h>
+#include "export/merge_run.h"
 
 #include <algorithm>
 #include <climits>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <functional>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +14,9 @@
 #include "export/gdal_writer.h"
 #include "export/georeference.h"
 #include "export/stream_image_writer.h"
+#include "export/strip_writer.h"
 #include "export/tile_decoder.h"
-#include "export/tile_export.h"
+#include "export/tile_walk.h"
 
 namespace korvane {
 
@@ -33,169 +27,11 @@ namespace {
 
 constexpr std::int64_t kJpegMaxEdge = 65535;
 
-ImageType outputImageType(ImageCombineType type) {
-    return static_cast<ImageType>(type);
-}
-
 // ArcGIS street and community maps serve some tiles as PNG under the same numbers.
 bool looksForPngFallback(MapType type) {
     const int n = ordinal(type);
     return n >= ordinal(MapType::ArcGIS_Community) && n <= ordinal(MapType::ArcGIS_CommunityENG);
 }
-
-// Hands finished row strips to a sink on a thread of its own, in the order they are
-// submitted, so that decoding the next strip overlaps with compressing and writing the last
-// one. Owns a fixed number of strip buffers: memory does not grow with the image.
-class StripWriter {
-public:
-    // Writes one strip whose first row is image row `y`; throws on failure. Runs on the
-    // writer thread.
-    using Sink = std::function<void(const std::uint8_t* pixels, int y)>;
-
-    StripWriter(Sink sink, int width, int stripRows, std::size_t bufferCount) : m_sink(std::move(sink)) {
-        const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(stripRows) * 3;
-        m_buffers.resize(bufferCount);
-        for (auto& buffer : m_buffers) {
-            buffer.resize(size);
-            m_free.push_back(&buffer);
-        }
-        m_thread = std::thread([this] { loop(); });
-    }
-    ~StripWriter() { stop(); }
-    StripWriter(const StripWriter&) = delete;
-    StripWriter& operator=(const StripWriter&) = delete;
-
-    // A free buffer; waits while every buffer is queued or being written.
-    std::vector<std::uint8_t>* acquire() {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_free.empty(); });
-        auto* buffer = m_free.front();
-        m_free.pop_front();
-        return buffer;
-    }
-    void release(std::vector<std::uint8_t>* buffer) {
-        const std::lock_guard lock(m_mutex);
-        m_free.push_back(buffer);
-        m_changed.notify_all();
-    }
-    void submit(std::vector<std::uint8_t>* buffer, int y) {
-        const std::lock_guard lock(m_mutex);
-        m_queue.push_back({buffer, y});
-        m_changed.notify_all();
-    }
-    bool failed() const {
-        const std::lock_guard lock(m_mutex);
-        return m_failed;
-    }
-    // Drops the strips not yet taken by the writer thread.
-    void discard() {
-        const std::lock_guard lock(m_mutex);
-        for (const Job& job : m_queue) {
-            m_free.push_back(job.buffer);
-        }
-        m_queue.clear();
-        m_changed.notify_all();
-    }
-    // Waits until every submitted strip is written or a write failed, calling `progress` on
-    // this thread with the number of strips written whenever it grows.
-    void drain(const std::function<void(std::int64_t written)>& progress) {
-        std::int64_t reported = -1;
-        for (;;) {
-            std::int64_t written = 0;
-            bool done = false;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_written != reported || m_failed || idle(); });
-                written = m_written;
-                done = m_failed || idle();
-            }
-            if (written != reported) {
-                reported = written;
-                progress(written);
-            }
-            if (done) {
-                return;
-            }
-        }
-    }
-    // Waits until every submitted strip is written and ends the thread. Returns the message
-    // of the first failed write, empty when all succeeded.
-    std::string finish() {
-        stop();
-        return m_error;
-    }
-
-private:
-    struct Job {
-        std::vector<std::uint8_t>* buffer;
-        int y;
-    };
-
-    bool idle() const { return m_queue.empty() && !m_busy; }
-
-    void loop() {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        for (;;) {
-            Job job{};
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_queue.empty() || m_stopping; });
-                if (m_queue.empty()) {
-                    break;
-                }
-                job = m_queue.front();
-                m_queue.pop_front();
-                if (m_failed) {
-                    m_free.push_back(job.buffer);
-                    m_changed.notify_all();
-                    continue;
-                }
-                m_busy = true;
-            }
-            std::string error;
-            try {
-                m_sink(job.buffer->data(), job.y);
-            } catch (const std::exception& e) {
-                error = *e.what() != '\0' ? e.what() : "writing the image failed";
-            }
-            const std::lock_guard lock(m_mutex);
-            m_busy = false;
-            if (!error.empty() && !m_failed) {
-                m_failed = true;
-                m_error = error;
-            } else if (error.empty()) {
-                ++m_written;
-            }
-            m_free.push_back(job.buffer);
-            m_changed.notify_all();
-        }
-        CPLPopErrorHandler();
-    }
-
-    void stop() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-            m_changed.notify_all();
-        }
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
-    }
-
-    Sink m_sink;
-    std::vector<std::vector<std::uint8_t>> m_buffers;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::vector<std::uint8_t>*> m_free;
-    std::deque<Job> m_queue;
-    bool m_busy = false;
-    bool m_stopping = false;
-    bool m_failed = false;
-    std::int64_t m_written = 0;
-    std::string m_error;
-    std::thread m_thread;
-};
 
 void fillRgb(std::uint8_t* data, std::size_t pixels, const std::array<std::uint8_t, 3>& colour) {
     if (colour[0] == colour[1] && colour[1] == colour[2]) {
@@ -278,8 +114,7 @@ bool writeStrips(const LevelContext& level, StripWriter::Sink sink, std::int64_t
     TileDecoder decoder;
     std::vector<std::uint8_t> bytes;
     PixelImage overlay;
-    ProgressThrottle throttle;
-    std::int64_t counter = 1;
+    TileWalk walk(positions, ProgressPace::Merge, callbacks, cancel);
     const int strips = static_cast<int>(range.rows());
     for (int strip = 0; strip < strips && !cancelled && !writer.failed(); ++strip) {
         // Baidu rows grow northward: the highest row is the top of the image.
@@ -288,16 +123,10 @@ bool writeStrips(const LevelContext& level, StripWriter::Sink sink, std::int64_t
         try {
             fillRgb(pixels->data(), static_cast<std::size_t>(level.width) * static_cast<std::size_t>(s),
                     level.background);
-            for (int x = range.minCol; x <= range.maxCol; ++x, ++counter) {
-                if (cancel.load()) {
-                    if (callbacks.process) {
-                        callbacks.process(counter, true);
-                    }
+            for (int x = range.minCol; x <= range.maxCol; ++x) {
+                if (!walk.next()) {
                     cancelled = true;
                     break;
-                }
-                if (callbacks.process && throttle.shouldReport(counter, positions)) {
-                    callbacks.process(counter, false);
                 }
                 try {
                     mergeTile(level, decoder, x, y, pixels->data(), bytes, overlay);
@@ -335,99 +164,62 @@ bool writeStrips(const LevelContext& level, StripWriter::Sink sink, std::int64_t
 
 }  // namespace
 
-TileMerge::TileMerge(MergeTask task, QString outputFolder, QString prefix, ImageCombineType type,
-                     MergeOptions options, MergeCallbacks callbacks)
-    : m_task(std::move(task)),
-      m_outputFolder(std::move(outputFolder)),
-      m_prefix(std::move(prefix)),
-      m_type(type),
-      m_options(std::move(options)),
-      m_callbacks(std::move(callbacks)),
-      m_levels(m_task.zoomLevels) {
-    if (!m_outputFolder.endsWith('/')) {
-        m_outputFolder += '/';
+MergeRun::MergeRun(ImageType format, TileRunJob job) : TileRun(std::move(job)), m_format(format) {
+    if (format != ImageType::Bmp && format != ImageType::Jpg && format != ImageType::Png &&
+        format != ImageType::Tiff) {
+        throw std::invalid_argument("a merge writes BMP, JPEG, PNG or GeoTIFF images");
     }
 }
 
-MergeResult TileMerge::run() {
-    if (static_cast<int>(m_type) > static_cast<int>(ImageCombineType::GeoTif)) {
-        return runTileExport({m_task, m_outputFolder, m_prefix, m_type, m_options, m_callbacks, m_levels},
-                             m_cancel);
-    }
-    MergeResult result;
-    try {
-        const GdalQuietScope quiet;
-        gdalAllRegister();
-        setBlockCacheFromFreeMemory();
-        const MergeSource source(m_task, m_options.byRectangle);
-        for (int z = 0; z < kZoomLevelCount; ++z) {
-            if (!m_levels[static_cast<std::size_t>(z)]) {
-                continue;
-            }
-            if (isCancelled()) {
-                result.cancelled = true;
-                break;
-            }
-            if (mergeLevel(source, z, result) == LevelEnd::Stop) {
-                break;
-            }
-        }
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (result.error.isEmpty()) {
-            result.error = QString::fromUtf8(e.what());
-        }
-    }
-    if (m_callbacks.convertCompleted) {
-        m_callbacks.convertCompleted(result.logFile, result.outputFile);
-    }
-    return result;
+void MergeRun::execute(MergeResult& result) {
+    const GdalQuietScope quiet;
+    gdalAllRegister();
+    setBlockCacheFromFreeMemory();
+    const MergeSource source(task(), options().byRectangle);
+    forEachLevel(result, [&](int z) { return mergeLevel(source, z, result); });
 }
 
-TileMerge::LevelEnd TileMerge::mergeLevel(const MergeSource& source, int z, MergeResult& result) {
-    const ImageType outType = outputImageType(m_type);
+TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeResult& result) {
+    const ImageType outType = m_format;
     const TileRange range = source.range(z);
-    const int s = m_task.tileSize;
+    const int s = task().tileSize;
     const std::int64_t height = std::int64_t{s} * range.rows();
     const std::int64_t width = std::int64_t{s} * range.cols();
     const std::int64_t positions = range.positions();
 
     if (outType == ImageType::Jpg && (height > kJpegMaxEdge || width > kJpegMaxEdge)) {
-        if (m_callbacks.message) {
-            m_callbacks.message(kJpegTooBigMessage);
+        if (callbacks().message) {
+            callbacks().message(kJpegTooBigMessage);
         }
-        if (result.error.isEmpty()) {
-            result.error = kJpegTooBigMessage;
-        }
+        result.failures.emplace_back(kJpegTooBigMessage);
         return LevelEnd::Next;
     }
 
-    const QString levelFolder = m_outputFolder + m_prefix + "_L" + QString::number(z) + "/";
+    const QString levelFolder = outputFolder() + prefix() + "_L" + QString::number(z) + "/";
     if (!QDir().mkpath(levelFolder)) {
         throw IoError("cannot create the folder " + levelFolder.toStdString());
     }
-    const QString imageFile = levelFolder + m_prefix + QString::fromLatin1(imageExtension(outType).data());
-    const QString logFile = levelFolder + m_prefix + ".log";
+    const QString imageFile = levelFolder + prefix() + QString::fromLatin1(imageExtension(outType).data());
+    const QString logFile = levelFolder + prefix() + ".log";
     if (QFile::exists(imageFile) && !QFile::remove(imageFile)) {
         throw IoError("cannot replace " + imageFile.toStdString());
     }
     result.logFile = logFile;
     result.outputFile = imageFile;
-    if (m_callbacks.begin) {
-        m_callbacks.begin(positions, logFile);
+    if (callbacks().begin) {
+        callbacks().begin(positions, logFile);
     }
 
     LatLngBound bound = source.bound();
-    if (m_options.offsetMap) {
+    if (options().offsetMap) {
         for (LatLng* corner : {&bound.northEast, &bound.southWest}) {
             *corner = gcjToWgs(*corner);
-            corner->lat += m_options.latitudeOffset;
-            corner->lng += m_options.longitudeOffset;
+            corner->lat += options().latitudeOffset;
+            corner->lng += options().longitudeOffset;
         }
     }
     const GeoTransform geoTransform =
-        writeGeoReference(imageFile, z, bound, outType, s, m_options.writeWorldFile);
+        writeGeoReference(imageFile, z, bound, outType, s, options().writeWorldFile);
 
     LevelContext level{source,
                        z,
@@ -441,17 +233,17 @@ TileMerge::LevelEnd TileMerge::mergeLevel(const MergeSource& source, int z, Merg
     if (level.vertexTiles.empty()) {
         return LevelEnd::Next;
     }
-    if (m_task.mapType == MapType::TDTRoadMap) {
+    if (task().mapType == MapType::TDTRoadMap) {
         level.missingRoadTile = (AppFolders::programDataDir() + "/404_TDT.png").toStdString();
     }
 
     // JPEG and PNG are encoded in one pass as the strips come, straight into the image file
     // (under a temporary name until finished); BMP and GeoTIFF are GDAL rasters.
     const bool streamed = outType == ImageType::Jpg || outType == ImageType::Png;
-    const bool hasNoData = m_options.noDataValue != 0 && source.vertices().size() > 4;
+    const bool hasNoData = options().noDataValue != 0 && source.vertices().size() > 4;
     if (hasNoData) {
         for (std::size_t i = 0; i < 3; ++i) {
-            level.background[i] = static_cast<std::uint8_t>((m_options.noDataValue >> (8 * i)) & 0xFFu);
+            level.background[i] = static_cast<std::uint8_t>((options().noDataValue >> (8 * i)) & 0xFFu);
         }
     }
     GdalDataset raster;
@@ -468,37 +260,34 @@ TileMerge::LevelEnd TileMerge::mergeLevel(const MergeSource& source, int z, Merg
                 try {
                     image = outType == ImageType::Jpg
                                 ? makeJpegStreamWriter(std::move(file), static_cast<int>(width),
-                                                       static_cast<int>(height), m_options.imageQuality)
+                                                       static_cast<int>(height), options().imageQuality)
                                 : makePngStreamWriter(
                                       std::move(file), static_cast<int>(width), static_cast<int>(height),
-                                      pngCompressionLevel(m_options.imageQuality),
+                                      pngCompressionLevel(options().imageQuality),
                                       hasNoData ? std::optional(level.background) : std::nullopt);
                 } catch (const IoError& e) {
                     // The encoder refuses the image (libjpeg ends at 65500 pixels): this level
                     // fails, the next one is tried.
                     logQuietly(QString::fromUtf8(e.what()), logFile);
-                    if (result.error.isEmpty()) {
-                        result.error = QString::fromUtf8(e.what());
-                    }
+                    result.failures.push_back(QString::fromUtf8(e.what()));
                     return LevelEnd::Next;
                 }
             }
         } else {
-            const CreationOptions options =
+            const CreationOptions creation =
                 outType == ImageType::Tiff
-                    ? geoTiffCreationOptions(m_options.compressName, m_options.imageQuality)
+                    ? geoTiffCreationOptions(options().compressName, options().imageQuality)
                     : CreationOptions{};
             raster = createImage(outType, imageFile, static_cast<int>(width), static_cast<int>(height), 3,
-                                 options);
+                                 creation);
         }
     }
     if (!raster && !image) {
         logQuietly(kGdalCreateErrorMessage, logFile);
-        result.error = kGdalCreateErrorMessage;
-        return LevelEnd::Stop;
+        throw IoError(kGdalCreateErrorMessage);
     }
     if (raster && hasNoData) {
-        setNoDataColour(raster.get(), m_options.noDataValue);
+        setNoDataColour(raster.get(), options().noDataValue);
     }
 
     StripWriter::Sink sink;
@@ -513,20 +302,21 @@ TileMerge::LevelEnd TileMerge::mergeLevel(const MergeSource& source, int z, Merg
     }
     std::string writeError;
     const bool cancelled =
-        writeStrips(level, std::move(sink), positions, streamed, m_callbacks, m_cancel, writeError);
+        writeStrips(level, std::move(sink), positions, streamed, callbacks(), cancelFlag(), writeError);
 
     if (cancelled || !writeError.empty()) {
         image.reset();  // drops the unfinished file
         raster.reset();
         removeFile(imageFile);
-        result.cancelled = cancelled;
         if (!writeError.empty()) {
             logQuietly(QString::fromStdString(writeError), logFile);
-            if (result.error.isEmpty()) {
-                result.error = QString::fromStdString(writeError);
-            }
         }
-        return LevelEnd::Stop;
+        // A stop asked for wins over the write that failed meanwhile: both leave no image.
+        if (cancelled) {
+            result.cancelled = true;
+            return LevelEnd::Stop;
+        }
+        throw IoError(writeError);
     }
 
     std::string error;
@@ -545,16 +335,14 @@ TileMerge::LevelEnd TileMerge::mergeLevel(const MergeSource& source, int z, Merg
             error = e.what();
         }
         image.reset();
-        if (error.empty() && m_callbacks.process) {
-            m_callbacks.process(100, false);
+        if (error.empty() && callbacks().process) {
+            callbacks().process(100, false);
         }
     }
     if (!error.empty() || !QFile::exists(imageFile)) {
         logQuietly(QString::fromStdString(error), logFile);
-        if (result.error.isEmpty()) {
-            result.error =
-                error.empty() ? QString("cannot write %1").arg(imageFile) : QString::fromStdString(error);
-        }
+        result.failures.push_back(error.empty() ? QString("cannot write %1").arg(imageFile)
+                                                : QString::fromStdString(error));
         return LevelEnd::Next;
     }
     result.images.push_back(imageFile);

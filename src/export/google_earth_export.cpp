@@ -1,0 +1,108 @@
+#include "export/google_earth_export.h"
+
+#include <cmath>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "config/profile_text.h"
+#include "core/error.h"
+#include "core/tile_math.h"
+#include "export/georeference.h"
+#include "export/tile_export.h"
+#include "export/tile_walk.h"
+
+namespace korvane {
+namespace {
+
+// North-west corner of tile (x, y) in the tiling its number belongs to.
+LatLng tileCorner(Tiling tiling, int x, int y, int z) {
+    if (tiling == Tiling::Geographic) {
+        const double size = 360.0 / std::ldexp(1.0, z);
+        return {90.0 - y * size, x * size - 180.0};
+    }
+    return tileToLatLng(x, y, z);
+}
+
+QString number(double value) {
+    return QString::fromStdString(formatGeneral(value));
+}
+
+}  // namespace
+
+GoogleEarthExport::GoogleEarthExport(TileRunJob job) : TileRun(std::move(job)) {}
+
+void GoogleEarthExport::execute(MergeResult& result) {
+    const QString taskFolder = outputFolder() + prefix();
+    // The folder path with ".log" appended: a file ".log" inside the task's folder.
+    result.logFile = taskFolder + "/.log";
+    checkTaskName(prefix());
+    if (!QDir().mkpath(taskFolder)) {
+        throw IoError("cannot create the folder " + taskFolder.toStdString());
+    }
+    const MergeSource source(task(), true);
+    const QString extension = QString::fromStdString(source.tileExtension());
+    forEachLevel(result, [&](int z) {
+        const QString levelFolder = taskFolder + "_L" + QString::number(z) + '/';
+        const QString kmlFile = levelFolder + prefix() + QString::number(z) + ".kml";
+        result.outputFile = kmlFile;
+        const TileRange range = source.range(z);
+        if (callbacks().begin) {
+            callbacks().begin(range.positions(), result.logFile);
+        }
+        QString overlays;
+        const auto copy = [&](int x, int y, bool) {
+            const QString tile = QString::fromStdString(source.tileFile(x, y, z));
+            if (!QFileInfo::exists(tile)) {
+                return;
+            }
+            copyTile(tile, levelFolder + QString("%1/%2/%3%4").arg(z).arg(x).arg(y).arg(extension));
+            overlays += groundOverlayText(x, y, z, extension, source.tiling());
+        };
+        TileWalk walk(range.positions(), ProgressPace::Copy, callbacks(), cancelFlag());
+        if (!walkPositions(range, walk, copy)) {
+            result.cancelled = true;
+            return LevelEnd::Stop;
+        }
+        saveText(kmlFile, "\xEF\xBB\xBF" + levelKmlText(prefix(), z, overlays).toUtf8());
+        result.images.push_back(kmlFile);
+        return LevelEnd::Next;
+    });
+}
+
+QString groundOverlayText(int x, int y, int z, const QString& extension, Tiling tiling) {
+    const LatLng northEast = tileCorner(tiling, x + 1, y, z);
+    const LatLng southWest = tileCorner(tiling, x, y + 1, z);
+    const QString blanks8(8, ' ');
+    const QString blanks12(12, ' ');
+    const QString blanks16(16, ' ');
+    const QStringList lines = {
+        blanks8 + "<GroundOverlay>",
+        blanks12 + QString("<name>Tile z=%1 x=%2 y=%3</name>").arg(z).arg(x).arg(y),
+        blanks12 + "<Icon>",
+        blanks16 + QString("<href>%1/%2/%3%4</href>").arg(z).arg(x).arg(y).arg(extension),
+        blanks12 + "</Icon>",
+        blanks12 + "<LatLonBox>",
+        blanks16 + "<north>" + number(northEast.lat) + "</north>",
+        blanks16 + "<south>" + number(southWest.lat) + "</south>",
+        blanks16 + "<east>" + number(northEast.lng) + "</east>",
+        blanks16 + "<west>" + number(southWest.lng) + "</west>",
+        blanks16 + "<rotation>0</rotation>",
+        blanks12 + "</LatLonBox>",
+        blanks8 + "</GroundOverlay>",
+    };
+    return lines.join("\r\n") + "\r\n";
+}
+
+QString levelKmlText(const QString& prefix, int z, const QString& groundOverlays) {
+    // The task name is text inside an element: markup characters in it must not end it.
+    const QString name = (prefix + "_L" + QString::number(z)).toHtmlEscaped();
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+               "<kml xmlns=\"http://earth.google.com/kml/2.0\">\r\n"
+               "    <Folder>\r\n") +
+           "        <name>" + name + "</name>\r\n" + groundOverlays + "    </Folder>\r\n</kml>\r\n";
+}
+
+}  // namespace korvane
