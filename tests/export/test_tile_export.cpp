@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -408,6 +409,21 @@ TEST_F(ExportFixture, OverlayCompositionFollowsEachExportsRule) {
     }
 }
 
+TEST_F(ExportFixture, EveryKindThrowsAFailureOfTheWholeRunAndStillReportsItsEnd) {
+    // A task without an area cannot run at all, whatever it writes.
+    MergeTask t = task(MapType::GoogleRoadMap, "", {5});
+    for (int kind = 0; kind < kImageCombineTypeCount; ++kind) {
+        SCOPED_TRACE(kind);
+        Events events;
+        EXPECT_THROW(run(t, static_cast<ImageCombineType>(kind), events), ConfigError);
+        EXPECT_EQ(events.completions, 1);
+        EXPECT_TRUE(events.begins.empty());
+    }
+    EXPECT_THROW(
+        makeTileRun(static_cast<ImageCombineType>(kImageCombineTypeCount), {t, m_out, "demo", {}, {}}),
+        std::invalid_argument);
+}
+
 TEST(GoogleEarthText, GroundOverlayLinesAndLevelFile) {
     const QString expected =
         "        <GroundOverlay>\r\n"
@@ -588,6 +604,13 @@ TEST_F(ExportFixture, CliExportsATaskAndChecksItsArguments) {
         EXPECT_EQ(run.status, row.status) << run.err;
         EXPECT_NE(run.err.find(row.errPart), std::string::npos) << run.err;
     }
+
+    // A task without an area fails its export (status 1), it is no bad command line.
+    profiles.setCoordinates("");
+    profiles.save();
+    const CliRun noArea = runExport({"--task", file, "--format", "mbtiles", "--out", out});
+    EXPECT_EQ(noArea.status, cli::kExitFailure) << noArea.err;
+    EXPECT_NE(noArea.err.find("the task has no area"), std::string::npos) << noArea.err;
 }
 
 }  // namespace
