@@ -101,12 +101,18 @@ void mergeTile(const LevelContext& level, TileDecoder& decoder, int x, int y, st
     }
 }
 
+// How the strips of a level ended.
+struct StripsEnd {
+    bool cancelled = false;
+    std::string writeError;  // the first failed write; empty when all succeeded
+};
+
 // Decodes the rows of tiles into strips, top row of the image first, and hands each finished
 // strip to the writer thread. For JPEG and PNG the wait for the last strips is reported as the
-// conversion (convertBegin, then 100 steps by the share of strips written). Returns whether the
-// run was cancelled; `writeError` receives the first failed write.
-bool writeStrips(const LevelContext& level, StripWriter::Sink sink, std::int64_t positions, bool streamed,
-                 const MergeCallbacks& callbacks, const std::atomic<bool>& cancel, std::string& writeError) {
+// conversion (convertBegin, then 100 steps by the share of strips written). Stops at the cancel
+// flag or the first failed write.
+StripsEnd writeStrips(const LevelContext& level, StripWriter::Sink sink, std::int64_t positions,
+                      bool streamed, const MergeCallbacks& callbacks, const std::atomic<bool>& cancel) {
     const TileRange& range = level.range;
     const int s = level.tileSize;
     bool cancelled = false;
@@ -158,8 +164,7 @@ bool writeStrips(const LevelContext& level, StripWriter::Sink sink, std::int64_t
             }
         });
     }
-    writeError = writer.finish();
-    return cancelled;
+    return {cancelled, writer.finish()};
 }
 
 }  // namespace
@@ -300,9 +305,8 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
             }
         };
     }
-    std::string writeError;
-    const bool cancelled =
-        writeStrips(level, std::move(sink), positions, streamed, callbacks(), cancelFlag(), writeError);
+    const auto [cancelled, writeError] =
+        writeStrips(level, std::move(sink), positions, streamed, callbacks(), cancelFlag());
 
     if (cancelled || !writeError.empty()) {
         image.reset();  // drops the unfinished file

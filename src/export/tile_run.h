@@ -86,7 +86,6 @@ protected:
         }
     }
 
-    const TileRunJob& job() const { return m_job; }
     const MergeTask& task() const { return m_job.task; }
     const MergeOptions& options() const { return m_job.options; }
     const MergeCallbacks& callbacks() const { return m_job.callbacks; }
