@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 #include "config/app_folders.h"
 #include "config/settings.h"
 #include "core/error.h"

@@ -13,7 +13,7 @@
 #include "core/error.h"
 #include "download/download_settings.h"
 #include "download/tile_url_builder.h"
-#include "mapview/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 namespace korvane {
 namespace {

@@ -37,7 +37,7 @@
 #include "mapview/map_host.h"
 #include "mapview/map_menu.h"
 #include "mapview/map_view.h"
-#include "mapview/message_box_prompts.h"
+#include "widgets/message_box_prompts.h"
 #include "mapview/storage_panel.h"
 #include "mapview/task_panel.h"
 #include "mapview/window_texts.h"

@@ -5,7 +5,7 @@
 
 #include <QMainWindow>
 
-#include "app/application_title.h"
+#include "widgets/application_title.h"
 #include "core/area.h"
 #include "core/map_source.h"
 #include "download/download_job.h"

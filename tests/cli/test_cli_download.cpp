@@ -18,7 +18,7 @@
 
 #include "../download/fake_tile_proxy.h"
 #include "cli/cli.h"
-#include "cli_runner.h"
+#include "support/cli_runner.h"
 #include "config/profile_text.h"
 #include "config/profiles.h"
 #include "core/area.h"

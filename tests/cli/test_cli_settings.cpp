@@ -11,7 +11,7 @@
 #include <QFile>
 
 #include "cli/cli.h"
-#include "cli_runner.h"
+#include "support/cli_runner.h"
 #include "config/settings.h"
 #include "platform/secret_store.h"
 

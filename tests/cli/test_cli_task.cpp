@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "cli/cli.h"
-#include "cli_runner.h"
+#include "support/cli_runner.h"
 #include "config/app_folders.h"
 #include "config/profiles.h"
 

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "cli/cli.h"
+#include "support/cli_runner.h"
 #include "config/profiles.h"
 #include "config/sqlite.h"
 #include "core/tile_math.h"
@@ -509,19 +510,10 @@ TEST_F(ExportFixture, ArcGisCacheHoldsTilesUnderHexPathsAndDescribesEveryLevel) 
     EXPECT_FALSE(QDir(root + "_alllayers/L06").exists());  // no tiles cached at level 6
 }
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using cli::testing::CliRun;
 
 CliRun runExport(const std::vector<std::string>& args) {
-    std::vector<std::string> all{"export"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = cli::runCli(all, out, err);
-    return {status, out.str(), err.str()};
+    return cli::testing::run("export", args);
 }
 
 TEST_F(ExportFixture, CliExportsATaskAndChecksItsArguments) {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "cli/cli.h"
+#include "support/cli_runner.h"
 #include "config/profiles.h"
 #include "core/tile_math.h"
 #include "download/tile_downloader.h"
@@ -606,19 +607,10 @@ TEST(MergeSource, TilingOfTheRangeAndVertexTiles) {
 }
 
 // korvane-cli merge, in-process.
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using cli::testing::CliRun;
 
 CliRun runMerge(const std::vector<std::string>& args) {
-    std::vector<std::string> all{"merge"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = cli::runCli(all, out, err);
-    return {status, out.str(), err.str()};
+    return cli::testing::run("merge", args);
 }
 
 TEST_F(MergeFixture, CliMergesATaskAndChecksItsArguments) {

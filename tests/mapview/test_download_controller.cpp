@@ -15,7 +15,7 @@
 #include "fake_prompts.h"
 #include "mapview/download_controller.h"
 #include "mapview/download_panel.h"
-#include "mapview/user_prompts.h"
+#include "widgets/user_prompts.h"
 #include "platform/secret_store.h"
 
 using namespace korvane;

@@ -2,7 +2,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/power_off_countdown.h"
+#include "widgets/power_off_countdown.h"
 #include "modal_helper.h"
 #include "platform/power_control.h"
 

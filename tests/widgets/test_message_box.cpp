@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "app/auto_close_dialog.h"
-#include "app/message_box.h"
+#include "widgets/auto_close_dialog.h"
+#include "widgets/message_box.h"
 #include "modal_helper.h"
 
 using korvane::testing::clickButton;

@@ -1,15 +1,15 @@
-#include "cli/task_setup.h"
+#include "tasks/task_service.h"
 
 #include <algorithm>
+#include <string>
 
 #include <QFileInfo>
 
-#include "cli/arguments.h"
 #include "config/profile_text.h"
-#include "config/profiles.h"
 #include "config/settings.h"
+#include "core/error.h"
 
-namespace korvane::cli {
+namespace korvane {
 namespace {
 
 // Shortest plain decimal form with at most six decimals: "25.21969".
@@ -24,37 +24,63 @@ QString decimal(double value) {
     return text == "-0" ? QString("0") : text;
 }
 
-}  // namespace
-
-QString checkedTaskName(const std::string& text) {
-    const QString name = QString::fromStdString(text);
-    try {
-        checkTaskName(name);
-    } catch (const TaskNameError& e) {
-        throw UsageError(e.what());
-    }
-    return name;
+Profiles openStore(const QString& folder) {
+    return folder.isEmpty() ? Profiles() : Profiles(folder);
 }
 
-QString taskProfileFile(const std::string& target) {
-    const QString text = QString::fromStdString(target);
-    if ((text.contains('/') || text.endsWith(Profiles::kExtension)) && QFileInfo(text).isFile()) {
-        return text;
+}  // namespace
+
+TaskService::TaskService(const QString& folder) : m_folder(openStore(folder).folder()) {}
+
+QStringList TaskService::names() const {
+    return Profiles(m_folder).getNames();
+}
+
+QString TaskService::fileOf(const QString& name) const {
+    Profiles profiles(m_folder);
+    profiles.setName(name);
+    return profiles.fileName();
+}
+
+bool TaskService::exists(const QString& name) const {
+    return QFileInfo(fileOf(name)).isFile();
+}
+
+QString TaskService::resolve(const QString& target) const {
+    if ((target.contains('/') || target.endsWith(Profiles::kExtension)) && QFileInfo(target).isFile()) {
+        return target;
     }
-    if (text.contains('/')) {
+    if (target.contains('/')) {
         // No task name holds "/": the user meant a file.
-        throw UsageError("no task profile file '" + target + "'");
+        throw BadInputError("no task profile file '" + target.toStdString() + "'");
     }
-    Profiles profiles;
-    profiles.setName(checkedTaskName(target));
-    const QString file = profiles.fileName();
+    QString file;
+    try {
+        file = fileOf(target);
+    } catch (const TaskNameError& e) {
+        throw BadInputError(e.what());
+    }
     if (!QFileInfo(file).isFile()) {
-        throw UsageError("no task profile '" + target + "'");
+        throw BadInputError("no task profile '" + target.toStdString() + "'");
     }
     return file;
 }
 
-SavedTask saveTaskProfile(Profiles& profiles, const Settings& settings, const TaskDefinition& task) {
+Profiles TaskService::load(const QString& fileName) const {
+    Profiles profiles(m_folder);
+    if (!QFileInfo::exists(fileName)) {
+        throw IoError("cannot read the task profile " + fileName.toStdString() + ": no such file");
+    }
+    profiles.load(fileName);
+    return profiles;
+}
+
+Profiles TaskService::loadByName(const QString& name) const {
+    return load(resolve(name));
+}
+
+SavedTask TaskService::save(const TaskDefinition& task, const Settings& settings,
+                            const QString& fileName) const {
     const bool bigFontMode = settings.boolValue("BigFontMode");
     const int tiandituIndex = settings.intValue("TiandituIndex");
 
@@ -62,7 +88,7 @@ SavedTask saveTaskProfile(Profiles& profiles, const Settings& settings, const Ta
     SavedTask saved;
     saved.vertices = strToArray(area.toStdString());
     if (saved.vertices.empty()) {
-        throw UsageError("the area '" + area.toStdString() + "' has no usable point (lng,lat,...)");
+        throw BadInputError("the area '" + area.toStdString() + "' has no usable point (lng,lat,...)");
     }
     const ZoomRange range = zoomRange(task.type, bigFontMode);
     const int highest = std::min(range.highest, kZoomLevelCount - 1);
@@ -74,12 +100,14 @@ SavedTask saveTaskProfile(Profiles& profiles, const Settings& settings, const Ta
         }
     }
     if (!lowestZoom) {
-        throw UsageError("no zoom level of '" + zoomLevelArrayToStr(task.zooms).toStdString() +
-                         "' lies in the map's range " + std::to_string(range.lowest) + ".." +
-                         std::to_string(highest));
+        throw BadInputError("no zoom level of '" + zoomLevelArrayToStr(task.zooms).toStdString() +
+                            "' lies in the map's range " + std::to_string(range.lowest) + ".." +
+                            std::to_string(highest));
     }
 
+    Profiles profiles(m_folder);
     profiles.setName(task.name);
+    profiles.setFileName(fileName);
     // An existing task keeps its map view and tile scheme.
     profiles.load();
     const bool existed = QFileInfo(profiles.fileName()).isFile();
@@ -105,4 +133,10 @@ SavedTask saveTaskProfile(Profiles& profiles, const Settings& settings, const Ta
     return saved;
 }
 
-}  // namespace korvane::cli
+void TaskService::remove(const QString& name) const {
+    Profiles profiles(m_folder);
+    profiles.setName(name);
+    profiles.deleteProfile();
+}
+
+}  // namespace korvane
