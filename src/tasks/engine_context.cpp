@@ -4,12 +4,11 @@
 #include "config/settings.h"
 #include "config/source_overrides.h"
 #include "download/tile_url_builder.h"
-#include "platform/secret_store.h"
 
 namespace korvane {
 
 std::unique_ptr<EngineContext> EngineContext::open(const ProblemReporter& problems) {
-    auto settings = Settings::openDefault(makeSystemSecretStore(problems));
+    auto settings = Settings::openDefault();
     return std::make_unique<EngineContext>(std::move(settings), problems);
 }
 

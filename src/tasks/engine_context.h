@@ -10,18 +10,17 @@
 namespace korvane {
 
 class Settings;
-class SecretStore;
 class TileUrlBuilder;
 
 class EngineContext {
 public:
-    // Receives one line per problem found while wiring: an ignored sources.json entry, a
-    // secret store that is not available. The CLI prints them as warnings; the window writes
+    // Receives one line per problem found while wiring (an ignored sources.json entry). The CLI prints them as warnings; the window writes
     // them to the daily log. Called on the constructing thread, during construction.
     using ProblemReporter = std::function<void(const std::string& problem)>;
 
-    // The user's settings store with the system's secret store, and the sources as the
-    // user's sources file adjusts them. Throws Error when the settings store cannot be opened.
+    // The user's settings store with the system's secret store (whose own warnings go to
+    // standard error), and the sources as the user's sources file adjusts them. Throws Error
+    // when the settings store cannot be opened.
     static std::unique_ptr<EngineContext> open(const ProblemReporter& problems);
     // The given settings (tests, or a caller that opened them itself) with the sources as the
     // user's sources file adjusts them. Never throws.
