@@ -12,7 +12,6 @@
 #include "cli/interrupt_guard.h"
 #include "config/download_log.h"
 #include "config/profile_text.h"
-#include "config/profiles.h"
 #include "config/settings.h"
 #include "download/download_job.h"
 #include "download/download_settings.h"
@@ -211,11 +210,10 @@ private:
             return {m_name, m_type, m_area, m_zooms, std::nullopt};
         }
         fileName = tasks.resolve(QString::fromStdString(*m_target));
-        const Profiles profile = tasks.load(fileName);
+        const TaskProfile profile = tasks.load(fileName);
         const std::optional<MapType> type = mapTypeFromOrdinal(profile.mapTypeIndex());
         if (!type) {
-            throw UsageError("the task's map type " + std::to_string(profile.mapTypeIndex()) +
-                             " is unknown");
+            throw UsageError("the task's map type " + std::to_string(profile.mapTypeIndex()) + " is unknown");
         }
         refuseBaidu3D(*type);
         // The name also names the task's log.

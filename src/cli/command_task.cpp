@@ -7,8 +7,8 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "config/profile_store.h"
 #include "config/profile_text.h"
-#include "config/profiles.h"
 #include "config/settings.h"
 #include "core/area.h"
 #include "tasks/task_service.h"
@@ -147,7 +147,7 @@ private:
 
     void show(std::ostream& out) const {
         const QString file = TaskService().resolve(QString::fromStdString(m_target));
-        for (const QString& line : Profiles::readLines(file)) {
+        for (const QString& line : ProfileStore::readLines(file)) {
             out << line.toStdString() << '\n';
         }
     }

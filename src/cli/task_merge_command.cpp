@@ -9,7 +9,6 @@
 #include <QDir>
 
 #include "cli/interrupt_guard.h"
-#include "config/profiles.h"
 #include "config/settings.h"
 #include "export/tile_merge.h"
 #include "platform/secret_store.h"
@@ -58,7 +57,8 @@ void TaskMergeCommand::run(std::ostream& out, std::ostream& err) {
     const MergeOptions options = MergeOptions::fromSettings(*settings);
 
     const TaskService tasks;
-    const MergeTask task = MergeTask::fromProfiles(tasks.load(tasks.resolve(QString::fromStdString(m_target))));
+    const MergeTask task =
+        MergeTask::fromProfiles(tasks.load(tasks.resolve(QString::fromStdString(m_target))));
     const ZoomLevelArray levels = selectedLevels(task.zoomLevels);
     const QString outputFolder = m_out ? *m_out : settings->text("CombineImageOutPutDir");
     if (outputFolder.isEmpty() || !QDir().mkpath(outputFolder)) {

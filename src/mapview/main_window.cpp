@@ -24,7 +24,6 @@
 #include "config/app_folders.h"
 #include "config/download_log.h"
 #include "config/profile_text.h"
-#include "config/profiles.h"
 #include "config/settings.h"
 #include "core/error.h"
 #include "core/polyline.h"
@@ -37,13 +36,13 @@
 #include "mapview/map_host.h"
 #include "mapview/map_menu.h"
 #include "mapview/map_view.h"
-#include "widgets/message_box_prompts.h"
 #include "mapview/storage_panel.h"
 #include "mapview/task_panel.h"
 #include "mapview/window_texts.h"
 #include "mapview/zoom_level_panel.h"
 #include "tasks/engine_context.h"
 #include "tasks/task_service.h"
+#include "widgets/message_box_prompts.h"
 
 namespace korvane {
 namespace {
@@ -70,11 +69,10 @@ MainWindow::MainWindow(EngineContext& engine, const QString& pageFolder, UserPro
         prompts = m_ownPrompts.get();
     }
     m_prompts = prompts;
-    m_download =
-        controller ? std::move(controller)
-                   : std::make_unique<DownloadController>(settings, *m_prompts, engine.urlBuilder());
+    m_download = controller ? std::move(controller)
+                            : std::make_unique<DownloadController>(settings, *m_prompts, engine.urlBuilder());
     m_taskService = std::make_unique<TaskService>();
-    m_task = std::make_unique<Profiles>(m_taskService->folder());
+    m_task = std::make_unique<TaskProfile>();
 
     m_map = new MapView(settings, pageFolder, this);
     setCentralWidget(m_map);
@@ -523,8 +521,9 @@ std::optional<SavedTask> MainWindow::saveTaskProfile() {
         m_tasks->nameBox()->setFocus();
         return std::nullopt;
     }
-    const bool changed = QString::compare(m_coordinateString, m_task->coordinates(), Qt::CaseInsensitive) != 0 ||
-                         QString::compare(name, m_task->name(), Qt::CaseInsensitive) != 0;
+    const bool changed =
+        QString::compare(m_coordinateString, m_task->coordinates(), Qt::CaseInsensitive) != 0 ||
+        QString::compare(name, m_task->name(), Qt::CaseInsensitive) != 0;
     const bool listed = m_tasks->names().contains(name, Qt::CaseInsensitive);
     if (changed && listed &&
         !m_prompts->askYesNo(QStringLiteral("任务名“%1”已经存在,要替换它吗?").arg(name))) {

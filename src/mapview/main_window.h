@@ -6,12 +6,12 @@
 
 #include <QMainWindow>
 
-#include "widgets/application_title.h"
 #include "core/area.h"
 #include "core/map_source.h"
 #include "download/download_job.h"
 #include "mapview/download_controller.h"
 #include "tasks/task_service.h"
+#include "widgets/application_title.h"
 
 class QAction;
 class QLabel;
@@ -26,7 +26,7 @@ class EngineContext;
 class MainStatusBar;
 class MapMenu;
 class MapView;
-class Profiles;
+class TaskProfile;
 class Settings;
 class StoragePanel;
 class TaskPanel;
@@ -104,8 +104,8 @@ private:
     std::unique_ptr<UserPrompts> m_ownPrompts;
     UserPrompts* m_prompts = nullptr;
     std::unique_ptr<TaskService> m_taskService;
-    std::unique_ptr<Profiles> m_task;  // the task last saved or loaded
-    QString m_taskFile;                // its profile file
+    std::unique_ptr<TaskProfile> m_task;  // the task last saved or loaded
+    QString m_taskFile;                   // its profile file
     std::unique_ptr<DownloadController> m_download;
     MapView* m_map = nullptr;
     MapMenu* m_mapMenu = nullptr;

@@ -14,8 +14,9 @@ class TileUrlBuilder;
 
 class EngineContext {
 public:
-    // Receives one line per problem found while wiring (an ignored sources.json entry). The CLI prints them as warnings; the window writes
-    // them to the daily log. Called on the constructing thread, during construction.
+    // Receives one line per problem found while wiring (an ignored sources.json entry). The CLI prints them
+    // as warnings; the window writes them to the daily log. Called on the constructing thread, during
+    // construction.
     using ProblemReporter = std::function<void(const std::string& problem)>;
 
     // The user's settings store with the system's secret store (whose own warnings go to

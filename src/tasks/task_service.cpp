@@ -24,22 +24,17 @@ QString decimal(double value) {
     return text == "-0" ? QString("0") : text;
 }
 
-Profiles openStore(const QString& folder) {
-    return folder.isEmpty() ? Profiles() : Profiles(folder);
-}
-
 }  // namespace
 
-TaskService::TaskService(const QString& folder) : m_folder(openStore(folder).folder()) {}
+TaskService::TaskService(const QString& folder)
+    : m_store(folder.isEmpty() ? ProfileStore() : ProfileStore(folder)) {}
 
 QStringList TaskService::names() const {
-    return Profiles(m_folder).getNames();
+    return m_store.names();
 }
 
 QString TaskService::fileOf(const QString& name) const {
-    Profiles profiles(m_folder);
-    profiles.setName(name);
-    return profiles.fileName();
+    return m_store.fileName(name);
 }
 
 bool TaskService::exists(const QString& name) const {
@@ -47,7 +42,7 @@ bool TaskService::exists(const QString& name) const {
 }
 
 QString TaskService::resolve(const QString& target) const {
-    if ((target.contains('/') || target.endsWith(Profiles::kExtension)) && QFileInfo(target).isFile()) {
+    if ((target.contains('/') || target.endsWith(ProfileStore::kExtension)) && QFileInfo(target).isFile()) {
         return target;
     }
     if (target.contains('/')) {
@@ -66,17 +61,8 @@ QString TaskService::resolve(const QString& target) const {
     return file;
 }
 
-Profiles TaskService::load(const QString& fileName) const {
-    Profiles profiles(m_folder);
-    if (!QFileInfo::exists(fileName)) {
-        throw IoError("cannot read the task profile " + fileName.toStdString() + ": no such file");
-    }
-    profiles.load(fileName);
-    return profiles;
-}
-
-Profiles TaskService::loadByName(const QString& name) const {
-    return load(resolve(name));
+TaskProfile TaskService::load(const QString& fileName) const {
+    return ProfileStore::load(fileName);
 }
 
 SavedTask TaskService::save(const TaskDefinition& task, const Settings& settings,
@@ -105,38 +91,34 @@ SavedTask TaskService::save(const TaskDefinition& task, const Settings& settings
                             std::to_string(highest));
     }
 
-    Profiles profiles(m_folder);
-    profiles.setName(task.name);
-    profiles.setFileName(fileName);
+    const QString target = fileName.isEmpty() ? m_store.fileName(task.name) : fileName;
+    const bool existed = QFileInfo(target).isFile();
     // An existing task keeps its map view and tile scheme.
-    profiles.load();
-    const bool existed = QFileInfo(profiles.fileName()).isFile();
-    profiles.setName(task.name);
-    profiles.setMapTypeIndex(ordinal(task.type));
-    profiles.setDirectory(task.directory ? *task.directory : settings.text("OutPutDirectory"));
-    profiles.setCoordinates(area);
-    profiles.setZoomLevels(saved.zooms);
-    profiles.setTileSize(tileSize(task.type, bigFontMode));
-    profiles.setNoLabel(settings.boolValue("DownloadNoLabel"));
-    profiles.setTiandituIndex(tiandituIndex);
-    profiles.setTilePathStyleIndex(settings.intValue("TilePathStyleIndex"));
+    TaskProfile profile = existed ? ProfileStore::load(target) : TaskProfile();
+    profile.setName(task.name);
+    profile.setMapTypeIndex(ordinal(task.type));
+    profile.setDirectory(task.directory ? *task.directory : settings.text("OutPutDirectory"));
+    profile.setCoordinates(area);
+    profile.setZoomLevels(saved.zooms);
+    profile.setTileSize(tileSize(task.type, bigFontMode));
+    profile.setNoLabel(settings.boolValue("DownloadNoLabel"));
+    profile.setTiandituIndex(tiandituIndex);
+    profile.setTilePathStyleIndex(settings.intValue("TilePathStyleIndex"));
     saved.bounds =
         calculateTileBounds(saved.zooms, saved.vertices, tilingFor(task.type, tiandituIndex), saved.count);
-    profiles.setTileBounds(saved.bounds);
-    if (!existed || profiles.bookmark().isEmpty()) {
+    profile.setTileBounds(saved.bounds);
+    if (!existed || profile.bookmark().isEmpty()) {
         const AreaExtent extent = getBounds(area.toStdString());
-        profiles.setBookmark(decimal((extent.minY + extent.maxY) / 2) + ',' +
-                             decimal((extent.minX + extent.maxX) / 2) + ',' + QString::number(*lowestZoom));
+        profile.setBookmark(decimal((extent.minY + extent.maxY) / 2) + ',' +
+                            decimal((extent.minX + extent.maxX) / 2) + ',' + QString::number(*lowestZoom));
     }
-    profiles.save();
-    saved.fileName = profiles.fileName();
+    ProfileStore::save(profile, target);
+    saved.fileName = target;
     return saved;
 }
 
 void TaskService::remove(const QString& name) const {
-    Profiles profiles(m_folder);
-    profiles.setName(name);
-    profiles.deleteProfile();
+    m_store.remove(name);
 }
 
 }  // namespace korvane

@@ -10,7 +10,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "config/profiles.h"
+#include "config/profile_store.h"
+#include "config/task_profile.h"
 #include "core/area.h"
 #include "core/map_source.h"
 
@@ -44,7 +45,7 @@ public:
     explicit TaskService(const QString& folder = QString());
 
     // The profiles folder, ending in "/".
-    const QString& folder() const { return m_folder; }
+    const QString& folder() const { return m_store.folder(); }
     // Names of the saved tasks, in the order the file system lists them.
     QStringList names() const;
     // The profile file of the task `name`. Throws TaskNameError for an unsafe name.
@@ -56,17 +57,14 @@ public:
     // such profile or the name is unsafe.
     QString resolve(const QString& target) const;
 
-    // Reads a profile file. Throws IoError when it cannot be read.
-    Profiles load(const QString& fileName) const;
-    // The saved task `name`. Throws BadInputError when there is none or the name is unsafe,
-    // IoError when it cannot be read.
-    Profiles loadByName(const QString& name) const;
+    // Reads a profile file. Throws IoError when it cannot be read (a missing file included).
+    TaskProfile load(const QString& fileName) const;
 
     // Saves `task`: an existing profile (the task's own, or `fileName` when given) keeps its
     // bookmark and tile scheme; the map type, folder, area, zoom levels, tile size, label,
     // Tianditu and tile path settings come from `task` and the settings; the tile bounds are
-    // computed from `settings` as they are now; a new profile gets a bookmark at the centre of the area and its lowest zoom
-    // level. Throws BadInputError when the area has no usable point or no zoom level lies in
+    // computed from `settings` as they are now; a new profile gets a bookmark at the centre of the area and
+    // its lowest zoom level. Throws BadInputError when the area has no usable point or no zoom level lies in
     // the map's range, TaskNameError for an unsafe name, IoError when the file cannot be
     // written.
     SavedTask save(const TaskDefinition& task, const Settings& settings,
@@ -77,7 +75,7 @@ public:
     void remove(const QString& name) const;
 
 private:
-    QString m_folder;
+    ProfileStore m_store;
 };
 
 }  // namespace korvane

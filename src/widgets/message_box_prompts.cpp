@@ -1,8 +1,8 @@
 #include "widgets/message_box_prompts.h"
 
+#include "platform/power_control.h"
 #include "widgets/message_box.h"
 #include "widgets/power_off_countdown.h"
-#include "platform/power_control.h"
 
 namespace korvane {
 

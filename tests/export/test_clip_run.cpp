@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 
 #include "cli/cli.h"
-#include "support/cli_runner.h"
 #include "export/clip_run.h"
+#include "support/cli_runner.h"
 
 namespace korvane {
 namespace {
@@ -164,7 +164,8 @@ using cli::testing::CliRun;
 TEST_F(ClipRunTest, CommandLinePrintsTheOutputOrFails) {
     const std::string image = m_image.toStdString();
     const std::string cutline = m_cutline.toStdString();
-    const CliRun ok = cli::testing::run({"clip", "--image", image, "--cutline", cutline, "--background", "#FF0010"});
+    const CliRun ok =
+        cli::testing::run({"clip", "--image", image, "--cutline", cutline, "--background", "#FF0010"});
     EXPECT_EQ(ok.status, cli::kExitOk) << ok.err;
     EXPECT_EQ(ok.out, clipOutputFileName(m_image).toStdString() + "\n");
     EXPECT_EQ(pixel(clipOutputFileName(m_image), 48, 48), "255 0 16");

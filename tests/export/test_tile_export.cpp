@@ -15,14 +15,14 @@
 #include <QTemporaryDir>
 
 #include "cli/cli.h"
-#include "support/cli_runner.h"
-#include "config/profiles.h"
+#include "config/profile_store.h"
 #include "config/sqlite.h"
 #include "core/tile_math.h"
 #include "download/tile_downloader.h"
 #include "export/tile_decoder.h"
 #include "export/tile_export.h"
 #include "export/tile_merge.h"
+#include "support/cli_runner.h"
 #include "tile_cache_fixture.h"
 
 namespace korvane {
@@ -519,15 +519,16 @@ CliRun runExport(const std::vector<std::string>& args) {
 TEST_F(ExportFixture, CliExportsATaskAndChecksItsArguments) {
     const MergeTask t = task(MapType::GoogleRoadMap, areaOf(kCorners, 5), {5});
     putTiles(t, 5);
-    Profiles profiles(m_dir.path() + "/profiles");
+    ProfileStore store(m_dir.path() + "/profiles");
+    TaskProfile profiles;
     profiles.setName("demo");
     profiles.setDirectory(m_tiles);
     profiles.setCoordinates(t.coordinates);
     profiles.setMapTypeIndex(ordinal(MapType::GoogleRoadMap));
     profiles.setTileSize(kTile);
     profiles.setZoomLevels(t.zoomLevels);
-    profiles.save();
-    const std::string file = profiles.fileName().toStdString();
+    store.save(profiles);
+    const std::string file = store.fileName(profiles.name()).toStdString();
     const std::string out = m_out.toStdString();
 
     struct Ok {

@@ -15,9 +15,9 @@
 #include "fake_prompts.h"
 #include "mapview/download_controller.h"
 #include "mapview/download_panel.h"
-#include "widgets/user_prompts.h"
 #include "platform/secret_store.h"
 #include "tasks/engine_context.h"
+#include "widgets/user_prompts.h"
 
 using namespace korvane;
 using testutil::FakeAnswer;
@@ -57,7 +57,8 @@ struct Rig {
     TileBounds bounds{};
     std::int64_t count = 0;
 
-    explicit Rig(DownloadWorkerFactory factory = {}) : controller(settings, prompts, makeRun(std::move(factory))) {
+    explicit Rig(DownloadWorkerFactory factory = {})
+        : controller(settings, prompts, makeRun(std::move(factory))) {
         settings.setText("OutPutDirectory", tileFolder());
         settings.setText("ProxyType", "2");
         settings.setText("ProxyHost", "127.0.0.1");

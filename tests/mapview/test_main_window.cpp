@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "../download/fake_tile_proxy.h"
-#include "config/profiles.h"
+#include "config/profile_store.h"
 #include "config/settings.h"
 #include "fake_prompts.h"
 #include "mapview/coordinate_panel.h"
@@ -72,10 +72,10 @@ class MainWindowTest : public QObject {
 private slots:
     void init() {
         // Task profiles of an earlier run would make every save ask before replacing.
-        QDir(Profiles().folder()).removeRecursively();
+        QDir(ProfileStore().folder()).removeRecursively();
         m_proxy = std::make_unique<testutil::FakeTileProxy>();
-        m_engine = std::make_unique<EngineContext>(std::make_unique<Settings>(QString(), makeMemorySecretStore()),
-                                                   EngineContext::ProblemReporter());
+        m_engine = std::make_unique<EngineContext>(
+            std::make_unique<Settings>(QString(), makeMemorySecretStore()), EngineContext::ProblemReporter());
         m_settings = &m_engine->settings();
         m_settings->setText("OutPutDirectory", m_dir.path() + "/tiles");
         m_settings->setText("MapTypeIndex", QString::number(ordinal(MapType::GoogleRoadMap)));
@@ -194,14 +194,14 @@ private slots:
         QVERIFY(!button("btnPause")->isEnabled());
         QVERIFY(m_window->zoomLevelPanel()->levelBox(9)->isEnabledTo(m_window->zoomLevelPanel()));
         // The task was saved with the bounds the download used.
-        Profiles profiles;
-        profiles.load(profiles.folder() + "window-download.vpx");
+        const TaskProfile profiles = ProfileStore::load(ProfileStore().folder() + "window-download.vpx");
         QCOMPARE(profiles.coordinates(), kArea);
         QVERIFY(profiles.tileBounds()[10].checked);
     }
 
     void stopShowsNoReportAndClosingAsksOnlyWhileDownloading() {
-        m_proxy->setDefaultAnswer(testutil::FakeAnswer::image(testutil::tinyPng()).slow(std::chrono::milliseconds(400)));
+        m_proxy->setDefaultAnswer(
+            testutil::FakeAnswer::image(testutil::tinyPng()).slow(std::chrono::milliseconds(400)));
         chooseArea(kArea, {12, 13});
         m_window->taskPanel()->setTaskName("window-stop");
         button("btnStart")->click();
@@ -266,7 +266,7 @@ private slots:
              "TilePathStyleIndex=1", "--set", "DownloadNoLabel=true"});
         QCOMPARE(saved.status, cli::kExitOk);
         QCOMPARE(readFile(file), fromWindow);
-        const Profiles profile = TaskService().load(file);
+        const TaskProfile profile = TaskService().load(file);
         QCOMPARE(profile.tilePathStyleIndex(), 1);
         QCOMPARE(profile.bookmark(), QStringLiteral("30.45,110.45,9"));
     }

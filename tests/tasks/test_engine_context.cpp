@@ -35,7 +35,9 @@ TEST(EngineContext, AppliesTheSourcesFileAndReportsItsProblems) {
     EXPECT_NE(problems[0].find("sources.json:2:"), std::string::npos) << problems[0];
     SeededServerRandom random(1);
     const std::string url =
-        engine.urlBuilder()->build({843, 388, 10}, MapType::OsmRoadMap, engine.settings().urlSettings(), random).main;
+        engine.urlBuilder()
+            ->build({843, 388, 10}, MapType::OsmRoadMap, engine.settings().urlSettings(), random)
+            .main;
     EXPECT_NE(url.find("osm.example.org"), std::string::npos) << url;
 }
 

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "config/profile_store.h"
 #include "config/profile_text.h"
-#include "config/profiles.h"
 #include "config/settings.h"
 #include "core/error.h"
 #include "platform/secret_store.h"
@@ -35,12 +35,13 @@ protected:
 TEST_F(TaskServiceTest, NewTaskGetsItsBoundsAndABookmarkAtTheAreaCentre) {
     m_settings.setText("OutPutDirectory", "/tiles/out");
     m_settings.setText("TilePathStyleIndex", "1");
-    const SavedTask saved = m_tasks.save({"new", MapType::GoogleRoadMap, kArea, zooms({9, 10}), {}}, m_settings);
+    const SavedTask saved =
+        m_tasks.save({"new", MapType::GoogleRoadMap, kArea, zooms({9, 10}), {}}, m_settings);
     EXPECT_EQ(saved.fileName, m_tasks.folder() + "new.vpx");
     EXPECT_GT(saved.count, 0);
     EXPECT_EQ(saved.zooms, zooms({9, 10}));
 
-    const Profiles read = m_tasks.load(saved.fileName);
+    const TaskProfile read = m_tasks.load(saved.fileName);
     EXPECT_EQ(read.name(), "new");
     EXPECT_EQ(read.coordinates(), "110.5,30.5,110.4,30.4");
     EXPECT_EQ(read.directory(), "/tiles/out");
@@ -52,14 +53,14 @@ TEST_F(TaskServiceTest, NewTaskGetsItsBoundsAndABookmarkAtTheAreaCentre) {
 }
 
 TEST_F(TaskServiceTest, SavingAgainKeepsTheBookmarkAndTileSchemeOfTheTask) {
-    Profiles existing(m_tasks.folder());
+    TaskProfile existing;
     existing.setName("again");
     existing.setBookmark("1,2,3");
     existing.setTileType(TileType::TMS);
-    existing.save();
+    ProfileStore(m_tasks.folder()).save(existing);
 
     m_tasks.save({"again", MapType::GoogleRoadMap, kArea, zooms({12}), QString("/elsewhere")}, m_settings);
-    const Profiles read = m_tasks.load(m_tasks.fileOf("again"));
+    const TaskProfile read = m_tasks.load(m_tasks.fileOf("again"));
     EXPECT_EQ(read.bookmark(), "1,2,3");
     EXPECT_EQ(read.tileType(), TileType::TMS);
     EXPECT_EQ(read.directory(), "/elsewhere");
@@ -88,11 +89,12 @@ TEST_F(TaskServiceTest, UnusableTasksAreBadInputAndWriteNothing) {
 }
 
 TEST_F(TaskServiceTest, ResolveFindsNamesAndFilesAndRefusesTheRest) {
-    const SavedTask saved = m_tasks.save({"known", MapType::GoogleRoadMap, kArea, zooms({9}), {}}, m_settings);
+    const SavedTask saved =
+        m_tasks.save({"known", MapType::GoogleRoadMap, kArea, zooms({9}), {}}, m_settings);
     EXPECT_EQ(m_tasks.resolve("known"), saved.fileName);
     EXPECT_EQ(m_tasks.resolve(saved.fileName), saved.fileName);
-    for (const QString& target : {QString("unknown"), m_dir.path() + "/missing.vpx", QString("../escape"),
-                                  QString("..")}) {
+    for (const QString& target :
+         {QString("unknown"), m_dir.path() + "/missing.vpx", QString("../escape"), QString("..")}) {
         SCOPED_TRACE(target.toStdString());
         EXPECT_THROW(m_tasks.resolve(target), BadInputError);
     }

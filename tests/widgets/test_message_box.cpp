@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
+#include "modal_helper.h"
 #include "widgets/auto_close_dialog.h"
 #include "widgets/message_box.h"
-#include "modal_helper.h"
 
 using korvane::testing::clickButton;
 using korvane::testing::finishBox;
