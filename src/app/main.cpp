@@ -1,13 +1,15 @@
 #include <QApplication>
 
-#include "app/message_box.h"
 #include "config/app_folders.h"
+#include "config/download_log.h"
 #include "config/settings.h"
 #include "core/error.h"
 #include "mapview/main_window.h"
 #include "mapview/map_view.h"
 #include "mapview/tile_scheme_handler.h"
 #include "platform/single_instance.h"
+#include "tasks/engine_context.h"
+#include "widgets/message_box.h"
 
 int main(int argc, char** argv) {
     using namespace korvane;
@@ -17,13 +19,21 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("korvane");
     QApplication::setApplicationVersion(KORVANE_VERSION);
 
-    std::unique_ptr<Settings> settings;
+    std::unique_ptr<EngineContext> engine;
     try {
-        settings = Settings::openDefault();
+        // Nobody watches the program's standard error: problems go to the daily log.
+        engine = EngineContext::open([](const std::string& problem) {
+            try {
+                appendLogLine(QString::fromStdString(problem));
+            } catch (const Error&) {
+                qWarning("%s", problem.c_str());
+            }
+        });
     } catch (const Error& e) {
         showError(QString::fromUtf8(e.what()));
         return 1;
     }
+    Settings* settings = &engine->settings();
 
     SingleInstance instance;
     if (!instance.becomePrimary() && !settings->boolValue("MultipleInstance")) {
@@ -33,7 +43,7 @@ int main(int argc, char** argv) {
     }
 
     configureBrowserProxy(*settings);
-    MainWindow window(*settings, AppFolders::runtimeDir());
+    MainWindow window(*engine, AppFolders::runtimeDir());
     QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
         window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         window.show();

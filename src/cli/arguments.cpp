@@ -1,5 +1,7 @@
 #include "cli/arguments.h"
 
+#include "config/profile_text.h"
+
 #include <cmath>
 
 #include <QString>
@@ -160,6 +162,16 @@ void applySettingAssignments(Settings& settings, const SettingAssignments& assig
     for (const auto& [key, value] : assignments) {
         settings.setOverride(key, QString::fromStdString(value));
     }
+}
+
+QString checkedTaskName(const std::string& text) {
+    const QString name = QString::fromStdString(text);
+    try {
+        checkTaskName(name);
+    } catch (const TaskNameError& e) {
+        throw UsageError(e.what());
+    }
+    return name;
 }
 
 }  // namespace korvane::cli

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QString>
+
 #include "core/area.h"
 #include "core/error.h"
 #include "core/map_source.h"
@@ -19,7 +21,7 @@ namespace korvane::cli {
 // Wrong use of the command line: the caller prints the text and exits with status 2.
 class UsageError : public Error {
 public:
-    using Error::Error;
+    explicit UsageError(const std::string& what) : Error(what, ErrorKind::BadInput) {}
 };
 
 struct OptionSpec {
@@ -61,6 +63,10 @@ ZoomLevelArray parseZoomList(const std::string& text);
 LatLngList parseArea(const std::string& text);
 // A map source given as an ordinal 0..62 or an enumerator. Throws UsageError.
 MapType parseMapArgument(const std::string& text);
+
+// A task name from the command line. Throws UsageError when it would leave the profiles or
+// log folder.
+QString checkedTaskName(const std::string& text);
 
 // "--set Key=Value" pairs, split at the first "=". Throws UsageError for a missing "=".
 using SettingAssignments = std::vector<std::pair<std::string, std::string>>;

@@ -4,6 +4,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "core/error.h"
 
 namespace korvane::cli {
 
@@ -40,6 +41,22 @@ void printMainHelp(std::ostream& out, const std::vector<std::unique_ptr<Command>
            "Exit status: 0 success, 1 the work failed, 2 bad input.\n";
 }
 
+// The one place where the engine's errors become exit statuses. A cancelled command has
+// already reported what it did, so nothing more is printed for it.
+int exitStatus(const Error& error, std::string_view command, std::ostream& err) {
+    if (error.kind() == ErrorKind::Cancelled) {
+        return kExitInterrupted;
+    }
+    err << "korvane-cli " << command << ": " << error.what() << "\n";
+    switch (error.kind()) {
+        case ErrorKind::BadInput:
+        case ErrorKind::Config:
+            return kExitUsage;
+        default:
+            return kExitFailure;
+    }
+}
+
 }  // namespace
 
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -65,15 +82,8 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
         command->run(out, err);
         return kExitOk;
-    } catch (const UsageError& e) {
-        err << "korvane-cli " << command->name() << ": " << e.what() << "\n";
-        return kExitUsage;
-    } catch (const ConversionError& e) {
-        err << "korvane-cli " << command->name() << ": " << e.what() << "\n";
-        return kExitUsage;
-    } catch (const ConfigError& e) {
-        err << "korvane-cli " << command->name() << ": " << e.what() << "\n";
-        return kExitUsage;
+    } catch (const Error& e) {
+        return exitStatus(e, command->name(), err);
     } catch (const std::exception& e) {
         err << "korvane-cli " << command->name() << ": " << e.what() << "\n";
         return kExitFailure;

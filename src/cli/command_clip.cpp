@@ -135,10 +135,8 @@ public:
                 }
             });
         } catch (const ClipCancelled&) {
-            // The dispatcher knows only the statuses 0, 1 and 2; the run has removed its files.
-            out.flush();
-            err.flush();
-            std::exit(kExitInterrupted);
+            // The run has removed its files.
+            throw Cancelled();
         }
         out << output.toStdString() << '\n';
     }

@@ -1,44 +1,28 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include <QFileInfo>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/interrupt_guard.h"
-#include "cli/task_setup.h"
-#include "config/app_folders.h"
 #include "config/download_log.h"
 #include "config/profile_text.h"
-#include "config/profiles.h"
 #include "config/settings.h"
-#include "config/source_overrides.h"
 #include "download/download_job.h"
 #include "download/download_settings.h"
 #include "download/tile_url_builder.h"
 #include "platform/secret_store.h"
+#include "tasks/download_run.h"
+#include "tasks/engine_context.h"
+#include "tasks/task_service.h"
 
 namespace korvane::cli {
 namespace {
-
-constexpr std::chrono::milliseconds kCheckInterval{500};
-
-// Waits one check interval, or less when interrupted or when `done` turns true.
-template <typename Done>
-void waitForCheck(Done done) {
-    for (auto waited = std::chrono::milliseconds{0};
-         waited < kCheckInterval && !InterruptGuard::interrupted() && !done(); waited += kSignalPoll) {
-        std::this_thread::sleep_for(kSignalPoll);
-    }
-}
 
 std::string unixLines(std::string text) {
     for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
@@ -162,11 +146,9 @@ public:
     void run(std::ostream& out, std::ostream& err) override {
         const Outcome outcome = download(out, err);
         if (outcome.interrupted) {
-            // The dispatcher knows only the statuses 0, 1 and 2. Everything of the download is
-            // closed by now (workers joined, profile and log written).
-            out.flush();
-            err.flush();
-            std::exit(kExitInterrupted);
+            // Everything of the download is closed by now (workers joined, profile and log
+            // written).
+            throw Cancelled();
         }
         if (m_merge && outcome.reported) {
             mergeAfterwards(outcome.profileFile, out, err);
@@ -221,82 +203,75 @@ private:
         return settings;
     }
 
-    // The task to download: the one given on the command line, or a saved one.
-    TaskDefinition taskDefinition(Profiles& profiles) const {
+    // The task to download: the one given on the command line, or a saved one (then also
+    // its profile file, which the download saves back to).
+    TaskDefinition taskDefinition(const TaskService& tasks, QString& fileName) const {
         if (!m_target) {
             return {m_name, m_type, m_area, m_zooms, std::nullopt};
         }
-        const QString file = taskProfileFile(*m_target);
-        profiles.load(file);
-        profiles.setFileName(file);
-        const std::optional<MapType> type = mapTypeFromOrdinal(profiles.mapTypeIndex());
+        fileName = tasks.resolve(QString::fromStdString(*m_target));
+        const TaskProfile profile = tasks.load(fileName);
+        const std::optional<MapType> type = mapTypeFromOrdinal(profile.mapTypeIndex());
         if (!type) {
-            throw UsageError("the task's map type " + std::to_string(profiles.mapTypeIndex()) +
-                             " is unknown");
+            throw UsageError("the task's map type " + std::to_string(profile.mapTypeIndex()) + " is unknown");
         }
         refuseBaidu3D(*type);
         // The name also names the task's log.
-        return {checkedTaskName(profiles.name().toStdString()), *type, profiles.coordinates(),
-                profiles.zoomLevels(), std::nullopt};
+        return {checkedTaskName(profile.name().toStdString()), *type, profile.coordinates(),
+                profile.zoomLevels(), std::nullopt};
     }
 
     Outcome download(std::ostream& out, std::ostream& err) const {
-        const std::unique_ptr<Settings> settings = openSettings(err);
-        Profiles profiles;
-        const TaskDefinition task = taskDefinition(profiles);
-        const SavedTask saved = saveTaskProfile(profiles, *settings, task);
+        EngineContext engine(openSettings(err), [&err](const std::string& problem) {
+            err << "korvane-cli download: warning: " << problem << '\n';
+        });
+        const Settings& settings = engine.settings();
+        const TaskService tasks;
+        QString fileName;
+        const TaskDefinition task = taskDefinition(tasks, fileName);
+        const SavedTask saved = tasks.save(task, settings, fileName);
         std::int64_t count = saved.count;
         if (count > kMaxDownloadTiles) {
             err << unixLines(tooManyTilesMessage(count)) << '\n';
             count = kMaxDownloadTiles;
         }
-        profiles.setTileBounds(saved.bounds);
-        profiles.save();
 
-        const SourceOverrideResult overrides =
-            loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
-        for (const std::string& problem : overrides.problems) {
-            err << "korvane-cli download: warning: " << problem << '\n';
-        }
-        const std::string missingKeys = missingKeyMessage(task.type, settings->urlSettings());
+        const std::string missingKeys = missingKeyMessage(task.type, settings.urlSettings());
         if (!missingKeys.empty()) {
             err << "korvane-cli download: warning: " << missingKeys << '\n';
         }
         const DownloadSettings downloadSettings =
-            DownloadSettings::fromSettings(*settings, task.type, taskLogFileName(task.name).toStdString());
+            DownloadSettings::fromSettings(settings, task.type, taskLogFileName(task.name).toStdString());
         const bool live = &out == &std::cout && isatty(STDOUT_FILENO) == 1;
 
         InterruptGuard interrupts;
-        auto job = std::make_unique<DownloadJob>(std::make_shared<const TileUrlBuilder>(overrides.templates));
-        job->start(saved.bounds, count, downloadSettings, settings->intValue("MaxThread"));
-        while (job->status() != DownloadStatus::Stopped && !InterruptGuard::interrupted()) {
-            waitForCheck([&job] { return job->endReached(); });
-            if (InterruptGuard::interrupted()) {
-                break;
-            }
-            job->tick();
-            if (live) {
-                out << '\r' << job->statusLine() << "\x1b[K" << std::flush;
-            }
-        }
-        if (job->status() != DownloadStatus::Stopped) {
+        auto run = std::make_unique<DownloadRun>(engine.urlBuilder());
+        DownloadJob& job = run->job();
+        run->start(saved.bounds, count, downloadSettings, settings.intValue("MaxThread"));
+        const bool ended = run->wait([] { return InterruptGuard::interrupted(); },
+                                     [&] {
+                                         if (live) {
+                                             out << '\r' << job.statusLine() << "\x1b[K" << std::flush;
+                                         }
+                                     });
+        if (!ended) {
             interrupts.restore();
-            job->stop();
-            const DownloadInfo info = job->info();
-            job.reset();  // joins the workers; transfers in progress are dropped, never half-stored
+            job.stop();
+            const DownloadInfo info = job.info();
+            run.reset();  // joins the workers; transfers in progress are dropped, never half-stored
             out << (live ? "\n" : "") << "已成功下载 " << info.succeed << " 张瓦片，失败 " << info.failed
                 << " 张。\n";
             return {true, 0, false, {}};
         }
         if (live) {
-            out << '\r' << job->statusLine() << "\x1b[K\n";
+            out << '\r' << job.statusLine() << "\x1b[K\n";
         }
-        const std::string report = job->report();
+        const std::string report = job.report();
         if (!report.empty()) {
             out << unixLines(report) << '\n';
         }
-        const DownloadInfo info = job->info();
-        return {false, info.failed - info.failed404, !report.empty(), profiles.fileName()};
+        const DownloadInfo info = job.info();
+        return {false, info.failed - info.failed404, !report.empty(), saved.fileName};
     }
 
     std::optional<std::string> m_target;

@@ -7,11 +7,11 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/task_setup.h"
+#include "config/profile_store.h"
 #include "config/profile_text.h"
-#include "config/profiles.h"
 #include "config/settings.h"
 #include "core/area.h"
+#include "tasks/task_service.h"
 
 namespace korvane::cli {
 namespace {
@@ -138,7 +138,7 @@ private:
     }
 
     static void list(std::ostream& out) {
-        QStringList names = Profiles().getNames();
+        QStringList names = TaskService().names();
         names.sort();
         for (const QString& name : names) {
             out << name.toStdString() << '\n';
@@ -146,8 +146,8 @@ private:
     }
 
     void show(std::ostream& out) const {
-        const QString file = taskProfileFile(m_target);
-        for (const QString& line : Profiles::readLines(file)) {
+        const QString file = TaskService().resolve(QString::fromStdString(m_target));
+        for (const QString& line : ProfileStore::readLines(file)) {
             out << line.toStdString() << '\n';
         }
     }
@@ -157,19 +157,16 @@ private:
         for (const auto& [key, value] : m_overrides) {
             settings->setOverride(key, value);
         }
-        Profiles profiles;
-        const SavedTask saved =
-            saveTaskProfile(profiles, *settings, {m_name, m_type, m_area, m_zooms, m_directory});
+        const SavedTask saved = TaskService().save({m_name, m_type, m_area, m_zooms, m_directory}, *settings);
         out << "saved " << saved.fileName.toStdString() << '\n';
     }
 
     void remove(std::ostream& out) const {
-        Profiles profiles;
-        profiles.setName(m_name);
-        if (!QFileInfo(profiles.fileName()).isFile()) {
+        const TaskService tasks;
+        if (!tasks.exists(m_name)) {
             throw UsageError("no task profile '" + m_name.toStdString() + "'");
         }
-        profiles.deleteProfile();
+        tasks.remove(m_name);
         out << "deleted " << m_name.toStdString() << '\n';
     }
 

@@ -1,13 +1,13 @@
 #include <optional>
+#include <utility>
 
 #include <QStringList>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "config/app_folders.h"
 #include "config/settings.h"
-#include "config/source_overrides.h"
 #include "download/tile_url_builder.h"
+#include "tasks/engine_context.h"
 
 namespace korvane::cli {
 namespace {
@@ -49,19 +49,17 @@ public:
     }
 
     void run(std::ostream& out, std::ostream& err) override {
-        const auto settings = Settings::openDefault();
+        auto settings = Settings::openDefault();
         applySettingAssignments(*settings, m_assignments);
         m_settings = settings->urlSettings();
-        const SourceOverrideResult overrides =
-            loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
-        for (const std::string& problem : overrides.problems) {
+        const EngineContext engine(std::move(settings), [&err](const std::string& problem) {
             err << "korvane-cli url: warning: " << problem << "\n";
-        }
+        });
         const std::string missing = missingKeyMessage(m_type, m_settings);
         if (!missing.empty()) {
             err << "korvane-cli url: warning: " << missing << "\n";
         }
-        const TileUrlBuilder builder(overrides.templates);
+        const TileUrlBuilder& builder = *engine.urlBuilder();
         SystemServerRandom systemRandom;
         std::optional<SeededServerRandom> seeded;
         if (m_seed) {

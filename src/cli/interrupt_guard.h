@@ -8,10 +8,10 @@
 
 #include <signal.h>
 
+#include "cli/cli.h"
+
 namespace korvane::cli {
 
-// Exit status after Ctrl-C or a termination request: the shell's value for SIGINT.
-constexpr int kExitInterrupted = 130;
 // How often a command's main thread looks at the interrupt flag.
 constexpr std::chrono::milliseconds kSignalPoll{50};
 

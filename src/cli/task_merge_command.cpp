@@ -9,12 +9,11 @@
 #include <QDir>
 
 #include "cli/interrupt_guard.h"
-#include "cli/task_setup.h"
-#include "config/profiles.h"
 #include "config/settings.h"
 #include "core/error.h"
 #include "export/tile_run.h"
 #include "platform/secret_store.h"
+#include "tasks/task_service.h"
 
 namespace korvane::cli {
 
@@ -58,9 +57,9 @@ void TaskMergeCommand::run(std::ostream& out, std::ostream& err) {
     adjustSettings(*settings, m_sets);
     const MergeOptions options = MergeOptions::fromSettings(*settings);
 
-    Profiles profiles;
-    profiles.load(taskProfileFile(m_target));
-    const MergeTask task = MergeTask::fromProfiles(profiles);
+    const TaskService tasks;
+    const MergeTask task =
+        MergeTask::fromProfiles(tasks.load(tasks.resolve(QString::fromStdString(m_target))));
     const ZoomLevelArray levels = selectedLevels(task.zoomLevels);
     const QString outputFolder = m_out ? *m_out : settings->text("CombineImageOutPutDir");
     if (outputFolder.isEmpty() || !QDir().mkpath(outputFolder)) {
@@ -89,10 +88,8 @@ void TaskMergeCommand::run(std::ostream& out, std::ostream& err) {
     }
     if (result.cancelled) {
         err << interruptedText() << '\n';
-        out.flush();
-        err.flush();
-        // The dispatcher knows only the statuses 0, 1 and 2; the outputs are closed by now.
-        std::exit(kExitInterrupted);
+        // The outputs are closed by now.
+        throw Cancelled();
     }
     if (!result.succeeded()) {
         throw Error(result.failures.front().toStdString());

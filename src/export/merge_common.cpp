@@ -9,8 +9,8 @@
 #include <QTemporaryFile>
 
 #include "config/download_log.h"
-#include "config/profiles.h"
 #include "config/settings.h"
+#include "config/task_profile.h"
 #include "core/error.h"
 #include "core/tile_math.h"
 #include "download/tile_downloader.h"
@@ -80,7 +80,7 @@ MergeOptions MergeOptions::fromSettings(const Settings& settings) {
     return options;
 }
 
-MergeTask MergeTask::fromProfiles(const Profiles& profiles) {
+MergeTask MergeTask::fromProfiles(const TaskProfile& profiles) {
     const std::optional<MapType> type = mapTypeFromOrdinal(profiles.mapTypeIndex() & 0xFF);
     if (!type) {
         throw ConfigError("the task's map type " + std::to_string(profiles.mapTypeIndex()) + " is unknown");

@@ -19,7 +19,7 @@
 
 namespace korvane {
 
-class Profiles;
+class TaskProfile;
 class Settings;
 
 // Output kinds, in the order of the merge window's list (the index is stored in the setting
@@ -90,7 +90,7 @@ struct MergeTask {
     TileBounds tileBounds{};  // stored per-level ranges, used for the Baidu family
 
     // Throws ConfigError when the task's map type is unknown.
-    static MergeTask fromProfiles(const Profiles& profiles);
+    static MergeTask fromProfiles(const TaskProfile& profiles);
 };
 
 struct TileRange {

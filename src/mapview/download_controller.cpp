@@ -6,66 +6,39 @@
 
 #include <QtGlobal>
 
-#include "config/app_folders.h"
-#include "config/download_log.h"
 #include "config/settings.h"
-#include "config/source_overrides.h"
 #include "core/error.h"
 #include "download/download_settings.h"
 #include "download/tile_url_builder.h"
-#include "mapview/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 namespace korvane {
-namespace {
-
-constexpr int kCheckIntervalMs = 500;
-constexpr int kEndPollMs = 50;
-
-// The sources as the user's sources file adjusts them. A bad entry is ignored; it is noted in
-// the daily log, since nobody watches the program's standard error.
-std::shared_ptr<const TileUrlBuilder> userUrlBuilder() {
-    const SourceOverrideResult overrides =
-        loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
-    for (const std::string& problem : overrides.problems) {
-        try {
-            appendLogLine(QString::fromStdString(problem));
-        } catch (const Error&) {
-            qWarning("%s", problem.c_str());
-        }
-    }
-    return std::make_shared<const TileUrlBuilder>(overrides.templates);
-}
-
-}  // namespace
 
 DownloadController::DownloadController(Settings& settings, UserPrompts& prompts,
-                                       DownloadWorkerFactory factory, QObject* parent)
-    : QObject(parent),
-      m_settings(settings),
-      m_prompts(prompts),
-      m_job(factory ? std::make_unique<DownloadJob>(std::move(factory))
-                    : std::make_unique<DownloadJob>(userUrlBuilder())) {
-    m_checkTimer.setInterval(kCheckIntervalMs);
-    m_endPoll.setInterval(kEndPollMs);
-    connect(&m_checkTimer, &QTimer::timeout, this, &DownloadController::check);
-    connect(&m_endPoll, &QTimer::timeout, this, &DownloadController::pollEnd);
+                                       std::shared_ptr<const TileUrlBuilder> urls, QObject* parent)
+    : DownloadController(settings, prompts, std::make_unique<DownloadRun>(std::move(urls)), parent) {}
+
+DownloadController::DownloadController(Settings& settings, UserPrompts& prompts,
+                                       std::unique_ptr<DownloadRun> run, QObject* parent)
+    : QObject(parent), m_settings(settings), m_prompts(prompts), m_run(std::move(run)), m_job(m_run->job()) {
+    m_poll.setInterval(static_cast<int>(DownloadRun::kPollInterval.count()));
+    connect(&m_poll, &QTimer::timeout, this, &DownloadController::poll);
     // The job calls this on the GUI thread, from start(), stop() or tick().
-    m_job->setFinishedHandler([this](bool userStopped, const std::string& report) {
+    m_job.setFinishedHandler([this](bool userStopped, const std::string& report) {
         onJobFinished(userStopped, QString::fromStdString(report));
     });
 }
 
 DownloadController::~DownloadController() {
-    m_checkTimer.stop();
-    m_endPoll.stop();
+    m_poll.stop();
     // Closing mid-download ends without report or signals; the job stops and joins its workers.
-    m_job->setFinishedHandler({});
-    m_job.reset();
+    m_job.setFinishedHandler({});
+    m_run.reset();
 }
 
 void DownloadController::start(const TileBounds& bounds, std::int64_t count, MapType type,
                                const QString& logFileName) {
-    if (m_job->status() != DownloadStatus::Stopped) {
+    if (m_job.status() != DownloadStatus::Stopped) {
         return;
     }
     emit statusChanged(DownloadStatus::Downloading);
@@ -81,42 +54,39 @@ void DownloadController::start(const TileBounds& bounds, std::int64_t count, Map
             DownloadSettings::fromSettings(m_settings, type, logFileName.toStdString());
         // The job's check does nothing before the first tile report, so the timers may run
         // from here on.
-        m_checkTimer.start();
-        m_endPoll.start();
-        m_job->start(bounds, count, settings, threads);
+        m_poll.start();
+        m_run->start(bounds, count, settings, threads);
     } catch (const Error& error) {
-        if (m_job->status() != DownloadStatus::Stopped) {
-            m_job->stop();  // finishes as a stop: no report
+        if (m_job.status() != DownloadStatus::Stopped) {
+            m_job.stop();  // finishes as a stop: no report
         } else {
             onJobFinished(true, QString());
         }
         m_prompts.showInformation(QString::fromStdString(error.what()));
         return;
     }
-    if (m_job->status() == DownloadStatus::Downloading) {
+    if (m_job.status() == DownloadStatus::Downloading) {
         emitProgress();
     }
 }
 
 void DownloadController::togglePause() {
-    switch (m_job->status()) {
+    switch (m_job.status()) {
         case DownloadStatus::Downloading:
             if (!m_prompts.askYesNo(QString::fromUtf8(kPauseQuestion))) {
                 return;
             }
             // The download may have ended while the question was open.
-            if (m_job->status() != DownloadStatus::Downloading) {
+            if (m_job.status() != DownloadStatus::Downloading) {
                 return;
             }
-            m_checkTimer.stop();
-            m_endPoll.stop();
-            m_job->pause();
+            m_poll.stop();
+            m_run->pause();
             emit statusChanged(DownloadStatus::Paused);
             break;
         case DownloadStatus::Paused:
-            m_job->resume();
-            m_checkTimer.start();
-            m_endPoll.start();
+            m_run->resume();
+            m_poll.start();
             emit statusChanged(DownloadStatus::Downloading);
             break;
         case DownloadStatus::Stopped:
@@ -125,54 +95,47 @@ void DownloadController::togglePause() {
 }
 
 void DownloadController::stop() {
-    if (m_job->status() == DownloadStatus::Stopped) {
+    if (m_job.status() == DownloadStatus::Stopped) {
         return;
     }
     if (!m_prompts.askYesNo(QString::fromUtf8(kStopQuestion))) {
         return;
     }
-    m_job->stop();  // does nothing when the download ended while the question was open
+    m_job.stop();  // does nothing when the download ended while the question was open
 }
 
 bool DownloadController::confirmClose() {
-    if (m_job->status() != DownloadStatus::Downloading) {
+    if (m_job.status() != DownloadStatus::Downloading) {
         return true;
     }
     return m_prompts.askYesNo(QString::fromUtf8(kCloseQuestion));
 }
 
 DownloadStatus DownloadController::status() const {
-    return m_job->status();
+    return m_job.status();
 }
 
 QString DownloadController::statusLine() const {
-    return QString::fromStdString(m_job->statusLine());
+    return QString::fromStdString(m_job.statusLine());
 }
 
 QString DownloadController::statusName(DownloadStatus status) {
     return QString::fromUtf8(downloadStatusName(status));
 }
 
-void DownloadController::check() {
-    if (!m_job->tick() && m_job->status() == DownloadStatus::Downloading) {
+void DownloadController::poll() {
+    if (m_run->poll() == DownloadRun::Poll::Ticked && m_job.status() == DownloadStatus::Downloading) {
         emitProgress();
     }
 }
 
-void DownloadController::pollEnd() {
-    if (m_job->endReached()) {
-        m_job->tick();
-    }
-}
-
 void DownloadController::emitProgress() {
-    const DownloadInfo info = m_job->info();
+    const DownloadInfo info = m_job.info();
     emit progressChanged(std::min(info.succeed + info.failed, m_maximum), m_maximum, statusLine());
 }
 
 void DownloadController::onJobFinished(bool userStopped, const QString& report) {
-    m_checkTimer.stop();
-    m_endPoll.stop();
+    m_poll.stop();
     emit statusChanged(DownloadStatus::Stopped);
     emitProgress();
     emit finished(userStopped);

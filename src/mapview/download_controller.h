@@ -12,10 +12,12 @@
 #include "core/area.h"
 #include "core/map_source.h"
 #include "download/download_job.h"
+#include "tasks/download_run.h"
 
 namespace korvane {
 
 class Settings;
+class TileUrlBuilder;
 class UserPrompts;
 
 // Lives on the GUI thread; every method is called there. The workers report on their own
@@ -29,10 +31,12 @@ public:
     static constexpr const char* kStopQuestion = "您要停止下载？";
     static constexpr const char* kCloseQuestion = "正在下载地图，您确定要关闭吗？";
 
-    // `settings` and `prompts` must outlive this object. Without `factory` the workers are
-    // TileDownloaders building their addresses from the built-in sources and the user's
-    // sources file (read once, here).
-    DownloadController(Settings& settings, UserPrompts& prompts, DownloadWorkerFactory factory = {},
+    // `settings` and `prompts` must outlive this object. The workers are TileDownloaders
+    // building their addresses with `urls`.
+    DownloadController(Settings& settings, UserPrompts& prompts, std::shared_ptr<const TileUrlBuilder> urls,
+                       QObject* parent = nullptr);
+    // The same over a run of the caller's (tests give it fake workers).
+    DownloadController(Settings& settings, UserPrompts& prompts, std::unique_ptr<DownloadRun> run,
                        QObject* parent = nullptr);
     // Stops the download (no report) and joins the workers.
     ~DownloadController() override;
@@ -57,7 +61,7 @@ public:
     // "下载中", "暂停" or "完毕".
     static QString statusName(DownloadStatus status);
     // The counters and pool, for reading.
-    const DownloadJob& job() const { return *m_job; }
+    const DownloadJob& job() const { return m_run->job(); }
 
 signals:
     // Every change of status; Downloading is sent before the first tile is asked for.
@@ -72,16 +76,15 @@ signals:
     void mergeRequested();
 
 private:
-    void check();
-    void pollEnd();
+    void poll();
     void onJobFinished(bool userStopped, const QString& report);
     void emitProgress();
 
     Settings& m_settings;
     UserPrompts& m_prompts;
-    std::unique_ptr<DownloadJob> m_job;
-    QTimer m_checkTimer;  // the 500 ms check
-    QTimer m_endPoll;     // ends a download as soon as its last tile is reported
+    std::unique_ptr<DownloadRun> m_run;
+    DownloadJob& m_job;
+    QTimer m_poll;  // drives the run's clock while downloading
     std::int64_t m_maximum = 0;
 };
 

@@ -24,7 +24,6 @@
 #include "config/app_folders.h"
 #include "config/download_log.h"
 #include "config/profile_text.h"
-#include "config/profiles.h"
 #include "config/settings.h"
 #include "core/error.h"
 #include "core/polyline.h"
@@ -37,11 +36,13 @@
 #include "mapview/map_host.h"
 #include "mapview/map_menu.h"
 #include "mapview/map_view.h"
-#include "mapview/message_box_prompts.h"
 #include "mapview/storage_panel.h"
 #include "mapview/task_panel.h"
 #include "mapview/window_texts.h"
 #include "mapview/zoom_level_panel.h"
+#include "tasks/engine_context.h"
+#include "tasks/task_service.h"
+#include "widgets/message_box_prompts.h"
 
 namespace korvane {
 namespace {
@@ -59,17 +60,19 @@ int settingIndex(std::string_view key) {
 
 }  // namespace
 
-MainWindow::MainWindow(Settings& settings, const QString& pageFolder, UserPrompts* prompts,
+MainWindow::MainWindow(EngineContext& engine, const QString& pageFolder, UserPrompts* prompts,
                        std::unique_ptr<DownloadController> controller, QWidget* parent)
-    : QMainWindow(parent), m_settings(settings) {
+    : QMainWindow(parent), m_settings(engine.settings()) {
+    Settings& settings = m_settings;
     if (prompts == nullptr) {
         m_ownPrompts = std::make_unique<MessageBoxPrompts>(this);
         prompts = m_ownPrompts.get();
     }
     m_prompts = prompts;
-    m_download =
-        controller ? std::move(controller) : std::make_unique<DownloadController>(settings, *m_prompts);
-    m_profiles = std::make_unique<Profiles>();
+    m_download = controller ? std::move(controller)
+                            : std::make_unique<DownloadController>(settings, *m_prompts, engine.urlBuilder());
+    m_taskService = std::make_unique<TaskService>();
+    m_task = std::make_unique<TaskProfile>();
 
     m_map = new MapView(settings, pageFolder, this);
     setCentralWidget(m_map);
@@ -109,7 +112,7 @@ MainWindow::MainWindow(Settings& settings, const QString& pageFolder, UserPrompt
     }
     updateMapDependentActions();
     try {
-        m_tasks->setNames(m_profiles->getNames());
+        m_tasks->setNames(m_taskService->names());
     } catch (const Error&) {
         // An unreadable profiles folder leaves the list empty.
     }
@@ -497,8 +500,8 @@ void MainWindow::openOutputFolder() {
 
 void MainWindow::openTaskFolder() {
     const QString sub = fromView(mapSource(m_mapType).tileFolder);
-    QString folder = QDir::cleanPath(m_profiles->directory() + sub);
-    if (m_profiles->directory().isEmpty() || !QDir(folder).exists()) {
+    QString folder = QDir::cleanPath(m_task->directory() + sub);
+    if (m_task->directory().isEmpty() || !QDir(folder).exists()) {
         folder = QDir::cleanPath(m_settings.text("OutPutDirectory") + sub);
         QDir().mkpath(folder);
     }
@@ -511,43 +514,52 @@ void MainWindow::openLogFile() {
         QDesktopServices::openUrl(QUrl::fromLocalFile(log));
 }
 
-bool MainWindow::saveTaskProfile() {
+std::optional<SavedTask> MainWindow::saveTaskProfile() {
     const QString name = m_tasks->taskName();
     if (name.isEmpty()) {
         m_prompts->showInformation(QStringLiteral("请填写任务名称。"));
         m_tasks->nameBox()->setFocus();
-        return false;
+        return std::nullopt;
     }
     const bool changed =
-        QString::compare(m_coordinateString, m_profiles->coordinates(), Qt::CaseInsensitive) != 0 ||
-        QString::compare(name, m_profiles->name(), Qt::CaseInsensitive) != 0;
+        QString::compare(m_coordinateString, m_task->coordinates(), Qt::CaseInsensitive) != 0 ||
+        QString::compare(name, m_task->name(), Qt::CaseInsensitive) != 0;
     const bool listed = m_tasks->names().contains(name, Qt::CaseInsensitive);
     if (changed && listed &&
         !m_prompts->askYesNo(QStringLiteral("任务名“%1”已经存在,要替换它吗?").arg(name))) {
-        return false;
+        return std::nullopt;
     }
-    m_profiles->setMapTypeIndex(ordinal(m_mapType));
-    m_profiles->setDirectory(m_settings.text("OutPutDirectory"));
-    m_profiles->setCoordinates(m_coordinateString);
-    m_profiles->setZoomLevels(m_zoomLevels->checkedLevels());
-    m_profiles->setName(name);
-    m_profiles->setFileName(QString());
-    m_profiles->setTileSize(tileSize(m_mapType, m_settings.boolValue("BigFontMode")));
-    m_profiles->setNoLabel(m_settings.boolValue("DownloadNoLabel"));
-    m_profiles->setTiandituIndex(m_settings.intValue("TiandituIndex"));
+    std::optional<SavedTask> saved;
     try {
-        m_profiles->save();
-        m_tasks->setNames(m_profiles->getNames());
+        saved = m_taskService->save(
+            {name, m_mapType, m_coordinateString, m_zoomLevels->checkedLevels(), std::nullopt}, m_settings);
+        *m_task = m_taskService->load(saved->fileName);
+        m_taskFile = saved->fileName;
+        m_tasks->setNames(m_taskService->names());
     } catch (const Error& e) {
         m_prompts->showInformation(QString::fromUtf8(e.what()));
-        return false;
+        return std::nullopt;
     }
     m_isRectangle = isRectangle(m_coordinateString.toStdString());
+    return saved;
+}
+
+bool MainWindow::hasAreaAndLevels() {
+    if (m_latLngs.empty()) {
+        m_prompts->showInformation(QStringLiteral("您未选择要下载的区域。"));
+        return false;
+    }
+    const ZoomLevelArray levels = m_zoomLevels->checkedLevels();
+    if (std::none_of(levels.begin(), levels.end(), [](bool on) { return on; })) {
+        m_prompts->showInformation(QStringLiteral("您未选择地图级别。"));
+        return false;
+    }
     return true;
 }
 
 void MainWindow::saveTask() {
-    saveTaskProfile();
+    if (hasAreaAndLevels())
+        saveTaskProfile();
 }
 
 void MainWindow::loadTask() {
@@ -555,20 +567,19 @@ void MainWindow::loadTask() {
     if (name.isEmpty())
         return;
     try {
-        m_profiles->setFileName(QString());
-        m_profiles->setName(name);
-        m_profiles->load();
+        *m_task = m_taskService->load(m_taskService->fileOf(name));
+        m_taskFile = m_taskService->fileOf(name);
     } catch (const Error& e) {
         m_prompts->showInformation(QString::fromUtf8(e.what()));
         return;
     }
-    m_zoomChoice = m_profiles->zoomLevels();
-    m_coordinateString = m_profiles->coordinates();
+    m_zoomChoice = m_task->zoomLevels();
+    m_coordinateString = m_task->coordinates();
     bool rectangle = false;
     m_latLngs = strToArray(m_coordinateString.toStdString(), &rectangle);
     m_isRectangle = isRectangle(m_coordinateString.toStdString());
     m_downloadPanel->setAreaChosen(!m_latLngs.empty());
-    if (const auto command = mapcommands::setCenterAndZoom(m_profiles->bookmark()))
+    if (const auto command = mapcommands::setCenterAndZoom(m_task->bookmark()))
         m_map->runJavaScript(*command);
     m_zoomLevels->setLevels(m_zoomChoice);
     m_coordinates->setText(m_coordinateString);
@@ -579,7 +590,7 @@ void MainWindow::loadTask() {
     } catch (const ConversionError&) {
         // A damaged area string shows nothing; the tiles are counted from what was read.
     }
-    if (const auto type = mapTypeFromOrdinal(m_profiles->mapTypeIndex()))
+    if (const auto type = mapTypeFromOrdinal(m_task->mapTypeIndex()))
         changeMapType(*type);
     updateZoomLevelRange();
     m_zoomLevels->setLevels(m_zoomChoice);
@@ -596,13 +607,13 @@ void MainWindow::deleteTask() {
     if (!m_prompts->askYesNoWarning(question, QStringLiteral("删除任务")))
         return;
     try {
-        m_profiles->setFileName(QString());
-        m_profiles->setName(name);
-        m_profiles->deleteProfile();
+        m_taskService->remove(name);
     } catch (const Error& e) {
         m_prompts->showInformation(QString::fromUtf8(e.what()));
         return;
     }
+    m_task->clear();
+    m_taskFile.clear();
     QStringList names = m_tasks->names();
     names.removeAll(name);
     m_tasks->setNames(names);
@@ -610,20 +621,14 @@ void MainWindow::deleteTask() {
 }
 
 void MainWindow::startDownload() {
-    if (m_latLngs.empty()) {
-        m_prompts->showInformation(QStringLiteral("您未选择要下载的区域。"));
+    if (!hasAreaAndLevels())
         return;
-    }
-    const ZoomLevelArray levels = m_zoomLevels->checkedLevels();
-    if (std::none_of(levels.begin(), levels.end(), [](bool on) { return on; })) {
-        m_prompts->showInformation(QStringLiteral("您未选择地图级别。"));
-        return;
-    }
     if (m_mapType == MapType::Baidu3D) {
         m_prompts->showInformation(QStringLiteral("百度三维地图不能下载，请选择其他地图类型。"));
         return;
     }
-    if (!saveTaskProfile())
+    const std::optional<SavedTask> saved = saveTaskProfile();
+    if (!saved)
         return;
     if (m_tasks->taskName().isEmpty()) {
         m_tasks->nameBox()->setFocus();
@@ -631,21 +636,12 @@ void MainWindow::startDownload() {
     }
     if (m_download->status() == DownloadStatus::Downloading)
         return;
-    m_zoomChoice = levels;
-    std::int64_t count = 0;
-    const TileBounds bounds = calculateTileBounds(
-        levels, m_latLngs, tilingFor(m_mapType, m_settings.intValue("TiandituIndex")), count);
+    m_zoomChoice = m_zoomLevels->checkedLevels();
     m_zoomLevels->setListEnabled(false);
     // "查看下载日志" and a click on the progress bar open this download's log.
     const QString log = taskLogFileName(m_tasks->taskName());
     m_settings.setText("LogFileName", log);
-    m_download->start(bounds, count, m_mapType, log);
-    m_profiles->setTileBounds(bounds);
-    try {
-        m_profiles->save();
-    } catch (const Error& e) {
-        m_prompts->showInformation(QString::fromUtf8(e.what()));
-    }
+    m_download->start(saved->bounds, saved->count, m_mapType, log);
 }
 
 void MainWindow::onDownloadStatus(DownloadStatus status) {
@@ -660,7 +656,7 @@ void MainWindow::onDownloadProgress(qint64 position, qint64 maximum, const QStri
 }
 
 void MainWindow::offerMerge() {
-    m_settings.setText("CombineImageSourceDir", m_profiles->fileName());
+    m_settings.setText("CombineImageSourceDir", m_taskFile);
     m_prompts->showInformation(QStringLiteral("地图拼接窗口尚未提供，请使用 korvane-cli merge 拼接地图。"));
 }
 

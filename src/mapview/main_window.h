@@ -2,14 +2,16 @@
 // The program's main window: the map in the centre, the left column of category panels
 // (area, zoom levels, tasks, folder, download, regions), the menus and the status bar.
 #include <memory>
+#include <optional>
 
 #include <QMainWindow>
 
-#include "app/application_title.h"
 #include "core/area.h"
 #include "core/map_source.h"
 #include "download/download_job.h"
 #include "mapview/download_controller.h"
+#include "tasks/task_service.h"
+#include "widgets/application_title.h"
 
 class QAction;
 class QLabel;
@@ -20,10 +22,11 @@ namespace korvane {
 class CoordinatePanel;
 class DownloadController;
 class DownloadPanel;
+class EngineContext;
 class MainStatusBar;
 class MapMenu;
 class MapView;
-class Profiles;
+class TaskProfile;
 class Settings;
 class StoragePanel;
 class TaskPanel;
@@ -33,10 +36,10 @@ class ZoomLevelPanel;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // `settings` must outlive the window; `pageFolder`: where the map page is unpacked.
+    // `engine` must outlive the window; `pageFolder`: where the map page is unpacked.
     // `prompts`: how the window asks and tells the user (message boxes when null).
     // `controller`: the download side (one on real download workers when null).
-    MainWindow(Settings& settings, const QString& pageFolder, UserPrompts* prompts = nullptr,
+    MainWindow(EngineContext& engine, const QString& pageFolder, UserPrompts* prompts = nullptr,
                std::unique_ptr<DownloadController> controller = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -91,12 +94,18 @@ private:
     void onDownloadStatus(DownloadStatus status);
     void onDownloadProgress(qint64 position, qint64 maximum, const QString& caption);
     void offerMerge();
-    bool saveTaskProfile();
+    // Saves the task of the name box, the map, the area and the checked levels; tells the
+    // user why when it cannot.
+    std::optional<SavedTask> saveTaskProfile();
+    // Tells the user when no area or no zoom level is chosen.
+    bool hasAreaAndLevels();
 
     Settings& m_settings;
     std::unique_ptr<UserPrompts> m_ownPrompts;
     UserPrompts* m_prompts = nullptr;
-    std::unique_ptr<Profiles> m_profiles;
+    std::unique_ptr<TaskService> m_taskService;
+    std::unique_ptr<TaskProfile> m_task;  // the task last saved or loaded
+    QString m_taskFile;                   // its profile file
     std::unique_ptr<DownloadController> m_download;
     MapView* m_map = nullptr;
     MapMenu* m_mapMenu = nullptr;

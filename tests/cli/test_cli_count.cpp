@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli_runner.h"
+#include "support/cli_runner.h"
 
 namespace korvane::cli {
 namespace {

@@ -18,12 +18,12 @@
 
 #include "../download/fake_tile_proxy.h"
 #include "cli/cli.h"
-#include "cli_runner.h"
+#include "config/profile_store.h"
 #include "config/profile_text.h"
-#include "config/profiles.h"
 #include "core/area.h"
 #include "download/image_check.h"
 #include "download/tile_downloader.h"
+#include "support/cli_runner.h"
 
 namespace korvane::cli {
 namespace {
@@ -124,9 +124,7 @@ TEST(CliDownload, BadInputIsOneLineOnStderrAndExitTwo) {
         const std::string errors = err.str();
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
-    Profiles profiles;
-    profiles.setName("cli-dl-bad");
-    EXPECT_FALSE(QFileInfo::exists(profiles.fileName()));
+    EXPECT_FALSE(QFileInfo::exists(ProfileStore().fileName("cli-dl-bad")));
 }
 
 TEST_F(CliDownloadTest, DownloadsEveryTileOnceAndARepeatedRunRequestsNothing) {
@@ -144,15 +142,14 @@ TEST_F(CliDownloadTest, DownloadsEveryTileOnceAndARepeatedRunRequestsNothing) {
     for (const Tile& tile : tiles) {
         EXPECT_EQ(readFile(tilePath(tile)), tinyPng()) << tilePath(tile);
     }
-    Profiles profiles;
-    profiles.setName("cli-dl-small");
-    profiles.load();
+    const QString file = ProfileStore().fileName("cli-dl-small");
+    const TaskProfile profiles = ProfileStore::load(file);
     EXPECT_EQ(profiles.mapTypeIndex(), 5);
     EXPECT_EQ(profiles.directory(), output.path());
     EXPECT_EQ(tileBoundsToStr(profiles.tileBounds()), "10,437,438,824,826");
 
     // Again by name and by file: the tiles are in the folder.
-    for (const std::string& task : {std::string("cli-dl-small"), profiles.fileName().toStdString()}) {
+    for (const std::string& task : {std::string("cli-dl-small"), file.toStdString()}) {
         std::vector<std::string> args = {"download", "--task", task, "--merge", "tif"};
         const std::vector<std::string> rest = common();
         args.insert(args.end(), rest.begin(), rest.end());

@@ -11,9 +11,9 @@
 #include <QFile>
 
 #include "cli/cli.h"
-#include "cli_runner.h"
 #include "config/settings.h"
 #include "platform/secret_store.h"
+#include "support/cli_runner.h"
 
 namespace korvane::cli {
 namespace {

@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 
 #include "cli/cli.h"
-#include "cli_runner.h"
 #include "config/app_folders.h"
-#include "config/profiles.h"
+#include "config/profile_store.h"
+#include "support/cli_runner.h"
 
 namespace korvane::cli {
 namespace {
@@ -82,11 +82,11 @@ TEST(CliTask, SaveStoresTheFieldsOfTheMapTheAreaAndTheSettings) {
 
 TEST(CliTask, ShowPrintsTheLinesOfANamedFileInFileOrder) {
     const QTemporaryDir dir;
-    Profiles profiles(dir.path());
-    profiles.setName("elsewhere");
-    profiles.setBookmark("1,2,3");
-    profiles.setDirectory("/d/→路线");
-    profiles.save();
+    TaskProfile profile;
+    profile.setName("elsewhere");
+    profile.setBookmark("1,2,3");
+    profile.setDirectory("/d/→路线");
+    ProfileStore(dir.path()).save(profile);
     const CliRun shown = run({"task", "show", dir.filePath("elsewhere.vpx").toStdString()});
     ASSERT_EQ(shown.status, kExitOk) << shown.err;
     const std::vector<std::string> shownLines = lines(shown.out);
@@ -98,17 +98,15 @@ TEST(CliTask, ShowPrintsTheLinesOfANamedFileInFileOrder) {
 }
 
 TEST(CliTask, SavingAnExistingTaskKeepsItsBookmarkAndTileType) {
-    Profiles profiles;
-    profiles.setName("cli-existing");
-    profiles.setBookmark("39.9,116.4,8");
-    profiles.setTileType(TileType::TMS);
-    profiles.save();
+    TaskProfile profile;
+    profile.setName("cli-existing");
+    profile.setBookmark("39.9,116.4,8");
+    profile.setTileType(TileType::TMS);
+    ProfileStore().save(profile);
     const CliRun saved =
         run({"task", "save", "--name", "cli-existing", "--map", "5", "--area", kArea, "--zooms", "12"});
     ASSERT_EQ(saved.status, kExitOk) << saved.err;
-    Profiles read;
-    read.setName("cli-existing");
-    read.load();
+    const TaskProfile read = ProfileStore::load(ProfileStore().fileName("cli-existing"));
     EXPECT_EQ(read.bookmark(), "39.9,116.4,8");
     EXPECT_EQ(read.tileType(), TileType::TMS);
     EXPECT_EQ(read.coordinates().toStdString(), kArea);

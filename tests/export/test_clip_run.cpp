@@ -12,6 +12,7 @@
 
 #include "cli/cli.h"
 #include "export/clip_run.h"
+#include "support/cli_runner.h"
 
 namespace korvane {
 namespace {
@@ -158,28 +159,18 @@ TEST_F(ClipRunTest, CancelledClipLeavesNothing) {
     EXPECT_TRUE(QDir(m_temp).isEmpty());
 }
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun runCli(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = cli::runCli(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using cli::testing::CliRun;
 
 TEST_F(ClipRunTest, CommandLinePrintsTheOutputOrFails) {
     const std::string image = m_image.toStdString();
     const std::string cutline = m_cutline.toStdString();
-    const CliRun ok = runCli({"clip", "--image", image, "--cutline", cutline, "--background", "#FF0010"});
+    const CliRun ok =
+        cli::testing::run({"clip", "--image", image, "--cutline", cutline, "--background", "#FF0010"});
     EXPECT_EQ(ok.status, cli::kExitOk) << ok.err;
     EXPECT_EQ(ok.out, clipOutputFileName(m_image).toStdString() + "\n");
     EXPECT_EQ(pixel(clipOutputFileName(m_image), 48, 48), "255 0 16");
 
-    const CliRun failed = runCli({"clip", "--image", image, "--cutline", image});
+    const CliRun failed = cli::testing::run({"clip", "--image", image, "--cutline", image});
     EXPECT_EQ(failed.status, cli::kExitFailure);
     EXPECT_NE(failed.err.find("gdalwarp failed"), std::string::npos) << failed.err;
 
@@ -192,7 +183,7 @@ TEST_F(ClipRunTest, CommandLinePrintsTheOutputOrFails) {
         {"clip", "--image", image, "--cutline", cutline, "extra"},
     };
     for (const auto& args : bad) {
-        const CliRun result = runCli(args);
+        const CliRun result = cli::testing::run(args);
         EXPECT_EQ(result.status, cli::kExitUsage) << args.back();
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }

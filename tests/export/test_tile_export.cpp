@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 
 #include "cli/cli.h"
-#include "config/profiles.h"
+#include "config/profile_store.h"
 #include "config/sqlite.h"
 #include "core/error.h"
 #include "core/tile_math.h"
@@ -24,6 +24,7 @@
 #include "export/google_earth_export.h"
 #include "export/tile_decoder.h"
 #include "export/tile_run.h"
+#include "support/cli_runner.h"
 #include "tile_cache_fixture.h"
 
 namespace korvane {
@@ -532,33 +533,25 @@ TEST_F(ExportFixture, ArcGisCacheHoldsTilesUnderHexPathsAndDescribesEveryLevel) 
     EXPECT_FALSE(QDir(root + "_alllayers/L06").exists());  // no tiles cached at level 6
 }
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using cli::testing::CliRun;
 
 CliRun runExport(const std::vector<std::string>& args) {
-    std::vector<std::string> all{"export"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = cli::runCli(all, out, err);
-    return {status, out.str(), err.str()};
+    return cli::testing::run("export", args);
 }
 
 TEST_F(ExportFixture, CliExportsATaskAndChecksItsArguments) {
     const MergeTask t = task(MapType::GoogleRoadMap, areaOf(kCorners, 5), {5});
     putTiles(t, 5);
-    Profiles profiles(m_dir.path() + "/profiles");
+    ProfileStore store(m_dir.path() + "/profiles");
+    TaskProfile profiles;
     profiles.setName("demo");
     profiles.setDirectory(m_tiles);
     profiles.setCoordinates(t.coordinates);
     profiles.setMapTypeIndex(ordinal(MapType::GoogleRoadMap));
     profiles.setTileSize(kTile);
     profiles.setZoomLevels(t.zoomLevels);
-    profiles.save();
-    const std::string file = profiles.fileName().toStdString();
+    store.save(profiles);
+    const std::string file = store.fileName(profiles.name()).toStdString();
     const std::string out = m_out.toStdString();
 
     struct Ok {
@@ -607,7 +600,7 @@ TEST_F(ExportFixture, CliExportsATaskAndChecksItsArguments) {
 
     // A task without an area fails its export (status 1), it is no bad command line.
     profiles.setCoordinates("");
-    profiles.save();
+    store.save(profiles);
     const CliRun noArea = runExport({"--task", file, "--format", "mbtiles", "--out", out});
     EXPECT_EQ(noArea.status, cli::kExitFailure) << noArea.err;
     EXPECT_NE(noArea.err.find("the task has no area"), std::string::npos) << noArea.err;

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 
 #include "cli/cli.h"
-#include "config/profiles.h"
+#include "config/profile_store.h"
 #include "core/error.h"
 #include "core/tile_math.h"
 #include "download/tile_downloader.h"
@@ -21,6 +21,7 @@
 #include "export/georeference.h"
 #include "export/tile_decoder.h"
 #include "export/tile_run.h"
+#include "support/cli_runner.h"
 #include "tile_cache_fixture.h"
 
 namespace korvane {
@@ -630,24 +631,16 @@ TEST(MergeSource, TilingOfTheRangeAndVertexTiles) {
 }
 
 // korvane-cli merge, in-process.
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using cli::testing::CliRun;
 
 CliRun runMerge(const std::vector<std::string>& args) {
-    std::vector<std::string> all{"merge"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = cli::runCli(all, out, err);
-    return {status, out.str(), err.str()};
+    return cli::testing::run("merge", args);
 }
 
 TEST_F(MergeFixture, CliMergesATaskAndChecksItsArguments) {
     putTiles(MapType::GoogleRoadMap, kZ, 20, 11, 22, 12);
-    Profiles profiles(m_dir.path() + "/profiles");
+    ProfileStore store(m_dir.path() + "/profiles");
+    TaskProfile profiles;
     profiles.setName("demo");
     profiles.setDirectory(m_tiles);
     profiles.setCoordinates(areaOf(kCorners, kZ));
@@ -656,8 +649,8 @@ TEST_F(MergeFixture, CliMergesATaskAndChecksItsArguments) {
     ZoomLevelArray levels{};
     levels[kZ] = true;
     profiles.setZoomLevels(levels);
-    profiles.save();
-    const std::string file = profiles.fileName().toStdString();
+    store.save(profiles);
+    const std::string file = store.fileName(profiles.name()).toStdString();
     const std::string out = m_out.toStdString();
 
     const CliRun ok =
@@ -693,7 +686,8 @@ TEST_F(MergeFixture, CliMergesATaskAndChecksItsArguments) {
 }
 
 TEST_F(MergeFixture, CliReportsAFailedLevel) {
-    Profiles profiles(m_dir.path() + "/profiles");
+    ProfileStore store(m_dir.path() + "/profiles");
+    TaskProfile profiles;
     profiles.setName("wide");
     profiles.setDirectory(m_tiles);
     profiles.setCoordinates("-100,10,100,10.001");
@@ -702,9 +696,9 @@ TEST_F(MergeFixture, CliReportsAFailedLevel) {
     ZoomLevelArray levels{};
     levels[13] = true;
     profiles.setZoomLevels(levels);
-    profiles.save();
-    const CliRun run = runMerge(
-        {"--task", profiles.fileName().toStdString(), "--format", "jpg", "--out", m_out.toStdString()});
+    store.save(profiles);
+    const CliRun run = runMerge({"--task", store.fileName(profiles.name()).toStdString(), "--format", "jpg",
+                                 "--out", m_out.toStdString()});
     EXPECT_EQ(run.status, cli::kExitFailure);
     EXPECT_NE(run.err.find("图片太大了，JPG不支持，请用GeoTif格式！"), std::string::npos) << run.err;
 }

@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "mapview/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 namespace korvane::testutil {
 

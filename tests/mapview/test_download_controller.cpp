@@ -15,8 +15,9 @@
 #include "fake_prompts.h"
 #include "mapview/download_controller.h"
 #include "mapview/download_panel.h"
-#include "mapview/user_prompts.h"
 #include "platform/secret_store.h"
+#include "tasks/engine_context.h"
+#include "widgets/user_prompts.h"
 
 using namespace korvane;
 using testutil::FakeAnswer;
@@ -34,6 +35,13 @@ using testutil::FakePrompts;
 
 using testutil::tilesOf;
 
+// Fake workers from `factory`; without one, real workers on the built-in sources and the
+// test's sources file.
+std::unique_ptr<DownloadRun> makeRun(DownloadWorkerFactory factory) {
+    return factory ? std::make_unique<DownloadRun>(std::move(factory))
+                   : std::make_unique<DownloadRun>(EngineContext::userUrlBuilder({}));
+}
+
 // A controller and its panel over a private tile folder, fetching through a private fake server.
 struct Rig {
     QTemporaryDir dir;
@@ -49,7 +57,8 @@ struct Rig {
     TileBounds bounds{};
     std::int64_t count = 0;
 
-    explicit Rig(DownloadWorkerFactory factory = {}) : controller(settings, prompts, std::move(factory)) {
+    explicit Rig(DownloadWorkerFactory factory = {})
+        : controller(settings, prompts, makeRun(std::move(factory))) {
         settings.setText("OutPutDirectory", tileFolder());
         settings.setText("ProxyType", "2");
         settings.setText("ProxyHost", "127.0.0.1");

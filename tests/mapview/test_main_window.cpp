@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "../download/fake_tile_proxy.h"
-#include "config/profiles.h"
+#include "config/profile_store.h"
 #include "config/settings.h"
 #include "fake_prompts.h"
 #include "mapview/coordinate_panel.h"
@@ -22,6 +22,9 @@
 #include "mapview/tile_scheme_handler.h"
 #include "mapview/zoom_level_panel.h"
 #include "platform/secret_store.h"
+#include "support/cli_runner.h"
+#include "tasks/engine_context.h"
+#include "tasks/task_service.h"
 
 using namespace korvane;
 
@@ -37,9 +40,15 @@ class MainWindowTest : public QObject {
 
     QTemporaryDir m_dir;
     std::unique_ptr<testutil::FakeTileProxy> m_proxy;
-    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<EngineContext> m_engine;
+    Settings* m_settings = nullptr;
     testutil::FakePrompts m_prompts;
     std::unique_ptr<MainWindow> m_window;
+
+    static QByteArray readFile(const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     QPushButton* button(const char* name) const { return m_window->findChild<QPushButton*>(name); }
 
@@ -63,9 +72,11 @@ class MainWindowTest : public QObject {
 private slots:
     void init() {
         // Task profiles of an earlier run would make every save ask before replacing.
-        QDir(Profiles().folder()).removeRecursively();
+        QDir(ProfileStore().folder()).removeRecursively();
         m_proxy = std::make_unique<testutil::FakeTileProxy>();
-        m_settings = std::make_unique<Settings>(QString(), makeMemorySecretStore());
+        m_engine = std::make_unique<EngineContext>(
+            std::make_unique<Settings>(QString(), makeMemorySecretStore()), EngineContext::ProblemReporter());
+        m_settings = &m_engine->settings();
         m_settings->setText("OutPutDirectory", m_dir.path() + "/tiles");
         m_settings->setText("MapTypeIndex", QString::number(ordinal(MapType::GoogleRoadMap)));
         m_settings->setText("ProxyType", "2");
@@ -74,7 +85,7 @@ private slots:
         m_settings->setText("DownloadDelay", "0");
         m_settings->setText("MaxThread", "2");
         m_prompts = testutil::FakePrompts();
-        m_window = std::make_unique<MainWindow>(*m_settings, m_dir.path() + "/runtime", &m_prompts);
+        m_window = std::make_unique<MainWindow>(*m_engine, m_dir.path() + "/runtime", &m_prompts);
         m_window->show();
         QSignalSpy loaded(m_window->mapView(), &MapView::pageLoaded);
         QVERIFY(loaded.wait(30000));
@@ -183,14 +194,14 @@ private slots:
         QVERIFY(!button("btnPause")->isEnabled());
         QVERIFY(m_window->zoomLevelPanel()->levelBox(9)->isEnabledTo(m_window->zoomLevelPanel()));
         // The task was saved with the bounds the download used.
-        Profiles profiles;
-        profiles.load(profiles.folder() + "window-download.vpx");
+        const TaskProfile profiles = ProfileStore::load(ProfileStore().folder() + "window-download.vpx");
         QCOMPARE(profiles.coordinates(), kArea);
         QVERIFY(profiles.tileBounds()[10].checked);
     }
 
     void stopShowsNoReportAndClosingAsksOnlyWhileDownloading() {
-        m_proxy->setDefaultAnswer(testutil::FakeAnswer::image(testutil::tinyPng()).slow(std::chrono::milliseconds(400)));
+        m_proxy->setDefaultAnswer(
+            testutil::FakeAnswer::image(testutil::tinyPng()).slow(std::chrono::milliseconds(400)));
         chooseArea(kArea, {12, 13});
         m_window->taskPanel()->setTaskName("window-stop");
         button("btnStart")->click();
@@ -232,6 +243,32 @@ private slots:
         QCOMPARE(m_prompts.calls.last(), QStringLiteral("warn:您是否要删除下载任务“to-delete”?\r\r删除后,"
                                                         "与之对应的地图瓦件将无法做拼接合并等处理。"));
         QVERIFY(!m_window->taskPanel()->names().contains("to-delete"));
+    }
+
+    // The window and korvane-cli save through one service: the same task gives the same file,
+    // including the tile path style and the bookmark at the area's centre.
+    void windowAndCommandLineSaveTheSameTaskFile() {
+        const QString tiles = m_dir.path() + "/tiles";
+        m_settings->setText("TilePathStyleIndex", "1");
+        m_settings->setText("DownloadNoLabel", "true");
+        chooseArea(kArea, {9, 10});
+        m_window->taskPanel()->setTaskName("same-task");
+        m_window->saveTask();
+        QVERIFY2(m_prompts.calls.isEmpty(), qPrintable(m_prompts.calls.join('|')));
+        const QString file = TaskService().fileOf("same-task");
+        const QByteArray fromWindow = readFile(file);
+        QVERIFY(!fromWindow.isEmpty());
+        QVERIFY(QFile::remove(file));
+
+        const cli::testing::CliRun saved = cli::testing::run(
+            {"task", "save", "--name", "same-task", "--map", std::to_string(ordinal(MapType::GoogleRoadMap)),
+             "--area", kArea.toStdString(), "--zooms", "9,10", "--dir", tiles.toStdString(), "--set",
+             "TilePathStyleIndex=1", "--set", "DownloadNoLabel=true"});
+        QCOMPARE(saved.status, cli::kExitOk);
+        QCOMPARE(readFile(file), fromWindow);
+        const TaskProfile profile = TaskService().load(file);
+        QCOMPARE(profile.tilePathStyleIndex(), 1);
+        QCOMPARE(profile.bookmark(), QStringLiteral("30.45,110.45,9"));
     }
 
     void savingOverAListedTaskAsks() {

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 
 class QCheckBox;
 class QLabel;

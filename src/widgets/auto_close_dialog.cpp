@@ -1,4 +1,4 @@
-#include "app/auto_close_dialog.h"
+#include "widgets/auto_close_dialog.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

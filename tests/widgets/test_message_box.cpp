@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "app/auto_close_dialog.h"
-#include "app/message_box.h"
 #include "modal_helper.h"
+#include "widgets/auto_close_dialog.h"
+#include "widgets/message_box.h"
 
 using korvane::testing::clickButton;
 using korvane::testing::finishBox;

@@ -1,8 +1,8 @@
-#include "mapview/message_box_prompts.h"
+#include "widgets/message_box_prompts.h"
 
-#include "app/message_box.h"
-#include "app/power_off_countdown.h"
 #include "platform/power_control.h"
+#include "widgets/message_box.h"
+#include "widgets/power_off_countdown.h"
 
 namespace korvane {
 

@@ -2,9 +2,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/power_off_countdown.h"
 #include "modal_helper.h"
 #include "platform/power_control.h"
+#include "widgets/power_off_countdown.h"
 
 using korvane::testing::finishBox;
 using korvane::testing::whenModalShown;

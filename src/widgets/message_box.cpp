@@ -1,6 +1,6 @@
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 
-#include "app/application_title.h"
+#include "widgets/application_title.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/power_off_countdown.h"
+#include "widgets/power_off_countdown.h"
 
 #include "platform/power_control.h"
 

@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 
 namespace korvane {
 

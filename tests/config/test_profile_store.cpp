@@ -6,13 +6,14 @@
 #include <QTemporaryDir>
 
 #include "config/app_folders.h"
+#include "config/profile_store.h"
 #include "config/profile_text.h"
-#include "config/profiles.h"
+#include "core/error.h"
 
 namespace korvane {
 namespace {
 
-class ProfilesTest : public ::testing::Test {
+class ProfileStoreTest : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
@@ -34,7 +35,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    Profiles m_profiles{m_dir.path()};
+    ProfileStore m_store{m_dir.path()};
+    TaskProfile m_profiles;
 };
 
 TileBounds sampleBounds() {
@@ -45,7 +47,7 @@ TileBounds sampleBounds() {
     return bounds;
 }
 
-void fillEveryField(Profiles& p, const QString& text) {
+void fillEveryField(TaskProfile& p, const QString& text) {
     p.setName(text);
     p.setBookmark("25.21969," + text + ",12");
     p.setMapTypeIndex(48);
@@ -62,7 +64,7 @@ void fillEveryField(Profiles& p, const QString& text) {
     p.setTilePathStyleIndex(1);
 }
 
-void expectSameStoredFields(const Profiles& read, const Profiles& written) {
+void expectSameStoredFields(const TaskProfile& read, const TaskProfile& written) {
     EXPECT_EQ(read.name(), written.name());
     EXPECT_EQ(read.bookmark(), written.bookmark());
     EXPECT_EQ(read.mapTypeIndex(), written.mapTypeIndex());
@@ -89,29 +91,23 @@ void expectSameStoredFields(const Profiles& read, const Profiles& written) {
     }
 }
 
-TEST_F(ProfilesTest, SaveThenLoadGivesBackEveryStoredField) {
+TEST_F(ProfileStoreTest, SaveThenLoadGivesBackEveryStoredField) {
     // "→" turns into a lone surrogate when complemented, "✈⌚" into a valid surrogate pair, and
     // the emoji's surrogate pair into two ordinary characters.
     for (const QString& text : {QString("plain"), QString::fromUtf8("→路线😀"), QString::fromUtf8("⌚✈⌚⟿ ⁂")}) {
         SCOPED_TRACE(text.toStdString());
         fillEveryField(m_profiles, text);
-        m_profiles.save();
+        m_store.save(m_profiles);
         EXPECT_TRUE(QFileInfo::exists(path(text + ".vpx")));
 
-        Profiles read(m_dir.path());
-        read.setName(text);
-        read.load();
+        const TaskProfile read = ProfileStore::load(m_store.fileName(text));
         expectSameStoredFields(read, m_profiles);
-
-        Profiles byFile(m_dir.path());
-        byFile.load(path(text + ".vpx"));
-        expectSameStoredFields(byFile, m_profiles);
     }
 }
 
-TEST_F(ProfilesTest, FileIsByteOrderMarkThenComplementedLinesInFixedOrderEndingInCrLf) {
+TEST_F(ProfileStoreTest, FileIsByteOrderMarkThenComplementedLinesInFixedOrderEndingInCrLf) {
     fillEveryField(m_profiles, QString::fromUtf8("任务"));
-    m_profiles.save();
+    m_store.save(m_profiles);
     QByteArray bytes = readBytes(path(QString::fromUtf8("任务.vpx")));
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     ASSERT_TRUE(bytes.endsWith("\r\n"));
@@ -145,20 +141,20 @@ TEST_F(ProfilesTest, FileIsByteOrderMarkThenComplementedLinesInFixedOrderEndingI
     EXPECT_EQ(restored, expected);
 }
 
-TEST_F(ProfilesTest, CharactersThatComplementToLoneSurrogatesAreWrittenAsWtf8) {
+TEST_F(ProfileStoreTest, CharactersThatComplementToLoneSurrogatesAreWrittenAsWtf8) {
     m_profiles.setName("arrow");
     m_profiles.setBookmark(QString::fromUtf8("→"));  // U+2192, complemented U+DE6D
-    m_profiles.save();
+    m_store.save(m_profiles);
     const QByteArray bytes = readBytes(path("arrow.vpx"));
     EXPECT_TRUE(bytes.contains("\xED\xB9\xAD\r\n")) << bytes.toHex().toStdString();
     EXPECT_FALSE(bytes.contains("\xEF\xBF\xBD")) << "nothing replaced";
 }
 
-TEST_F(ProfilesTest, KeysIgnoreCaseAndTheFirstLineOfAKeyWins) {
+TEST_F(ProfileStoreTest, KeysIgnoreCaseAndTheFirstLineOfAKeyWins) {
     writeProfile("keys", {"zooms=4,6", "mapTYPEid=7", "ZOOMS=9", "MapTypeId=9", "directory=/first",
                           "Directory=/second", "Unknown=1", "no equals sign", "TILEBOUNDS=5,1,2,3,4",
                           "coordinates=1=2"});
-    m_profiles.load(path("keys.vpx"));
+    m_profiles = ProfileStore::load(path("keys.vpx"));
     EXPECT_EQ(m_profiles.mapTypeIndex(), 7);
     EXPECT_EQ(zoomLevelArrayToStr(m_profiles.zoomLevels()), "4,6");
     EXPECT_EQ(m_profiles.directory(), "/first");
@@ -167,7 +163,7 @@ TEST_F(ProfilesTest, KeysIgnoreCaseAndTheFirstLineOfAKeyWins) {
     EXPECT_EQ(m_profiles.name(), "keys");
 }
 
-TEST_F(ProfilesTest, MissingAndNonNumericValuesReadAsTheirDefaults) {
+TEST_F(ProfileStoreTest, MissingAndNonNumericValuesReadAsTheirDefaults) {
     const struct {
         QStringList lines;
         int mapType;
@@ -201,7 +197,7 @@ TEST_F(ProfilesTest, MissingAndNonNumericValuesReadAsTheirDefaults) {
         // Every field holds something else first: a key missing from the file resets it.
         fillEveryField(m_profiles, "before");
         writeProfile("defaults", row.lines);
-        m_profiles.load(path("defaults.vpx"));
+        m_profiles = ProfileStore::load(path("defaults.vpx"));
         EXPECT_EQ(m_profiles.mapTypeIndex(), row.mapType);
         EXPECT_EQ(m_profiles.tileSize(), row.tileSize);
         EXPECT_EQ(m_profiles.tileType(), row.tileType);
@@ -214,64 +210,53 @@ TEST_F(ProfilesTest, MissingAndNonNumericValuesReadAsTheirDefaults) {
     }
 }
 
-TEST_F(ProfilesTest, LoadingAMissingFileChangesNothing) {
-    fillEveryField(m_profiles, "kept");
-    Profiles before(m_dir.path());
-    fillEveryField(before, "kept");
-    m_profiles.load(path("absent.vpx"));
-    expectSameStoredFields(m_profiles, before);
-    m_profiles.setName("absent");
-    m_profiles.load();
-    EXPECT_EQ(m_profiles.bookmark(), before.bookmark());
-    EXPECT_EQ(m_profiles.mapTypeIndex(), 48);
+TEST_F(ProfileStoreTest, LoadingAMissingFileIsAnIoError) {
+    EXPECT_THROW(ProfileStore::load(path("absent.vpx")), IoError);
 }
 
-TEST_F(ProfilesTest, NameComesFromTheFileNameWithoutItsExtension) {
+TEST_F(ProfileStoreTest, NameComesFromTheFileNameWithoutItsExtension) {
     fillEveryField(m_profiles, "x");
-    m_profiles.setFileName(path("a.b.c.vpx"));
-    m_profiles.save();
-    Profiles read(m_dir.path());
-    read.load(path("a.b.c.vpx"));
-    EXPECT_EQ(read.name(), "a.b.c");
+    ProfileStore::save(m_profiles, path("a.b.c.vpx"));
+    EXPECT_EQ(ProfileStore::load(path("a.b.c.vpx")).name(), "a.b.c");
 }
 
-TEST_F(ProfilesTest, EmptyNameSavesTheDefaultProfile) {
+TEST_F(ProfileStoreTest, EmptyNameSavesTheDefaultProfile) {
     m_profiles.setName("");
     m_profiles.setMapTypeIndex(5);
-    EXPECT_EQ(m_profiles.fileName(), m_profiles.folder() + "DefaultProfile.vpx");
-    m_profiles.save();
-    Profiles read(m_dir.path());
-    read.load(path("DefaultProfile.vpx"));
+    EXPECT_EQ(m_store.fileName(""), m_store.folder() + "DefaultProfile.vpx");
+    m_store.save(m_profiles);
+    const TaskProfile read = ProfileStore::load(path("DefaultProfile.vpx"));
     EXPECT_EQ(read.name(), "DefaultProfile");
     EXPECT_EQ(read.mapTypeIndex(), 5);
 }
 
-TEST_F(ProfilesTest, SaveReplacesTheFileAndLeavesNoTemporaryFiles) {
+TEST_F(ProfileStoreTest, SaveReplacesTheFileAndLeavesNoTemporaryFiles) {
     fillEveryField(m_profiles, "again");
-    m_profiles.save();
+    m_store.save(m_profiles);
     m_profiles.setDirectory("/short");
     m_profiles.setBookmark("");
-    m_profiles.save();
-    Profiles read(m_dir.path());
-    read.load(path("again.vpx"));
+    m_store.save(m_profiles);
+    const TaskProfile read = ProfileStore::load(path("again.vpx"));
     EXPECT_EQ(read.directory(), "/short");
     EXPECT_EQ(read.bookmark(), "");
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"again.vpx"});
 }
 
-TEST_F(ProfilesTest, DeleteRemovesTheProfileOnlyAndClearsIt) {
+TEST_F(ProfileStoreTest, RemoveDeletesTheProfileOnlyAndClearEmptiesTheTaskFields) {
     const QString tiles = path("tiles/GoogleMap/10");
     ASSERT_TRUE(QDir().mkpath(tiles));
     writeBytes(tiles + "/1.png", "png");
     ASSERT_TRUE(QDir().mkpath(path("job")));  // a folder named like the task, beside its file
     fillEveryField(m_profiles, "job");
     m_profiles.setDirectory(path("tiles"));
-    m_profiles.save();
+    m_store.save(m_profiles);
 
-    m_profiles.deleteProfile();
+    m_store.remove("job");
     EXPECT_FALSE(QFileInfo::exists(path("job.vpx")));
     EXPECT_TRUE(QFileInfo::exists(tiles + "/1.png"));
     EXPECT_TRUE(QFileInfo(path("job")).isDir());
+
+    m_profiles.clear();
     EXPECT_EQ(m_profiles.name(), "");
     EXPECT_EQ(m_profiles.directory(), "");
     EXPECT_EQ(m_profiles.coordinates(), "");
@@ -279,11 +264,10 @@ TEST_F(ProfilesTest, DeleteRemovesTheProfileOnlyAndClearsIt) {
     EXPECT_EQ(m_profiles.tileSize(), 512) << "clearing keeps the other fields";
     EXPECT_EQ(zoomLevelArrayToStr(m_profiles.zoomLevels()), "0,10,12,21");
 
-    m_profiles.setName("never-saved");
-    EXPECT_NO_THROW(m_profiles.deleteProfile());
+    EXPECT_NO_THROW(m_store.remove("never-saved"));
 }
 
-TEST_F(ProfilesTest, UnsafeNamesAreRefusedBeforeAnyFileIsTouched) {
+TEST_F(ProfileStoreTest, UnsafeNamesAreRefusedBeforeAnyFileIsTouched) {
     const QTemporaryDir outside;
     const QString escape = QDir(m_dir.path()).relativeFilePath(outside.filePath("escape"));
     writeBytes(outside.filePath("victim.vpx"), "keep");
@@ -293,33 +277,32 @@ TEST_F(ProfilesTest, UnsafeNamesAreRefusedBeforeAnyFileIsTouched) {
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         m_profiles.setName(name);
-        EXPECT_THROW(m_profiles.fileName(), TaskNameError);
-        EXPECT_THROW(m_profiles.save(), TaskNameError);
-        EXPECT_THROW(m_profiles.load(), TaskNameError);
-        EXPECT_THROW(m_profiles.deleteProfile(), TaskNameError);
+        EXPECT_THROW(m_store.fileName(name), TaskNameError);
+        EXPECT_THROW(m_store.save(m_profiles), TaskNameError);
+        EXPECT_THROW(m_store.remove(name), TaskNameError);
     }
     EXPECT_FALSE(QFileInfo::exists(outside.filePath("escape.vpx")));
     EXPECT_EQ(readBytes(outside.filePath("victim.vpx")), "keep");
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
 }
 
-TEST_F(ProfilesTest, GetNamesListsOnlyProfileFilesOfTheFolderItself) {
+TEST_F(ProfileStoreTest, NamesListsOnlyProfileFilesOfTheFolderItself) {
     for (const char* name : {"b.vpx", "a.vpx", "任务.vpx", "c.vpx.tmp", "d.txt", "e.VPX"}) {
         writeBytes(path(name), "");
     }
     ASSERT_TRUE(QDir().mkpath(path("sub")));
     writeBytes(path("sub/f.vpx"), "");
     ASSERT_TRUE(QDir().mkpath(path("folder.vpx")));
-    QStringList names = m_profiles.getNames();
+    QStringList names = m_store.names();
     names.sort();
     EXPECT_EQ(names, (QStringList{"a", "b", QString::fromUtf8("任务")}));
 }
 
-TEST(ProfilesFolder, IsCreatedUnderTheDocumentsFolder) {
+TEST(ProfileStoreFolder, IsCreatedUnderTheDocumentsFolder) {
     const QString folder = AppFolders::documentsDir() + "/Vendaplex/Profiles/";
     QDir(folder).removeRecursively();
-    const Profiles profiles;
-    EXPECT_EQ(profiles.folder(), folder);
+    const ProfileStore store;
+    EXPECT_EQ(store.folder(), folder);
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The window's questions and notices as the program's message boxes.
-#include "mapview/user_prompts.h"
+#include "widgets/user_prompts.h"
 
 class QWidget;
 

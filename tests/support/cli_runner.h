@@ -23,6 +23,12 @@ inline CliRun run(const std::vector<std::string>& args) {
     return {status, out.str(), err.str()};
 }
 
+// Runs one sub-command: run("merge", {"--task", ...}).
+inline CliRun run(const std::string& command, std::vector<std::string> args) {
+    args.insert(args.begin(), command);
+    return run(args);
+}
+
 // The arguments joined by blanks, for test traces.
 inline std::string joined(const std::vector<std::string>& args) {
     std::string text;

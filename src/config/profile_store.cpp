@@ -1,7 +1,6 @@
-#include "config/profiles.h"
+#include "config/profile_store.h"
 
 #include <array>
-#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -78,22 +77,18 @@ void makeFolder(const QString& folder) {
 
 }  // namespace
 
-Profiles::Profiles() : Profiles(AppFolders::documentsDir() + "/Vendaplex/Profiles/") {}
+ProfileStore::ProfileStore() : ProfileStore(AppFolders::documentsDir() + "/Vendaplex/Profiles/") {}
 
-Profiles::Profiles(const QString& folder) : m_path(withTrailingSlash(folder)) {
+ProfileStore::ProfileStore(const QString& folder) : m_path(withTrailingSlash(folder)) {
     makeFolder(m_path);
-    clear();
 }
 
-QString Profiles::fileName() const {
-    if (!m_fileName.isEmpty()) {
-        return m_fileName;
-    }
-    checkTaskName(m_name);
-    return m_path + (m_name.isEmpty() ? QString(kDefaultName) : m_name) + kExtension;
+QString ProfileStore::fileName(const QString& name) const {
+    checkTaskName(name);
+    return m_path + (name.isEmpty() ? QString(kDefaultName) : name) + kExtension;
 }
 
-QStringList Profiles::getNames() const {
+QStringList ProfileStore::names() const {
     QStringList names;
     const QFileInfoList files = QDir(m_path).entryInfoList({QString("*") + kExtension},
                                                            QDir::Files | QDir::CaseSensitive, QDir::NoSort);
@@ -103,20 +98,23 @@ QStringList Profiles::getNames() const {
     return names;
 }
 
-void Profiles::save() const {
-    const QString target = fileName();
+void ProfileStore::save(const TaskProfile& profile) const {
+    save(profile, fileName(profile.name()));
+}
+
+void ProfileStore::save(const TaskProfile& profile, const QString& target) {
     std::array<QString, kKeyCount> values;
-    values[kBookmark] = m_bookmark;
-    values[kMapTypeId] = QString::number(m_mapTypeIndex);
-    values[kDirectory] = m_directory;
-    values[kZooms] = zoomLevelArrayToStr(m_zoomLevels);
-    values[kCoordinates] = m_coordinates;
-    values[kTileBounds] = tileBoundsToStr(m_tileBounds);
-    values[kTileSize] = QString::number(m_tileSize);
-    values[kTileType] = QString::number(static_cast<int>(m_tileType));
-    values[kNoLabel] = m_noLabel ? "1" : "0";
-    values[kTiandituIndex] = QString::number(m_tiandituIndex);
-    values[kTilePathStyleIndex] = QString::number(m_tilePathStyleIndex);
+    values[kBookmark] = profile.bookmark();
+    values[kMapTypeId] = QString::number(profile.mapTypeIndex());
+    values[kDirectory] = profile.directory();
+    values[kZooms] = zoomLevelArrayToStr(profile.zoomLevels());
+    values[kCoordinates] = profile.coordinates();
+    values[kTileBounds] = tileBoundsToStr(profile.tileBounds());
+    values[kTileSize] = QString::number(profile.tileSize());
+    values[kTileType] = QString::number(static_cast<int>(profile.tileType()));
+    values[kNoLabel] = profile.noLabel() ? "1" : "0";
+    values[kTiandituIndex] = QString::number(profile.tiandituIndex());
+    values[kTilePathStyleIndex] = QString::number(profile.tilePathStyleIndex());
     QStringList lines;
     for (int key = 0; key < kKeyCount; ++key) {
         lines << QString(kKeyNames[key]) + '=' + values[key];
@@ -135,49 +133,36 @@ void Profiles::save() const {
     }
 }
 
-void Profiles::load() {
-    load(fileName());
-}
-
-void Profiles::load(const QString& fileName) {
-    if (!QFileInfo::exists(fileName)) {
-        return;
-    }
+TaskProfile ProfileStore::load(const QString& fileName) {
     const ProfileValues values(readLines(fileName));
-    m_mapTypeIndex = values.number(kMapTypeId, 0);
-    m_directory = values.text(kDirectory);
-    m_coordinates = values.text(kCoordinates);
-    m_zoomLevels = strToZoomLevelArray(values.text(kZooms));
-    m_bookmark = values.text(kBookmark);
-    m_name = QFileInfo(fileName).completeBaseName();
-    m_tileBounds = strToTileBounds(values.text(kTileBounds));
-    m_tileSize = values.number(kTileSize, kDefaultTileSize);
+    TaskProfile profile;
+    profile.setMapTypeIndex(values.number(kMapTypeId, 0));
+    profile.setDirectory(values.text(kDirectory));
+    profile.setCoordinates(values.text(kCoordinates));
+    profile.setZoomLevels(strToZoomLevelArray(values.text(kZooms)));
+    profile.setBookmark(values.text(kBookmark));
+    profile.setName(QFileInfo(fileName).completeBaseName());
+    profile.setTileBounds(strToTileBounds(values.text(kTileBounds)));
+    profile.setTileSize(values.number(kTileSize, kDefaultTileSize));
     const int tileType = values.number(kTileType, 0);
     // An ordinal no scheme has would be an invalid enumerator; the default scheme is safer.
-    m_tileType = tileType >= 0 && tileType <= static_cast<int>(TileType::TMS)
-                     ? static_cast<TileType>(tileType)
-                     : TileType::Google;
-    m_noLabel = values.number(kNoLabel, 0) != 0;
-    m_tiandituIndex = values.number(kTiandituIndex, 0);
-    m_tilePathStyleIndex = values.number(kTilePathStyleIndex, 0);
+    profile.setTileType(tileType >= 0 && tileType <= static_cast<int>(TileType::TMS)
+                            ? static_cast<TileType>(tileType)
+                            : TileType::Google);
+    profile.setNoLabel(values.number(kNoLabel, 0) != 0);
+    profile.setTiandituIndex(values.number(kTiandituIndex, 0));
+    profile.setTilePathStyleIndex(values.number(kTilePathStyleIndex, 0));
+    return profile;
 }
 
-void Profiles::deleteProfile() {
-    const QString target = fileName();
+void ProfileStore::remove(const QString& name) const {
+    const QString target = fileName(name);
     if (QFileInfo::exists(target) && !QFile::remove(target)) {
         throw IoError("cannot delete the task profile " + QDir::toNativeSeparators(target).toStdString());
     }
-    clear();
 }
 
-void Profiles::clear() {
-    m_name.clear();
-    m_directory.clear();
-    m_coordinates.clear();
-    m_mapTypeIndex = 0;
-}
-
-QStringList Profiles::readLines(const QString& fileName) {
+QStringList ProfileStore::readLines(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         throw IoError("cannot read the task profile " + QDir::toNativeSeparators(fileName).toStdString() +

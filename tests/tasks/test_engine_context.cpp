@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+
+#include "config/app_folders.h"
+#include "config/settings.h"
+#include "download/server_random.h"
+#include "download/tile_url_builder.h"
+#include "platform/secret_store.h"
+#include "tasks/engine_context.h"
+
+namespace korvane {
+namespace {
+
+// The user's sources file reaches the URL builder every front end uses, and its bad entries
+// reach the front end's reporter instead of being dropped.
+TEST(EngineContext, AppliesTheSourcesFileAndReportsItsProblems) {
+    ASSERT_TRUE(QDir().mkpath(AppFolders::configDir()));
+    QFile file(AppFolders::sourcesFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"ordinal": 44, "host": "osm.example.org"},
+{"ordinal": 999, "host": "nowhere.example.org"}])");
+    file.close();
+
+    std::vector<std::string> problems;
+    const EngineContext engine(std::make_unique<Settings>(QString(), makeMemorySecretStore()),
+                               [&problems](const std::string& problem) { problems.push_back(problem); });
+    QFile::remove(AppFolders::sourcesFile());
+
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("sources.json:2:"), std::string::npos) << problems[0];
+    SeededServerRandom random(1);
+    const std::string url =
+        engine.urlBuilder()
+            ->build({843, 388, 10}, MapType::OsmRoadMap, engine.settings().urlSettings(), random)
+            .main;
+    EXPECT_NE(url.find("osm.example.org"), std::string::npos) << url;
+}
+
+}  // namespace
+}  // namespace korvane
