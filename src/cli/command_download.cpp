@@ -258,7 +258,7 @@ private:
         for (const std::string& problem : overrides.problems) {
             err << "korvane-cli download: warning: " << problem << '\n';
         }
-        const std::string missingKeys = missingKeyMessage(task.type, settings->urlSettings());
+        const std::string missingKeys = missingKeyMessage(task.type, urlSettingsFrom(*settings));
         if (!missingKeys.empty()) {
             err << "korvane-cli download: warning: " << missingKeys << '\n';
         }

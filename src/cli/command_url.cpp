@@ -51,7 +51,7 @@ public:
     void run(std::ostream& out, std::ostream& err) override {
         const auto settings = Settings::openDefault();
         applySettingAssignments(*settings, m_assignments);
-        m_settings = settings->urlSettings();
+        m_settings = urlSettingsFrom(*settings);
         const SourceOverrideResult overrides =
             loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
         for (const std::string& problem : overrides.problems) {

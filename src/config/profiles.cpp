@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include "config/app_folders.h"
 #include "config/profile_text.h"
 #include "core/error.h"
+#include "io/atomic_file_writer.h"
 
 namespace korvane {
 namespace {
@@ -123,15 +123,11 @@ void Profiles::save() const {
     }
 
     makeFolder(QFileInfo(target).absolutePath());
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
+    try {
+        writeFileAtomically(target, encodeProfileLines(lines));
+    } catch (const IoError& error) {
         throw IoError("cannot write the task profile " + QDir::toNativeSeparators(target).toStdString() +
-                      ": " + file.errorString().toStdString());
-    }
-    file.write(encodeProfileLines(lines));
-    if (!file.commit()) {
-        throw IoError("cannot write the task profile " + QDir::toNativeSeparators(target).toStdString() +
-                      ": " + file.errorString().toStdString());
+                      ": " + error.what());
     }
 }
 

@@ -11,7 +11,7 @@
 
 #include <QString>
 
-#include "config/sqlite.h"
+#include "io/sqlite.h"
 #include "core/image_type.h"
 #include "export/tile_database.h"
 

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "config/sqlite.h"
+#include "io/sqlite.h"
 #include "export/tile_database.h"
 
 namespace korvane {

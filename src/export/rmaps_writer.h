@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "config/sqlite.h"
+#include "io/sqlite.h"
 #include "export/tile_database.h"
 
 namespace korvane {

@@ -14,7 +14,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "config/sqlite.h"
+#include "io/sqlite.h"
 #include "core/geo_types.h"
 
 namespace korvane {

@@ -23,7 +23,7 @@
 #include "config/profiles.h"
 #include "core/area.h"
 #include "download/image_check.h"
-#include "download/tile_downloader.h"
+#include "io/tile_cache_layout.h"
 
 namespace korvane::cli {
 namespace {

@@ -18,6 +18,7 @@
 #include "download/download_format.h"
 #include "download/download_job.h"
 #include "download/tile_downloader.h"
+#include "io/tile_cache_layout.h"
 #include "download/tile_url_builder.h"
 #include "fake_tile_proxy.h"
 

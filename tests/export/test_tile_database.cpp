@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 #include "config/profile_text.h"
-#include "config/sqlite.h"
+#include "io/sqlite.h"
 #include "core/error.h"
 #include "core/tile_math.h"
 #include "export/mbtiles_writer.h"

@@ -16,9 +16,9 @@
 
 #include "cli/cli.h"
 #include "config/profiles.h"
-#include "config/sqlite.h"
+#include "io/sqlite.h"
 #include "core/tile_math.h"
-#include "download/tile_downloader.h"
+#include "io/tile_cache_layout.h"
 #include "export/tile_decoder.h"
 #include "export/tile_export.h"
 #include "export/tile_merge.h"

@@ -15,7 +15,7 @@
 #include "cli/cli.h"
 #include "config/profiles.h"
 #include "core/tile_math.h"
-#include "download/tile_downloader.h"
+#include "io/tile_cache_layout.h"
 #include "export/gdal_writer.h"
 #include "export/georeference.h"
 #include "export/tile_decoder.h"

@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "core/area.h"
 #include "download/tile_downloader.h"
+#include "io/tile_cache_layout.h"
 #include "fake_prompts.h"
 #include "mapview/download_controller.h"
 #include "mapview/download_panel.h"
