@@ -173,7 +173,7 @@ bool TileDownloader::Impl::getTileOrThrow(const Tile& tile, std::string& fileNam
             break;  // a source without an overlay layer
         }
         buildTileFilePath(path, folder, tile, settings.tilePathStyleIndex,
-                      imageExtension(main ? expected : ImageType::Png));
+                          imageExtension(main ? expected : ImageType::Png));
         if (main) {
             fileName = path;
         }

@@ -11,9 +11,9 @@
 
 #include <QString>
 
-#include "io/sqlite.h"
 #include "core/image_type.h"
 #include "export/tile_database.h"
+#include "io/sqlite.h"
 
 namespace korvane {
 

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "io/sqlite.h"
 #include "export/tile_database.h"
+#include "io/sqlite.h"
 
 namespace korvane {
 

@@ -46,10 +46,10 @@ struct HttpResult {
     // An HTTP answer arrived. False for transport errors (name resolution, connection,
     // time-out, a connection closed mid-answer, a body above the limit) and cancellation.
     bool answered = false;
-    int status = 0;          // the final status after redirects, when answered
-    bool cancelled = false;  // the caller's cancel flag ended the request
+    int status = 0;                   // the final status after redirects, when answered
+    bool cancelled = false;           // the caller's cancel flag ended the request
     bool redirectsExhausted = false;  // answered with the last 3xx when redirects ran out
-    std::string error;       // curl's description of a transport error
+    std::string error;                // curl's description of a transport error
 };
 
 // Not thread-safe: one client per thread. Only http and https are reached, on redirects too

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/map_source.h"
 #include "core/geo_types.h"
+#include "core/map_source.h"
 
 namespace korvane {
 

@@ -16,8 +16,8 @@
 #include <QTemporaryDir>
 
 #include "config/settings.h"
-#include "download/url_settings.h"
 #include "core/error.h"
+#include "download/url_settings.h"
 #include "platform/secret_store.h"
 
 namespace korvane {

@@ -18,9 +18,9 @@
 #include "download/download_format.h"
 #include "download/download_job.h"
 #include "download/tile_downloader.h"
-#include "io/tile_cache_layout.h"
 #include "download/tile_url_builder.h"
 #include "fake_tile_proxy.h"
+#include "io/tile_cache_layout.h"
 
 namespace korvane {
 namespace {

@@ -16,12 +16,12 @@
 
 #include "cli/cli.h"
 #include "config/profiles.h"
-#include "io/sqlite.h"
 #include "core/tile_math.h"
-#include "io/tile_cache_layout.h"
 #include "export/tile_decoder.h"
 #include "export/tile_export.h"
 #include "export/tile_merge.h"
+#include "io/sqlite.h"
+#include "io/tile_cache_layout.h"
 #include "tile_cache_fixture.h"
 
 namespace korvane {

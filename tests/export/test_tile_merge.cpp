@@ -15,11 +15,11 @@
 #include "cli/cli.h"
 #include "config/profiles.h"
 #include "core/tile_math.h"
-#include "io/tile_cache_layout.h"
 #include "export/gdal_writer.h"
 #include "export/georeference.h"
 #include "export/tile_decoder.h"
 #include "export/tile_merge.h"
+#include "io/tile_cache_layout.h"
 #include "tile_cache_fixture.h"
 
 namespace korvane {

@@ -102,7 +102,8 @@ TEST_F(AtomicFileWriterTest, AFolderThatCannotTakeTheFileGivesIoErrorNamingThePa
             AtomicFileWriter writer(target);
             ADD_FAILURE() << "no error for " << target.toStdString();
         } catch (const IoError& error) {
-            EXPECT_NE(std::string(error.what()).find(target.toStdString()), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(target.toStdString()), std::string::npos)
+                << error.what();
         }
     }
     EXPECT_EQ(entries(m_dir.path()), QStringList{"plain-file"});
