@@ -125,9 +125,9 @@ void Profiles::save() const {
     makeFolder(QFileInfo(target).absolutePath());
     try {
         writeFileAtomically(target, encodeProfileLines(lines));
-    } catch (const IoError& error) {
+    } catch (const FileWriteError& error) {
         throw IoError("cannot write the task profile " + QDir::toNativeSeparators(target).toStdString() +
-                      ": " + error.what());
+                      ": " + error.reason());
     }
 }
 

@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/error.h"
-
 namespace korvane {
 namespace {
 
@@ -54,7 +52,8 @@ AtomicFileWriter::AtomicFileWriter(const QString& fileName, FileSync sync)
     if (!m_file.valid()) {
         const int error = errno;
         m_temporary.clear();
-        throw IoError("cannot create " + m_fileName.toStdString() + ": " + std::strerror(error));
+        throw FileWriteError("cannot create " + m_fileName.toStdString() + ": " + std::strerror(error),
+                             std::strerror(error));
     }
     // A replaced file keeps its permissions (a private file stays private).
     struct stat existing {};
@@ -116,7 +115,8 @@ void AtomicFileWriter::fail(const char* what, int error) {
     m_file.close();
     ::unlink(m_temporary.c_str());
     m_temporary.clear();
-    throw IoError(std::string(what) + " " + m_fileName.toStdString() + ": " + std::strerror(error));
+    throw FileWriteError(std::string(what) + " " + m_fileName.toStdString() + ": " + std::strerror(error),
+                         std::strerror(error));
 }
 
 void writeFileAtomically(const QString& fileName, std::string_view bytes, FileSync sync) {

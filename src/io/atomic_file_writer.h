@@ -6,15 +6,30 @@
 // previous good one.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
 
+#include "core/error.h"
 #include "io/file_descriptor.h"
 
 namespace korvane {
+
+// A file could not be written: the message names the file and the system's reason, which
+// reason() gives alone for callers that name the file in their own words.
+class FileWriteError : public IoError {
+public:
+    FileWriteError(const std::string& message, std::string reason)
+        : IoError(message), m_reason(std::move(reason)) {}
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_reason;
+};
 
 // Whether commit() waits for the bytes to reach the disk before the rename. Durable files
 // (profiles, settings, images) sync; a bulk export of many small files does not, which would
@@ -27,19 +42,19 @@ enum class FileSync { OnCommit, None };
 // the target is followed, so the file it points to is replaced. Used by one thread at a time.
 class AtomicFileWriter {
 public:
-    // Throws IoError naming `fileName` when the temporary file cannot be created (a missing or
-    // unwritable folder).
+    // Throws FileWriteError (an IoError) naming `fileName` when the temporary file cannot be
+    // created (a missing or unwritable folder).
     explicit AtomicFileWriter(const QString& fileName, FileSync sync = FileSync::OnCommit);
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     ~AtomicFileWriter();
 
-    // Throws IoError naming the file when the data cannot be written. Small pieces are
+    // Throws FileWriteError naming the file when the data cannot be written. Small pieces are
     // gathered in a buffer and written in large blocks.
     void write(const void* data, std::size_t size);
     void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
     void write(const QByteArray& bytes) { write(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
-    // Throws IoError naming the file when the data cannot be flushed or synced or the file
+    // Throws FileWriteError naming the file when the data cannot be flushed or synced or the file
     // cannot take its name; the temporary file is then removed. Call at most once.
     void commit();
 
@@ -60,7 +75,7 @@ private:
 };
 
 // Replaces `fileName` with `bytes` through an AtomicFileWriter. Does not create the folder.
-// Throws IoError naming the file.
+// Throws FileWriteError naming the file.
 void writeFileAtomically(const QString& fileName, std::string_view bytes, FileSync sync = FileSync::OnCommit);
 inline void writeFileAtomically(const QString& fileName, const QByteArray& bytes,
                                 FileSync sync = FileSync::OnCommit) {
