@@ -236,7 +236,7 @@ private:
             count = kMaxDownloadTiles;
         }
 
-        const std::string missingKeys = missingKeyMessage(task.type, settings.urlSettings());
+        const std::string missingKeys = missingKeyMessage(task.type, urlSettingsFrom(settings));
         if (!missingKeys.empty()) {
             err << "korvane-cli download: warning: " << missingKeys << '\n';
         }

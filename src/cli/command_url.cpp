@@ -51,7 +51,7 @@ public:
     void run(std::ostream& out, std::ostream& err) override {
         auto settings = Settings::openDefault();
         applySettingAssignments(*settings, m_assignments);
-        m_settings = settings->urlSettings();
+        m_settings = urlSettingsFrom(*settings);
         const EngineContext engine(std::move(settings), [&err](const std::string& problem) {
             err << "korvane-cli url: warning: " << problem << "\n";
         });

@@ -1,14 +1,13 @@
 #include "config/ini_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include "io/file_descriptor.h"
 
 namespace korvane {
 namespace {
@@ -51,11 +50,8 @@ QString prepareFile(const QString& path) {
     if (!QDir().mkpath(info.absolutePath())) {
         throw ConfigError("cannot create the folder " + info.absolutePath().toStdString());
     }
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-    } else if (errno != EEXIST) {
+    const FileDescriptor created = FileDescriptor::createNew(QFile::encodeName(path).toStdString(), 0600);
+    if (!created.valid() && errno != EEXIST) {
         throw ConfigError("cannot create " + path.toStdString() + ": " + std::strerror(errno));
     }
     return path;

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "config/sqlite.h"
+#include "io/sqlite.h"
 
 namespace korvane {
 

@@ -6,11 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include "config/app_folders.h"
 #include "config/profile_text.h"
 #include "core/error.h"
+#include "io/atomic_file_writer.h"
 
 namespace korvane {
 namespace {
@@ -121,15 +121,11 @@ void ProfileStore::save(const TaskProfile& profile, const QString& target) {
     }
 
     makeFolder(QFileInfo(target).absolutePath());
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
+    try {
+        writeFileAtomically(target, encodeProfileLines(lines));
+    } catch (const FileWriteError& error) {
         throw IoError("cannot write the task profile " + QDir::toNativeSeparators(target).toStdString() +
-                      ": " + file.errorString().toStdString());
-    }
-    file.write(encodeProfileLines(lines));
-    if (!file.commit()) {
-        throw IoError("cannot write the task profile " + QDir::toNativeSeparators(target).toStdString() +
-                      ": " + file.errorString().toStdString());
+                      ": " + error.reason());
     }
 }
 

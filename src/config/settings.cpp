@@ -429,16 +429,4 @@ bool Settings::isDefault(std::string_view key) const {
     return m_impl->readString(row) == m_impl->defaultText(row);
 }
 
-UrlSettings Settings::urlSettings() const {
-    UrlSettings settings;
-    for (const std::string_view key : UrlSettings::keys()) {
-        try {
-            settings.set(key, text(key).toStdString());
-        } catch (const ConversionError&) {
-            // A stored number outside the range a URL accepts keeps the built-in value.
-        }
-    }
-    return settings;
-}
-
 }  // namespace korvane

@@ -12,8 +12,6 @@
 
 #include <QString>
 
-#include "download/url_settings.h"
-
 namespace korvane {
 
 class SecretStore;
@@ -84,9 +82,6 @@ public:
     // precedence over the store (and later writes) until the object is destroyed.
     void setOverride(std::string_view key, const QString& value);
     bool isDefault(std::string_view key) const;
-
-    // The URL-shaping values a download worker copies, provider keys included.
-    UrlSettings urlSettings() const;
 
 private:
     struct Impl;

@@ -13,7 +13,7 @@ DownloadSettings DownloadSettings::fromSettings(const Settings& settings, MapTyp
     result.proxyPort = text("ProxyPort");
     result.proxyUser = text("ProxyUser");
     result.proxyPass = text("ProxyPass");  // from the secret store
-    result.url = settings.urlSettings();
+    result.url = urlSettingsFrom(settings);
     result.outputDirectory = text("OutPutDirectory");
     result.mapType = type;
     result.failedTryTimes = settings.intValue("FailedTryTimes");

@@ -4,15 +4,11 @@
 
 #include "core/map_source.h"
 #include "download/url_settings.h"
+#include "io/http_client.h"
 
 namespace korvane {
 
 class Settings;
-
-// The browser identification every request carries.
-inline constexpr const char* kUserAgent =
-    "Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/41.0.2272.118 Safari/537.36";
 
 // Everything a download worker needs, copied from the settings when a download starts.
 // Each worker keeps its own copy; workers never read the settings store.

@@ -19,18 +19,6 @@ namespace korvane {
 // status (200 for a tile found in the cache). The receiver serialises the calls.
 using DownloadProgressCallback = std::function<void(bool succeed, std::int64_t size, int resultCode)>;
 
-// Text of an HTTP status for log lines; "<code> 未知错误。" for codes not in the table.
-std::string httpStatusText(int code);
-
-// Path of a tile file: <folder>/<z>/<x>/<y><extension>, or <z>/<y>/<x> for path style 1.
-// `folder` is the output folder joined with a source's tile or overlay folder.
-std::string tileFilePath(const std::string& folder, const Tile& tile, int tilePathStyleIndex,
-                         std::string_view extension);
-// The main-layer and overlay-layer folders of a source under an output folder (the overlay
-// folder is empty for sources without one).
-std::string mainLayerFolder(const std::string& outputDirectory, MapType type);
-std::string overlayLayerFolder(const std::string& outputDirectory, MapType type);
-
 // One download worker: a thread that takes tiles from the shared cursor, downloads and
 // stores them with its own HTTP connection, and reports each finished tile. Created idle;
 // start() lets it run until the cursor is exhausted, then it stops itself and stays

@@ -7,7 +7,7 @@
 
 #include "config/settings.h"
 #include "core/error.h"
-#include "download/http_fetch.h"
+#include "io/http_client.h"
 
 namespace korvane {
 namespace {

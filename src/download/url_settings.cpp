@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "config/settings.h"
 #include "core/error.h"
 
 namespace korvane {
@@ -113,6 +114,18 @@ bool UrlSettings::isProviderKey(std::string_view key) {
     } catch (const ConfigError&) {
         return false;
     }
+}
+
+UrlSettings urlSettingsFrom(const Settings& settings) {
+    UrlSettings result;
+    for (const std::string_view key : UrlSettings::keys()) {
+        try {
+            result.set(key, settings.text(key).toStdString());
+        } catch (const ConversionError&) {
+            // A stored number outside the range a URL accepts keeps the built-in value.
+        }
+    }
+    return result;
 }
 
 }  // namespace korvane

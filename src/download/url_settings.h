@@ -6,6 +6,8 @@
 
 namespace korvane {
 
+class Settings;
+
 // The download settings that shape tile URLs, with their stored defaults. Each download
 // worker holds its own copy.
 struct UrlSettings {
@@ -46,5 +48,10 @@ struct UrlSettings {
     // True for names that hold a provider key or token.
     static bool isProviderKey(std::string_view key);
 };
+
+// The URL-shaping values a download worker copies from the settings, provider keys included.
+// A stored number outside the range a URL accepts keeps the built-in value. Throws what the
+// settings' reads throw (a failing store).
+UrlSettings urlSettingsFrom(const Settings& settings);
 
 }  // namespace korvane

@@ -8,10 +8,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "core/error.h"
 #include "core/tile_math.h"
+#include "io/atomic_file_writer.h"
 
 namespace korvane {
 
@@ -50,13 +50,7 @@ void writeLines(const QString& fileName, const std::vector<std::string>& lines, 
         content += line;
         content += kCrLf;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(content.data(), static_cast<qint64>(content.size())) !=
-            static_cast<qint64>(content.size()) ||
-        !file.commit()) {
-        throw IoError("cannot write " + fileName.toStdString() + ": " + file.errorString().toStdString());
-    }
+    writeFileAtomically(fileName, content);
 }
 
 QString withExtension(const QString& fileName, std::string_view extension) {

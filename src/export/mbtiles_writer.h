@@ -11,9 +11,9 @@
 
 #include <QString>
 
-#include "config/sqlite.h"
 #include "core/image_type.h"
 #include "export/tile_database.h"
+#include "io/sqlite.h"
 
 namespace korvane {
 

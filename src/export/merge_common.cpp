@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include "config/download_log.h"
@@ -13,8 +12,9 @@
 #include "config/task_profile.h"
 #include "core/error.h"
 #include "core/tile_math.h"
-#include "download/tile_downloader.h"
 #include "export/tile_decoder.h"
+#include "io/atomic_file_writer.h"
+#include "io/tile_cache_layout.h"
 
 namespace korvane {
 namespace {
@@ -194,11 +194,16 @@ bool composeTile(const std::string& overlayFile, const std::string& baseFile, co
     } else {
         bytes = encodePng(canvas);
     }
-    QSaveFile file(QString::fromStdString(targetFile));
-    return !bytes.empty() && file.open(QIODevice::WriteOnly) &&
-           file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size()) &&
-           file.commit();
+    if (bytes.empty()) {
+        return false;
+    }
+    try {
+        writeFileAtomically(QString::fromStdString(targetFile),
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    } catch (const IoError&) {
+        return false;
+    }
+    return true;
 }
 
 std::string temporaryTileFile() {

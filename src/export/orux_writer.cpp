@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "config/profile_text.h"
 #include "core/error.h"
 #include "core/tile_math.h"
+#include "io/atomic_file_writer.h"
 
 namespace korvane {
 namespace {
@@ -127,12 +127,8 @@ void OruxMapsWriter::finishAtlasCreation() {
     flush();
     QStringList lines = m_calibration;
     lines.append(QStringLiteral("</MapCalibration></OruxTracker>"));
-    QSaveFile file(calibrationFileName());
     const QByteArray text = "\xEF\xBB\xBF" + (lines.join(QStringLiteral("\r\n")) + "\r\n").toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        throw IoError("cannot write " + calibrationFileName().toStdString() + ": " +
-                      file.errorString().toStdString());
-    }
+    writeFileAtomically(calibrationFileName(), text);
 }
 
 void OruxMapsWriter::insertRow(int x, int y, int z, const QByteArray& bytes) {

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "config/sqlite.h"
 #include "export/tile_database.h"
+#include "io/sqlite.h"
 
 namespace korvane {
 

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "config/sqlite.h"
 #include "export/tile_database.h"
+#include "io/sqlite.h"
 
 namespace korvane {
 

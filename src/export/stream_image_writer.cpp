@@ -14,7 +14,6 @@
 namespace korvane {
 namespace {
 
-constexpr std::size_t kFileBuffer = std::size_t{1} << 20;
 constexpr std::size_t kJpegBuffer = std::size_t{64} << 10;
 
 // libjpeg reports fatal errors through error_exit, which must not return: it jumps back to
@@ -253,55 +252,6 @@ private:
 };
 
 }  // namespace
-
-AtomicFileWriter::AtomicFileWriter(const QString& fileName) : m_file(fileName) {
-    if (!m_file.open(QIODevice::WriteOnly)) {
-        throw IoError("cannot create " + fileName.toStdString() + ": " + m_file.errorString().toStdString());
-    }
-    m_buffer.reserve(kFileBuffer);
-}
-
-AtomicFileWriter::~AtomicFileWriter() {
-    if (m_file.isOpen()) {
-        m_file.cancelWriting();
-    }
-}
-
-void AtomicFileWriter::write(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (m_buffer.size() + size > kFileBuffer) {
-        flush();
-    }
-    if (size >= kFileBuffer) {
-        if (m_file.write(reinterpret_cast<const char*>(bytes), static_cast<qint64>(size)) !=
-            static_cast<qint64>(size)) {
-            throw IoError("cannot write " + m_file.fileName().toStdString() + ": " +
-                          m_file.errorString().toStdString());
-        }
-        return;
-    }
-    m_buffer.insert(m_buffer.end(), bytes, bytes + size);
-}
-
-void AtomicFileWriter::flush() {
-    if (m_buffer.empty()) {
-        return;
-    }
-    const auto size = static_cast<qint64>(m_buffer.size());
-    if (m_file.write(reinterpret_cast<const char*>(m_buffer.data()), size) != size) {
-        throw IoError("cannot write " + m_file.fileName().toStdString() + ": " +
-                      m_file.errorString().toStdString());
-    }
-    m_buffer.clear();
-}
-
-void AtomicFileWriter::commit() {
-    flush();
-    if (!m_file.commit()) {
-        throw IoError("cannot write " + m_file.fileName().toStdString() + ": " +
-                      m_file.errorString().toStdString());
-    }
-}
 
 std::unique_ptr<StreamImageWriter> makeJpegStreamWriter(std::unique_ptr<AtomicFileWriter> file, int width,
                                                         int height, int quality) {

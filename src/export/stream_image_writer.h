@@ -12,33 +12,9 @@
 #include <optional>
 #include <vector>
 
-#include <QSaveFile>
-#include <QString>
+#include "io/atomic_file_writer.h"
 
 namespace korvane {
-
-// A file written through a temporary file in the same folder: commit() gives it its name
-// (replacing an older file of that name), destruction without commit() removes the
-// temporary file. Used by one thread at a time.
-class AtomicFileWriter {
-public:
-    // Throws IoError when the temporary file cannot be created.
-    explicit AtomicFileWriter(const QString& fileName);
-    AtomicFileWriter(const AtomicFileWriter&) = delete;
-    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
-    ~AtomicFileWriter();
-
-    // Throws IoError when the data cannot be written.
-    void write(const void* data, std::size_t size);
-    // Throws IoError when the data cannot be flushed or the file cannot take its name.
-    void commit();
-
-private:
-    void flush();
-
-    QSaveFile m_file;
-    std::vector<std::uint8_t> m_buffer;
-};
 
 // Encodes an 8-bit RGB image fed in row order. Used by one thread at a time; it may change
 // threads between calls when the caller orders them (the merge feeds it from its writer

@@ -14,8 +14,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include "config/sqlite.h"
 #include "core/geo_types.h"
+#include "io/sqlite.h"
 
 namespace korvane {
 

@@ -1,6 +1,5 @@
 #include "export/tile_export.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "core/error.h"
 #include "export/merge_common.h"
+#include "io/atomic_file_writer.h"
+#include "io/file_descriptor.h"
 
 namespace korvane {
 
@@ -21,18 +21,14 @@ namespace korvane {
 // tile. Returns nothing when there is no such file; throws IoError with the system's
 // message when it exists but cannot be read.
 std::optional<QByteArray> readTile(const QString& fileName) {
-    const QByteArray path = QFile::encodeName(fileName);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const FileDescriptor file = FileDescriptor::openForReading(QFile::encodeName(fileName).toStdString());
+    if (!file.valid()) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return std::nullopt;
         }
         throw IoError("cannot read " + fileName.toStdString() + ": " + std::strerror(errno));
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const int fd = file.get();
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         throw IoError("cannot read " + fileName.toStdString() + ": not a regular file");
@@ -68,20 +64,9 @@ void copyTile(const QString& source, const QString& target) {
     if (!QDir().mkpath(folder)) {
         throw IoError("cannot create the folder " + folder.toStdString());
     }
-    // Written beside the target and renamed over it, so a reader never sees half a tile; not
-    // synced to disk one by one (QSaveFile would), which would make a large export crawl.
-    const QString part = target + ".part";
-    QFile out(part);
-    const bool written =
-        out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
-    const QString error = out.errorString();
-    out.close();
-    if (!written ||
-        ::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-        const std::string reason = written ? std::strerror(errno) : error.toStdString();
-        QFile::remove(part);
-        throw IoError("cannot write " + target.toStdString() + ": " + reason);
-    }
+    // Not synced to disk one by one, which would make a large export crawl; the rename alone
+    // still keeps half a tile from ever showing under its name.
+    writeFileAtomically(target, bytes, FileSync::None);
 }
 
 void saveText(const QString& fileName, const QByteArray& bytes) {
@@ -89,10 +74,7 @@ void saveText(const QString& fileName, const QByteArray& bytes) {
     if (!QDir().mkpath(folder)) {
         throw IoError("cannot create the folder " + folder.toStdString());
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw IoError("cannot write " + fileName.toStdString() + ": " + file.errorString().toStdString());
-    }
+    writeFileAtomically(fileName, bytes);
 }
 
 ComposedTile::~ComposedTile() {

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QSaveFile>
+
+#include "core/error.h"
+#include "io/atomic_file_writer.h"
 
 namespace korvane {
 namespace {
@@ -17,11 +19,12 @@ bool copyFile(const QString& from, const QString& to) {
         return false;
     if (!QDir().mkpath(QFileInfo(to).path()))
         return false;
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
+    try {
+        writeFileAtomically(to, source.readAll());
+    } catch (const IoError&) {
         return false;
-    target.write(source.readAll());
-    return target.commit();
+    }
+    return true;
 }
 
 bool makePrivateFolder(const QString& path) {

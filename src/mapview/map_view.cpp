@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWebChannel>
@@ -18,6 +17,8 @@
 #include <QWebEngineSettings>
 
 #include "config/settings.h"
+#include "core/error.h"
+#include "io/atomic_file_writer.h"
 #include "mapview/map_host.h"
 #include "mapview/page_settings_script.h"
 #include "mapview/tile_scheme_handler.h"
@@ -45,11 +46,12 @@ QStringList readUtf8Lines(const QString& path, bool* endsWithNewline) {
 
 bool writeUtf8Lines(const QString& path, const QStringList& lines, bool endsWithNewline) {
     QFile::remove(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    try {
+        writeFileAtomically(path, (lines.join('\n') + (endsWithNewline ? "\n" : "")).toUtf8());
+    } catch (const IoError&) {
         return false;
-    file.write((lines.join('\n') + (endsWithNewline ? "\n" : "")).toUtf8());
-    return file.commit();
+    }
+    return true;
 }
 
 // Empties a folder without removing it.

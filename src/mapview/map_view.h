@@ -8,6 +8,7 @@
 #include <QWebEngineView>
 
 #include "core/map_source.h"
+#include "io/http_client.h"
 #include "mapview/map_page_files.h"
 
 class QWebChannel;
@@ -19,10 +20,8 @@ class MapHost;
 class Settings;
 class TileSchemeHandler;
 
-// The browser's fixed user agent.
-inline constexpr char kBrowserUserAgent[] =
-    "Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/41.0.2272.118 Safari/537.36";
+// The browser's fixed user agent: the same identification the engine's requests carry.
+inline constexpr const char* kBrowserUserAgent = kUserAgent;
 
 // Sets the application proxy the browser uses when ProxyType is not 0 and both ProxyHost and
 // ProxyPort are set. Call before the first browser exists.

@@ -23,6 +23,7 @@
 #include "core/area.h"
 #include "download/image_check.h"
 #include "download/tile_downloader.h"
+#include "io/tile_cache_layout.h"
 #include "support/cli_runner.h"
 
 namespace korvane::cli {

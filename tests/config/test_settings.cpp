@@ -17,6 +17,7 @@
 
 #include "config/settings.h"
 #include "core/error.h"
+#include "download/url_settings.h"
 #include "platform/secret_store.h"
 
 namespace korvane {
@@ -312,7 +313,7 @@ TEST_F(SettingsTest, OverridesApplyToThisObjectOnly) {
     settings->setOverride("MapLanguageCode", "en");
     EXPECT_EQ(settings->intValue("MaxThread"), 3);
     EXPECT_EQ(settings->readInteger(0), 3);
-    EXPECT_EQ(settings->urlSettings().mapLanguageCode, "en");
+    EXPECT_EQ(urlSettingsFrom(*settings).mapLanguageCode, "en");
     EXPECT_FALSE(settings->isDefault("MaxThread"));
     EXPECT_TRUE(storedRows().empty());
     EXPECT_EQ(open()->intValue("MaxThread"), 15);
@@ -333,7 +334,7 @@ TEST_F(SettingsTest, SecretsLiveInTheSecretStoreOnly) {
             settings->setText(key, value);
         }
         settings->setText("ProxyHost", "proxy.example");  // something does reach the file
-        const UrlSettings url = settings->urlSettings();
+        const UrlSettings url = urlSettingsFrom(*settings);
         EXPECT_EQ(url.tiandituKey, "tdt-k3y-9");
         EXPECT_EQ(url.appleVendorKey, "apple-k3y");
         EXPECT_EQ(url.earthNightAssetPath, "asset/p4th");
@@ -366,7 +367,7 @@ TEST_F(SettingsTest, UrlSettingsFollowTheStoredValues) {
     settings->setText("BigFontMode", "yes");
     settings->setText("TiandituIndex", "2");
     settings->setText("StyleParamsURL", "s.t:1|p.v:off");
-    const UrlSettings url = settings->urlSettings();
+    const UrlSettings url = urlSettingsFrom(*settings);
     EXPECT_EQ(url.mapLanguageCode, "en");
     EXPECT_EQ(url.mapSeverIndex, 1);
     EXPECT_EQ(url.gSatMapTileVer, "999");
@@ -378,7 +379,7 @@ TEST_F(SettingsTest, UrlSettingsFollowTheStoredValues) {
     EXPECT_EQ(url.styleParamsURL, "s.t:1|p.v:off");
 
     settings->setText("MapSeverIndex", "300");  // beyond what a URL takes: the built-in value
-    EXPECT_EQ(settings->urlSettings().mapSeverIndex, 0);
+    EXPECT_EQ(urlSettingsFrom(*settings).mapSeverIndex, 0);
 }
 
 TEST_F(SettingsTest, BackgroundWriterAndReaderShareTheObject) {

@@ -10,13 +10,13 @@
 #include <QTemporaryDir>
 
 #include "config/profile_text.h"
-#include "config/sqlite.h"
 #include "core/error.h"
 #include "core/tile_math.h"
 #include "export/mbtiles_writer.h"
 #include "export/orux_writer.h"
 #include "export/rmaps_writer.h"
 #include "export/tile_database.h"
+#include "io/sqlite.h"
 
 namespace korvane {
 namespace {

@@ -16,12 +16,12 @@
 #include "config/profile_store.h"
 #include "core/error.h"
 #include "core/tile_math.h"
-#include "download/tile_downloader.h"
 #include "export/gdal_writer.h"
 #include "export/georeference.h"
 #include "export/tile_decoder.h"
 #include "export/tile_run.h"
 #include "support/cli_runner.h"
+#include "io/tile_cache_layout.h"
 #include "tile_cache_fixture.h"
 
 namespace korvane {

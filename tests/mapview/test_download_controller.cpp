@@ -13,6 +13,7 @@
 #include "core/area.h"
 #include "download/tile_downloader.h"
 #include "fake_prompts.h"
+#include "io/tile_cache_layout.h"
 #include "mapview/download_controller.h"
 #include "mapview/download_panel.h"
 #include "platform/secret_store.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "download/tile_downloader.h"
+#include "io/http_status_text.h"
 
 namespace korvane {
 namespace {

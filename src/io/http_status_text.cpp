@@ -1,8 +1,8 @@
+#include "io/http_status_text.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
-
-#include "download/tile_downloader.h"
 
 namespace korvane {
 namespace {

@@ -1,26 +1,15 @@
-#include "download/http_client.h"
+#include "io/http_client.h"
 
-#include <curl/curl.h>
-
+#include <charconv>
 #include <mutex>
 
-#include "download/http_fetch.h"
+#include "io/curl_handle.h"
 
 namespace korvane {
 namespace {
 
-constexpr long kMaxRedirects = 5;
 constexpr std::chrono::seconds kDefaultConnectTimeout{15};
 constexpr std::chrono::seconds kDefaultTransferTimeout{60};
-
-struct CurlCleanup {
-    void operator()(CURL* curl) const noexcept { curl_easy_cleanup(curl); }
-};
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Where curl's callbacks put the answer of the request in progress.
 struct Transfer {
@@ -52,8 +41,18 @@ long seconds(std::chrono::seconds value, std::chrono::seconds fallback) {
 
 }  // namespace
 
+CurlEasyHandle makeCurlEasyHandle() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CurlEasyHandle handle(curl_easy_init());
+    if (!handle) {
+        throw HttpError("HTTP client setup failed");
+    }
+    return handle;
+}
+
 struct HttpClient::Impl {
-    std::unique_ptr<CURL, CurlCleanup> curl;
+    CurlEasyHandle curl;
     Transfer transfer;
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -67,11 +66,7 @@ struct HttpClient::Impl {
 };
 
 HttpClient::HttpClient() : m_impl(std::make_unique<Impl>()) {
-    initCurlOnce();
-    m_impl->curl.reset(curl_easy_init());
-    if (!m_impl->curl) {
-        throw HttpError("HTTP client setup failed");
-    }
+    m_impl->curl = makeCurlEasyHandle();
     configure(HttpClientOptions{});
 }
 
@@ -82,20 +77,25 @@ void HttpClient::configure(const HttpClientOptions& options) {
     // Drops every earlier option but keeps the open connections and the DNS cache.
     curl_easy_reset(d.curl.get());
     d.transfer.limit = options.maxBodyBytes;
-    // Tile addresses come from user-editable templates: they must not reach local files or
-    // other protocols, not even by a redirect.
+    // Addresses come from user-editable templates and settings: they must not reach local
+    // files or other protocols, not even by a redirect.
     d.set(CURLOPT_PROTOCOLS_STR, "http,https");
     d.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     d.set(CURLOPT_FOLLOWLOCATION, 1L);
-    d.set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    d.set(CURLOPT_MAXREDIRS, options.maxRedirects);
     d.set(CURLOPT_USERAGENT, options.userAgent.c_str());
+    if (options.acceptCompressed) {
+        d.set(CURLOPT_ACCEPT_ENCODING, "");  // every encoding this libcurl decodes
+    }
     d.set(CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM: many workers run at once
     d.set(CURLOPT_CONNECTTIMEOUT, seconds(options.connectTimeout, kDefaultConnectTimeout));
     d.set(CURLOPT_TIMEOUT, seconds(options.transferTimeout, kDefaultTransferTimeout));
-    // An empty proxy also keeps curl from taking one from http_proxy and its kin.
-    d.set(CURLOPT_PROXY, options.proxyUrl.c_str());
+    if (!options.proxyUrl.empty() || !options.environmentProxy) {
+        // An empty proxy also keeps curl from taking one from http_proxy and its kin.
+        d.set(CURLOPT_PROXY, options.proxyUrl.c_str());
+    }
     if (!options.proxyUrl.empty()) {
-        // The chosen proxy serves every tile host; no_proxy from the environment does not apply.
+        // The chosen proxy serves every host; no_proxy from the environment does not apply.
         d.set(CURLOPT_NOPROXY, "");
         if (!options.proxyUser.empty()) {
             d.set(CURLOPT_PROXYUSERNAME, options.proxyUser.c_str());
@@ -128,6 +128,10 @@ HttpResult HttpClient::get(const std::string& url, std::string& body, const std:
         curl_easy_getinfo(d.curl.get(), CURLINFO_RESPONSE_CODE, &status);
         result.answered = true;
         result.status = static_cast<int>(status);
+        if (rc == CURLE_TOO_MANY_REDIRECTS) {
+            result.redirectsExhausted = true;
+            result.error = d.errorText[0] != '\0' ? d.errorText : curl_easy_strerror(rc);
+        }
     } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
         result.cancelled = true;
     } else if (d.transfer.overflow) {
@@ -138,6 +142,39 @@ HttpResult HttpClient::get(const std::string& url, std::string& body, const std:
     d.transfer.body = nullptr;
     d.transfer.cancel = nullptr;
     return result;
+}
+
+std::string httpProxyUrl(const std::string& host, const std::string& port) {
+    int number = 0;
+    const char* end = port.data() + port.size();
+    const auto [ptr, ec] = std::from_chars(port.data(), end, number);
+    if (ec != std::errc() || ptr != end || number < 1 || number > 65535) {
+        throw ConversionError("the proxy port \"" + port + "\" is not a number from 1 to 65535");
+    }
+    const bool ipv6 = host.find(':') != std::string::npos && host.front() != '[';
+    return "http://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(number);
+}
+
+HttpClientOptions documentFetchOptions() {
+    HttpClientOptions options;
+    options.environmentProxy = true;
+    options.transferTimeout = std::chrono::seconds(30);
+    options.maxBodyBytes = 1024 * 1024;
+    options.maxRedirects = 10;
+    options.acceptCompressed = true;
+    return options;
+}
+
+HttpReply httpGet(const std::string& url, const HttpClientOptions& options) {
+    HttpClient client;
+    client.configure(options);
+    HttpReply reply;
+    const HttpResult result = client.get(url, reply.body);
+    if (!result.answered || result.redirectsExhausted) {
+        throw HttpError(result.error);
+    }
+    reply.status = result.status;
+    return reply;
 }
 
 }  // namespace korvane

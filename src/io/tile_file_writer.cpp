@@ -1,0 +1,74 @@
+#include "io/tile_file_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "io/file_descriptor.h"
+
+namespace korvane {
+
+TileFileWriter::TileFileWriter(int tag)
+    : m_salt(std::random_device{}() ^ (static_cast<std::uint64_t>(tag) << 32)) {}
+
+bool TileFileWriter::write(const std::string& path, std::string_view bytes) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) {
+        return false;
+    }
+    const std::string_view folder(path.data(), slash);
+    if (folder != m_lastFolder && !createFolder(folder)) {
+        return false;
+    }
+    buildTempPath(path, slash);
+    FileDescriptor file = FileDescriptor::createNew(m_tempPath);
+    if (!file.valid() && errno == ENOENT) {
+        // The folder went away since it was created: make it again once.
+        m_lastFolder.clear();
+        if (!createFolder(folder)) {
+            return false;
+        }
+        file = FileDescriptor::createNew(m_tempPath);
+    }
+    if (!file.valid()) {
+        m_lastFolder.clear();
+        return false;
+    }
+    const bool written = file.writeAll(bytes);
+    const bool closed = file.close();
+    if (written && closed && std::rename(m_tempPath.c_str(), path.c_str()) == 0) {
+        return true;
+    }
+    ::unlink(m_tempPath.c_str());
+    return false;
+}
+
+bool TileFileWriter::createFolder(std::string_view folder) {
+    std::error_code error;
+    const std::filesystem::path target(folder);
+    std::filesystem::create_directories(target, error);
+    if (error && !std::filesystem::is_directory(target)) {
+        return false;
+    }
+    m_lastFolder.assign(folder);
+    return true;
+}
+
+// <folder>/.<name>.<random>.part
+void TileFileWriter::buildTempPath(const std::string& path, std::size_t slash) {
+    m_tempPath.assign(path, 0, slash + 1);
+    m_tempPath += '.';
+    m_tempPath.append(path, slash + 1);
+    m_tempPath += '.';
+    char digits[20];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), m_salt + m_counter++, 36).ptr;
+    m_tempPath.append(digits, end);
+    m_tempPath += ".part";
+}
+
+}  // namespace korvane
