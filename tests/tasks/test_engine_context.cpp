@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "download/server_random.h"
 #include "download/tile_url_builder.h"
+#include "download/url_settings.h"
 #include "platform/secret_store.h"
 #include "tasks/engine_context.h"
 
@@ -36,7 +37,7 @@ TEST(EngineContext, AppliesTheSourcesFileAndReportsItsProblems) {
     SeededServerRandom random(1);
     const std::string url =
         engine.urlBuilder()
-            ->build({843, 388, 10}, MapType::OsmRoadMap, engine.settings().urlSettings(), random)
+            ->build({843, 388, 10}, MapType::OsmRoadMap, urlSettingsFrom(engine.settings()), random)
             .main;
     EXPECT_NE(url.find("osm.example.org"), std::string::npos) << url;
 }
