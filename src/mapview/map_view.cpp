@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkProxy>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -17,7 +15,9 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include "config/app_folders.h"
 #include "config/settings.h"
+#include "config/source_overrides.h"
 #include "mapview/map_host.h"
 #include "mapview/page_settings_script.h"
 #include "mapview/tile_scheme_handler.h"
@@ -68,18 +68,7 @@ void emptyFolder(const QString& path) {
     }
 }
 
-constexpr char kServiceKeysScript[] = "korvane-service-keys";
-
-// The provider keys the page's tile addresses carry. They are handed to the page when it
-// loads and never written into its files.
-QString serviceKeysScript(const Settings& settings) {
-    QJsonObject keys;
-    for (const char* key : {"AppleVendorKey", "NokiaAppId", "NokiaToken", "TiandituKey"}) {
-        keys.insert(key, settings.text(key));
-    }
-    return "if (window.vpx) { vpx.serviceKeys = " +
-           QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)) + "; }";
-}
+constexpr char kPageConfigScript[] = "korvane-page-config";
 
 }  // namespace
 
@@ -152,29 +141,26 @@ void MapView::loadMaps() {
     if (!QFile::exists(m_htmlFileName))
         initMaps();
 
-    const QString script = m_files.settingsScript(baidu);
     bool newline = false;
-    const QStringList lines = readUtf8Lines(script, &newline);
-    writeUtf8Lines(script,
-                   baidu ? rewriteBaiduPageSettings(lines, m_settings, m_mapType)
-                         : rewriteGooglePageSettings(lines, m_settings),
-                   newline);
     const QString css = m_files.styleSheet();
     const QStringList cssLines = readUtf8Lines(css, &newline);
     writeUtf8Lines(css, rewriteLabeledMarkerColor(cssLines, m_settings), newline);
 
+    // The settings and the user's source overrides reach the page as one JSON object, set
+    // before any of the page's scripts runs.
+    const SourceOverrideResult sources =
+        loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
+    m_lastConfig = pageConfig(m_settings, m_mapType, sources.templates);
     m_tiles->setRootFolder(m_settings.text("OutPutDirectory"));
     QWebEngineScriptCollection& scripts = page()->scripts();
-    for (const QWebEngineScript& old : scripts.find(kServiceKeysScript))
+    for (const QWebEngineScript& old : scripts.find(kPageConfigScript))
         scripts.remove(old);
-    if (!baidu) {
-        QWebEngineScript keys;
-        keys.setName(kServiceKeysScript);
-        keys.setInjectionPoint(QWebEngineScript::DocumentReady);
-        keys.setWorldId(QWebEngineScript::MainWorld);
-        keys.setSourceCode(serviceKeysScript(m_settings));
-        scripts.insert(keys);
-    }
+    QWebEngineScript config;
+    config.setName(kPageConfigScript);
+    config.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    config.setWorldId(QWebEngineScript::MainWorld);
+    config.setSourceCode(pageConfigScript(m_lastConfig));
+    scripts.insert(config);
     load(QUrl::fromLocalFile(m_htmlFileName));
 }
 

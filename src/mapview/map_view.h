@@ -4,6 +4,7 @@
 // user-interface thread.
 #include <memory>
 
+#include <QJsonObject>
 #include <QString>
 #include <QWebEngineView>
 
@@ -47,9 +48,11 @@ public:
 
     // Unpacks the page files; sets MapIconFilePath. Never throws.
     void initMaps();
-    // Rewrites the settings script and style sheet of the page for the current map type and
-    // loads it.
+    // Hands the page its settings and the user's source overrides (window.vpxConfig, see
+    // pageConfig), sets the style sheet's marker colour and loads the page for the current map type.
     void loadMaps();
+    // The object handed to the page at the last loadMaps().
+    const QJsonObject& lastPageConfig() const { return m_lastConfig; }
     void deleteMapApiFile(bool deleteAll) { m_files.deleteMapApiFile(deleteAll); }
     // Empties the web-service cache folder in the background and clears the browser's cache.
     void deleteCache();
@@ -73,6 +76,7 @@ private:
     TileSchemeHandler* m_tiles = nullptr;
     MapType m_mapType = MapType::GoogleHybrid;
     QString m_htmlFileName;
+    QJsonObject m_lastConfig;
     bool m_loadEnd = false;
 };
 
