@@ -71,8 +71,9 @@ QString checkHost(const QJsonValue& value, const char* field, bool hasServerNumb
     static const QRegularExpression kHost("^[A-Za-z0-9.\\-]*(\\{s\\}[A-Za-z0-9.\\-]*)?(:[0-9]{1,5})?$");
     const QString host = value.toString();
     if (!value.isString() || host.isEmpty() || !kHost.match(host).hasMatch()) {
-        return QString("\"%1\" must be a host name (letters, digits, \".\", \"-\", an optional port), "
-                       "with \"{s}\" where the server number goes")
+        return QString(
+                   "\"%1\" must be a host name (letters, digits, \".\", \"-\", an optional port), "
+                   "with \"{s}\" where the server number goes")
             .arg(field);
     }
     if (host.contains("{s}") && !hasServerNumber) {
@@ -106,8 +107,8 @@ QString checkEntry(const QJsonObject& entry, const SourceTemplates& base, const 
     }
     const MapSource& source = mapSource(static_cast<MapType>(ordinal));
     if (entry.contains("host")) {
-        const QString problem = checkHost(entry.value("host"), "host", source.serverRule != ServerRule::None,
-                                          ordinal);
+        const QString problem =
+            checkHost(entry.value("host"), "host", source.serverRule != ServerRule::None, ordinal);
         if (!problem.isEmpty()) {
             return problem;
         }

@@ -33,8 +33,8 @@ QString arcgisUrl() {
 }  // namespace
 
 QJsonObject sourceJson(const MapSource& source) {
-    const std::string_view pageOverlay = source.pageOverlayFolder.empty() ? source.overlayFolder
-                                                                           : source.pageOverlayFolder;
+    const std::string_view pageOverlay =
+        source.pageOverlayFolder.empty() ? source.overlayFolder : source.pageOverlayFolder;
     return QJsonObject{
         {"ordinal", ordinal(source.type)},
         {"enumerator", text(source.enumerator)},
@@ -64,10 +64,9 @@ QJsonObject catalogueJsonObject() {
         sources.append(sourceJson(source));
     }
     return QJsonObject{
-        {"constants",
-         QJsonObject{{"NOKIA_TOKES", schemes},
-                     {"STYLEMAP_NOLABEL", text(kGoogleNoLabelStyle)},
-                     {"ARCGIS_URL", arcgisUrl()}}},
+        {"constants", QJsonObject{{"NOKIA_TOKES", schemes},
+                                  {"STYLEMAP_NOLABEL", text(kGoogleNoLabelStyle)},
+                                  {"ARCGIS_URL", arcgisUrl()}}},
         {"pageMapTypeCount", kPageMapTypeCount},
         {"sources", sources},
     };

@@ -115,14 +115,14 @@ enum class TileArgs : std::uint8_t {
     QuadkeyGeneration,  // Bing quadkey, tile generation
     TencentPath,
     NavInfoPath,
-    MercatorBox,        // the tile's box is appended to the template
-    GoogleRoad,         // road version, x, y, z
-    GoogleSatellite,    // imagery version, x, y, z
-    GoogleHybrid,       // imagery version, road version, x, y, z
-    BaiduRoad,          // x, y, z, road update date
-    BaiduSatellite,     // x, y, z, imagery version, imagery update date
-    BaiduStyle,         // x, y, z, road update date, the source's variant word (style id)
-    BaiduLabels,        // x, y, z, label version, label update date
+    MercatorBox,      // the tile's box is appended to the template
+    GoogleRoad,       // road version, x, y, z
+    GoogleSatellite,  // imagery version, x, y, z
+    GoogleHybrid,     // imagery version, road version, x, y, z
+    BaiduRoad,        // x, y, z, road update date
+    BaiduSatellite,   // x, y, z, imagery version, imagery update date
+    BaiduStyle,       // x, y, z, road update date, the source's variant word (style id)
+    BaiduLabels,      // x, y, z, label version, label update date
 };
 
 // Where the second (label) layer of a two-layer source comes from.
@@ -163,7 +163,7 @@ struct MapSource {
     // Nokia scheme, Baidu style id, provincial Tianditu label layer, Google suffixes ("style",
     // "terrain-style", "nolabel")
     std::string_view variant;
-    bool bigFont;              // in big-font mode the tiles come from the big-font server
+    bool bigFont;  // in big-font mode the tiles come from the big-font server
     OverlayRule overlay;
     std::string_view overlayHost;  // empty: the main host
     std::string_view overlayTemplate;
@@ -181,22 +181,25 @@ struct MapSource {
 constexpr int kPageMapTypeCount = 48;
 
 // Google style suffix that hides labels.
-inline constexpr std::string_view kGoogleNoLabelStyle = "&apistyle=s.e%3Al%7Cp.v%3Aoff&style=47,37%7Csmartmaps";
+inline constexpr std::string_view kGoogleNoLabelStyle =
+    "&apistyle=s.e%3Al%7Cp.v%3Aoff&style=47,37%7Csmartmaps";
 
 // The whole catalogue, indexed by ordinal.
 const std::array<MapSource, kMapTypeCount>& mapSources();
 const MapSource& mapSource(MapType type);
 
-inline int ordinal(MapType type) { return static_cast<int>(type); }
+inline int ordinal(MapType type) {
+    return static_cast<int>(type);
+}
 // nullopt for ordinals outside 0..62.
 std::optional<MapType> mapTypeFromOrdinal(int ordinal);
 // Accepts an ordinal ("8"), the documented name ("mtGoogleHybrid") or the name without
 // its "mt" prefix, case-insensitively.
 std::optional<MapType> parseMapType(std::string_view text);
 
-bool isBaiduMap(MapType type);       // ordinals 48..62
-bool isUnshiftedMap(MapType type);   // WGS-84 tiles
-bool isTiandituMap(MapType type);    // ordinals 37..40
+bool isBaiduMap(MapType type);            // ordinals 48..62
+bool isUnshiftedMap(MapType type);        // WGS-84 tiles
+bool isTiandituMap(MapType type);         // ordinals 37..40
 std::string_view datumName(Datum datum);  // "WGS84", "GCJ02", "BD09"
 
 // Selectable zoom levels of a map type. The AMap road map reaches 19 in big-font mode.

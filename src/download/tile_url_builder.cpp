@@ -243,7 +243,8 @@ struct Builder {
         TileUrls urls{url(host, server, path, args(row.args), source.https), {}};
 
         if (row.overlay == OverlayRule::SameServer) {
-            const std::string overlayPath = replaceAllCaseInsensitive(std::string(row.overlayTemplate), "zh-cn", language);
+            const std::string overlayPath =
+                replaceAllCaseInsensitive(std::string(row.overlayTemplate), "zh-cn", language);
             urls.overlay = url(source.host, server, overlayPath, args(row.overlayArgs), source.https) +
                            std::string(kGoogleNoLabelStyle);
         } else if (row.overlay == OverlayRule::Annotation && tile.z < 19) {
@@ -349,8 +350,12 @@ TileUrlBuilder::TileUrlBuilder(SourceTemplates templates) : m_templates(std::mov
 
 TileUrls TileUrlBuilder::build(const Tile& tile, MapType type, const UrlSettings& settings,
                                ServerRandom& random) const {
-    const Builder builder{tile,     type,   mapSource(type),
-                          settings, random, m_templates,
+    const Builder builder{tile,
+                          type,
+                          mapSource(type),
+                          settings,
+                          random,
+                          m_templates,
                           m_templates.at(static_cast<std::size_t>(type))};
     TileUrls urls = builder.build();
     if (settings.downloadNoLabel) {

@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkProxy>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWebChannel>
@@ -26,31 +25,6 @@ namespace korvane {
 namespace {
 
 constexpr int kScriptWaitMs = 5000;
-
-QStringList readUtf8Lines(const QString& path, bool* endsWithNewline) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(file.readAll());
-    *endsWithNewline = text.endsWith('\n');
-    if (*endsWithNewline)
-        text.chop(1);
-    QStringList lines = text.split('\n');
-    for (QString& line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-    }
-    return lines;
-}
-
-bool writeUtf8Lines(const QString& path, const QStringList& lines, bool endsWithNewline) {
-    QFile::remove(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write((lines.join('\n') + (endsWithNewline ? "\n" : "")).toUtf8());
-    return file.commit();
-}
 
 // Empties a folder without removing it.
 void emptyFolder(const QString& path) {
@@ -140,11 +114,6 @@ void MapView::loadMaps() {
     m_htmlFileName = baidu ? m_files.baiduPageFile() : m_files.googlePageFile();
     if (!QFile::exists(m_htmlFileName))
         initMaps();
-
-    bool newline = false;
-    const QString css = m_files.styleSheet();
-    const QStringList cssLines = readUtf8Lines(css, &newline);
-    writeUtf8Lines(css, rewriteLabeledMarkerColor(cssLines, m_settings), newline);
 
     // The settings and the user's source overrides reach the page as one JSON object, set
     // before any of the page's scripts runs.

@@ -49,7 +49,7 @@ public:
     // Unpacks the page files; sets MapIconFilePath. Never throws.
     void initMaps();
     // Hands the page its settings and the user's source overrides (window.vpxConfig, see
-    // pageConfig), sets the style sheet's marker colour and loads the page for the current map type.
+    // pageConfig) and loads the page for the current map type. No page file is rewritten.
     void loadMaps();
     // The object handed to the page at the last loadMaps().
     const QJsonObject& lastPageConfig() const { return m_lastConfig; }

@@ -33,6 +33,7 @@ void addMarkerDefaults(QJsonObject& out, const Settings& s, bool withMinZoom) {
     }
     out.insert("markerClustererMaxZoom", s.intValue("MarkerClustererMaxZoom"));
     out.insert("labelVisible", s.boolValue("MarkerLabelVisible"));
+    out.insert("labeledMarkerColor", s.text("LabeledMarkerColor"));
 }
 
 QString tilePath(const Settings& s) {
@@ -150,20 +151,6 @@ QString pageConfigScript(const QJsonObject& config) {
     QString json = QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact));
     json.replace(QChar(0x2028), "\\u2028").replace(QChar(0x2029), "\\u2029");
     return "window.vpxConfig = " + json + ";";
-}
-
-QStringList rewriteLabeledMarkerColor(const QStringList& lines, const Settings& s) {
-    QStringList out = lines;
-    bool inBlock = false;
-    for (QString& line : out) {
-        if (line.contains("div.labeledMarker"))
-            inBlock = true;
-        if (inBlock && line.contains("color:")) {
-            line = "color:" + s.text("LabeledMarkerColor") + ";";
-            break;
-        }
-    }
-    return out;
 }
 
 }  // namespace korvane

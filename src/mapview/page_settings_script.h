@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
-#include <QStringList>
 
 #include "core/map_source.h"
 
@@ -34,9 +33,5 @@ QJsonObject pageConfig(Settings& settings, MapType type, const SourceTemplates& 
 
 // The script run before the page's own scripts: "window.vpxConfig = <JSON>;".
 QString pageConfigScript(const QJsonObject& config);
-
-// From the first line containing "div.labeledMarker" on, the first line containing "color:"
-// becomes "color:<LabeledMarkerColor>;" (a style sheet, not a script).
-QStringList rewriteLabeledMarkerColor(const QStringList& lines, const Settings& settings);
 
 }  // namespace korvane

@@ -15,8 +15,10 @@ QString text(std::string_view value) {
 
 QString trimmed(std::string_view folder) {
     QString out = text(folder);
-    if (out.startsWith('/')) out.remove(0, 1);
-    if (out.endsWith('/')) out.chop(1);
+    if (out.startsWith('/'))
+        out.remove(0, 1);
+    if (out.endsWith('/'))
+        out.chop(1);
     return out;
 }
 
@@ -37,8 +39,9 @@ TEST(CatalogueJson, EqualsTheTable) {
         EXPECT_EQ(row["constant"].toString(), text(source.pageConstant));
         EXPECT_EQ(row["name"].toString(), text(source.displayName));
         EXPECT_EQ(row["folder"].toString(), trimmed(source.tileFolder));
-        EXPECT_EQ(row["overlayFolder"].toString(),
-                  trimmed(source.pageOverlayFolder.empty() ? source.overlayFolder : source.pageOverlayFolder));
+        EXPECT_EQ(
+            row["overlayFolder"].toString(),
+            trimmed(source.pageOverlayFolder.empty() ? source.overlayFolder : source.pageOverlayFolder));
         EXPECT_EQ(row["extension"].toString(), text(imageExtension(source.pageTileType)));
         EXPECT_EQ(row["minZoom"].toInt(), source.pageMinZoom);
         EXPECT_EQ(row["maxZoom"].toInt(), source.pageMaxZoom);
@@ -51,8 +54,7 @@ TEST(CatalogueJson, EqualsTheTable) {
 
 TEST(CatalogueJson, NamedConstantsOfThePage) {
     const QJsonObject constants = catalogueJsonObject()["constants"].toObject();
-    EXPECT_EQ(constants["NOKIA_TOKES"].toArray(),
-              QJsonArray({"normal", "satellite", "hybrid", "terrain"}));
+    EXPECT_EQ(constants["NOKIA_TOKES"].toArray(), QJsonArray({"normal", "satellite", "hybrid", "terrain"}));
     EXPECT_EQ(constants["STYLEMAP_NOLABEL"].toString(),
               "&apistyle=s.e%3Al%7Cp.v%3Aoff&style=47,37%7Csmartmaps");
     EXPECT_EQ(constants["ARCGIS_URL"].toString(), "http://map.geoq.cn/ArcGIS/rest/services/");

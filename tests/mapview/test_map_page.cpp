@@ -36,6 +36,7 @@ private slots:
         m_page.settings->setText("GSatMapTileVer", "999");
         m_page.settings->setText("TiandituKey", "k&y");
         m_page.settings->setText("StyleParamsURL", kHostileText);
+        m_page.settings->setText("LabeledMarkerColor", "#00FF00");
         // The user's sources.json moves the sea chart's label layer to a local server.
         QVERIFY(QDir().mkpath(AppFolders::configDir()));
         QFile sources(AppFolders::sourcesFile());
@@ -64,6 +65,14 @@ private slots:
         QCOMPARE(m_page.view->execJavaScript("String(vpx.polyOptions.editable)"), "true");
     }
 
+    void labelColourReachesTheStyleSheet() {
+        m_page.view->execJavaScript(
+            "var l = document.createElement('div'); l.className = 'labeledMarker'; l.id = 'probe';"
+            "document.body.appendChild(l);");
+        QCOMPARE(m_page.view->execJavaScript("getComputedStyle(document.getElementById('probe')).color"),
+                 "rgb(0, 255, 0)");
+    }
+
     void shipXYOverlayHostOverrideReachesThePage() {
         const QJsonArray sources = m_page.view->lastPageConfig()["sources"].toArray();
         QCOMPARE(sources.size(), 1);
@@ -83,7 +92,8 @@ private slots:
     }
 
     void providerKeysReachTheTileAddressesButNotTheFiles() {
-        const QString url = m_page.view->execJavaScript("vpx.MAP_TYPES[37].online(5, 6, 7, function() { return 0; })");
+        const QString url =
+            m_page.view->execJavaScript("vpx.MAP_TYPES[37].online(5, 6, 7, function() { return 0; })");
         QVERIFY2(url.endsWith("&tk=k%26y"), qPrintable(url));
         QFile script(m_page.view->pageFiles().settingsScript(false));
         QVERIFY(script.open(QIODevice::ReadOnly));

@@ -116,7 +116,8 @@ private slots:
         const QString hostile = "#fff\"; alert(1); //\n</script>" + QString(QChar(0x2028));
         settings->setText("PolygonStrokeColor", hostile);
         settings->setText("StyleParamsURL", hostile);
-        const QString script = pageConfigScript(pageConfig(*settings, MapType::GoogleRoadMap, builtInSourceTemplates()));
+        const QString script =
+            pageConfigScript(pageConfig(*settings, MapType::GoogleRoadMap, builtInSourceTemplates()));
         QVERIFY(script.startsWith("window.vpxConfig = {"));
         QVERIFY(script.endsWith("};"));
         QVERIFY(!script.contains('\n'));
@@ -129,7 +130,8 @@ private slots:
 
     void sourceOverridesReachThePageConfig() {
         auto settings = makeSettings();
-        QCOMPARE(pageConfig(*settings, MapType::ShipXY, builtInSourceTemplates())["sources"].toArray().size(), 0);
+        QCOMPARE(pageConfig(*settings, MapType::ShipXY, builtInSourceTemplates())["sources"].toArray().size(),
+                 0);
         SourceTemplates templates = builtInSourceTemplates();
         templates[ordinal(MapType::ShipXY)].overlayHost = "127.0.0.1:8089";
         templates[ordinal(MapType::Baidulight)].host = "baidu.example.org";  // not on this page
@@ -140,22 +142,14 @@ private slots:
         QCOMPARE(sources[0].toObject()["host"], QJsonValue("m12.shipxy.com"));
     }
 
-    void labeledMarkerColourOnlyInsideItsBlock() {
+    // The colour used to be written into the style sheet's labeledMarker block; the page now
+    // gets it as a value and sets it as the block's colour property.
+    void labeledMarkerColourIsHandedOver() {
         auto settings = makeSettings();
         settings->setText("LabeledMarkerColor", "#00FF00");
-        const QStringList in = {"div.labels {",
-                                "  color: black;",
-                                "}",
-                                "div.labeledMarker {",
-                                "  font-size: 12px;",
-                                "  color: #FF0000;",
-                                "}",
-                                "div.other {",
-                                "  color: blue;",
-                                "}"};
-        QStringList expected = in;
-        expected[5] = "color:#00FF00;";
-        QCOMPARE(rewriteLabeledMarkerColor(in, *settings), expected);
+        QCOMPARE(googlePageSettings(*settings)["labeledMarkerColor"], QJsonValue("#00FF00"));
+        QCOMPARE(baiduPageSettings(*settings, MapType::BaiduRoadMap)["labeledMarkerColor"],
+                 QJsonValue("#00FF00"));
     }
 
     void textArgumentsCannotEscapeTheirString() {

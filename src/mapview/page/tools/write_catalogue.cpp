@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     }
     QSaveFile file(args[1]);
     if (!file.open(QIODevice::WriteOnly) || file.write(korvane::catalogueJson()) < 0 || !file.commit()) {
-        std::fprintf(stderr, "write_catalogue: %s: %s\n", qPrintable(args[1]), qPrintable(file.errorString()));
+        std::fprintf(stderr, "write_catalogue: %s: %s\n", qPrintable(args[1]),
+                     qPrintable(file.errorString()));
         return 1;
     }
     return 0;

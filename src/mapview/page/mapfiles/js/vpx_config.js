@@ -17,4 +17,9 @@
     }
   });
   if (Array.isArray(config.sources)) vpx.sourceOverrides = config.sources;
+  // A custom property takes the text as a value of its own; a text that is no colour leaves the
+  // labels in their inherited colour.
+  if (typeof vpx.labeledMarkerColor === 'string' && typeof document === 'object') {
+    document.documentElement.style.setProperty('--labeled-marker-color', vpx.labeledMarkerColor);
+  }
 })(typeof window === 'object' ? window.vpxConfig : undefined);
