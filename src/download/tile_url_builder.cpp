@@ -118,9 +118,10 @@ std::string hostWithServer(std::string_view host, const std::string& server) {
     return out;
 }
 
+// Builds one tile's addresses from the source's catalogue row (`row`) and its possibly
+// overridden host and template (`source`).
 struct Builder {
     const Tile& tile;
-    MapType type;
     const MapSource& row;
     const UrlSettings& settings;
     ServerRandom& random;
@@ -232,11 +233,10 @@ struct Builder {
     TileUrls google() const {
         const std::string server = serverNumber(row.serverRule, random);
         const std::string language = percentEncode(settings.mapLanguageCode);
-        // The unshifted imagery has its own international host.
-        const bool chinaHost = row.overlay != OverlayRule::Annotation;
         std::string host = source.host;
         std::string path = replaceAllCaseInsensitive(source.path, "zh-cn", language);
-        if (settings.mapSeverIndex > 0 && chinaHost) {
+        // International servers: only the China hosts and their country parameter change.
+        if (settings.mapSeverIndex > 0) {
             replaceAll(host, ".google.cn", ".google.com");
             path = replaceAllCaseInsensitive(path, "&gl=cn", "");
         }
@@ -350,13 +350,8 @@ TileUrlBuilder::TileUrlBuilder(SourceTemplates templates) : m_templates(std::mov
 
 TileUrls TileUrlBuilder::build(const Tile& tile, MapType type, const UrlSettings& settings,
                                ServerRandom& random) const {
-    const Builder builder{tile,
-                          type,
-                          mapSource(type),
-                          settings,
-                          random,
-                          m_templates,
-                          m_templates.at(static_cast<std::size_t>(type))};
+    const Builder builder{tile,   mapSource(type), settings,
+                          random, m_templates,     m_templates.at(static_cast<std::size_t>(type))};
     TileUrls urls = builder.build();
     if (settings.downloadNoLabel) {
         urls.overlay.clear();
