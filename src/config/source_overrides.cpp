@@ -66,13 +66,30 @@ QString placeholders(const QString& path) {
     return signature;
 }
 
+// Checks a host field; returns an empty text when it is good.
+QString checkHost(const QJsonValue& value, const char* field, bool hasServerNumber, int ordinal) {
+    static const QRegularExpression kHost("^[A-Za-z0-9.\\-]*(\\{s\\}[A-Za-z0-9.\\-]*)?(:[0-9]{1,5})?$");
+    const QString host = value.toString();
+    if (!value.isString() || host.isEmpty() || !kHost.match(host).hasMatch()) {
+        return QString(
+                   "\"%1\" must be a host name (letters, digits, \".\", \"-\", an optional port), "
+                   "with \"{s}\" where the server number goes")
+            .arg(field);
+    }
+    if (host.contains("{s}") && !hasServerNumber) {
+        return QString("source %1 has no server number; remove \"{s}\" from the %2").arg(ordinal).arg(field);
+    }
+    return {};
+}
+
 // Checks one entry; returns an empty text when it is good.
 QString checkEntry(const QJsonObject& entry, const SourceTemplates& base, const QSet<int>& seen,
                    int& ordinal) {
-    static const QSet<QString> kFields{"ordinal", "host", "template", "https"};
+    static const QSet<QString> kFields{"ordinal", "host", "template", "https", "overlayHost"};
     for (const QString& key : entry.keys()) {
         if (!kFields.contains(key)) {
-            return QString("unknown field \"%1\" (expected ordinal, host, template, https)").arg(key);
+            return QString("unknown field \"%1\" (expected ordinal, host, template, https, overlayHost)")
+                .arg(key);
         }
     }
     const QJsonValue ordinalValue = entry.value("ordinal");
@@ -85,19 +102,25 @@ QString checkEntry(const QJsonObject& entry, const SourceTemplates& base, const 
     if (seen.contains(ordinal)) {
         return QString("ordinal %1 is overridden a second time").arg(ordinal);
     }
-    if (!entry.contains("host") && !entry.contains("template")) {
-        return "an entry needs \"host\" or \"template\"";
+    if (!entry.contains("host") && !entry.contains("template") && !entry.contains("overlayHost")) {
+        return "an entry needs \"host\", \"template\" or \"overlayHost\"";
     }
     const MapSource& source = mapSource(static_cast<MapType>(ordinal));
     if (entry.contains("host")) {
-        static const QRegularExpression kHost("^[A-Za-z0-9.\\-]*(\\{s\\}[A-Za-z0-9.\\-]*)?(:[0-9]{1,5})?$");
-        const QString host = entry.value("host").toString();
-        if (!entry.value("host").isString() || host.isEmpty() || !kHost.match(host).hasMatch()) {
-            return "\"host\" must be a host name (letters, digits, \".\", \"-\", an optional port), "
-                   "with \"{s}\" where the server number goes";
+        const QString problem =
+            checkHost(entry.value("host"), "host", source.serverRule != ServerRule::None, ordinal);
+        if (!problem.isEmpty()) {
+            return problem;
         }
-        if (host.contains("{s}") && source.serverRule == ServerRule::None) {
-            return QString("source %1 has no server number; remove \"{s}\" from the host").arg(ordinal);
+    }
+    if (entry.contains("overlayHost")) {
+        if (source.overlayHost.empty()) {
+            return QString("source %1 has no overlay host of its own").arg(ordinal);
+        }
+        const QString problem = checkHost(entry.value("overlayHost"), "overlayHost",
+                                          source.overlay == OverlayRule::Annotation, ordinal);
+        if (!problem.isEmpty()) {
+            return problem;
         }
     }
     if (entry.contains("template")) {
@@ -165,6 +188,9 @@ SourceOverrideResult applySourceOverrides(const SourceTemplates& base, const QBy
         }
         if (entry.contains("https")) {
             target.https = entry.value("https").toBool();
+        }
+        if (entry.contains("overlayHost")) {
+            target.overlayHost = entry.value("overlayHost").toString().toStdString();
         }
         ++result.applied;
     }

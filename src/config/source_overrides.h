@@ -20,7 +20,9 @@ struct SourceOverrideResult {
 
 // Applies a sources.json text: a JSON array of objects
 //   {"ordinal": 44, "host": "{s}.tile.example.org", "template": "/%d/%d/%d.png", "https": true}
-// "host" and "template" are each optional (at least one must be given). A template must keep
+//   {"ordinal": 43, "overlayHost": "charts.example.org"}
+// "host", "template" and "overlayHost" are each optional (at least one must be given); only
+// sources whose label layer has a host of its own take "overlayHost". A template must keep
 // the placeholders (%d, %s) of the built-in one in the same order, so the URL builder fills
 // it the same way. A bad entry is reported with its line and ignored; never throws.
 SourceOverrideResult applySourceOverrides(const SourceTemplates& base, const QByteArray& json,

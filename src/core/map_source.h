@@ -95,6 +95,46 @@ enum class ServerRule : std::uint8_t {
     OsmLetter,    // "b" or "c"
 };
 
+// How a tile URL is put together; each family has one builder function.
+enum class UrlFamily : std::uint8_t {
+    Plain,     // host with the server number, template filled with the arguments
+    Amap,      // plain, with a big-font road server
+    Google,    // language, China or international servers, style suffixes
+    Tencent,   // plain, with a high-definition road folder
+    Tianditu,  // national service with its key, or the provincial WMTS service
+    Baidu,     // versions and update dates of the Baidu tiles, big-font servers
+};
+
+// The values that fill a template's "%d"/"%s" placeholders, in order.
+enum class TileArgs : std::uint8_t {
+    None,
+    XYZ,
+    ZYX,
+    ZXY,
+    SchemeZXY,          // the source's variant word (Nokia scheme), z, x, y
+    QuadkeyGeneration,  // Bing quadkey, tile generation
+    TencentPath,
+    NavInfoPath,
+    MercatorBox,      // the tile's box is appended to the template
+    GoogleRoad,       // road version, x, y, z
+    GoogleSatellite,  // imagery version, x, y, z
+    GoogleHybrid,     // imagery version, road version, x, y, z
+    BaiduRoad,        // x, y, z, road update date
+    BaiduSatellite,   // x, y, z, imagery version, imagery update date
+    BaiduStyle,       // x, y, z, road update date, the source's variant word (style id)
+    BaiduLabels,      // x, y, z, label version, label update date
+};
+
+// Where the second (label) layer of a two-layer source comes from.
+enum class OverlayRule : std::uint8_t {
+    None,
+    SameServer,   // the main host with the server number of the main tile
+    FreshServer,  // the main host with a server number of its own
+    Annotation,   // the Tianditu annotation host (overlay host), server 0..6, with the Tianditu key
+    OwnHost,      // the overlay host, no server number
+    BaiduLabels,  // the Baidu road host (or the big-font server)
+};
+
 // Fixed properties of one map source. Folders use "/" and start and end with it.
 // In `host`, "{s}" stands for the server number; in `pathTemplate`, "%d" and "%s" are
 // filled by the tile URL builder and "{Name}" is replaced by the setting Name (a key or
@@ -118,22 +158,48 @@ struct MapSource {
     bool https;
     std::string_view host;
     std::string_view pathTemplate;
+    UrlFamily family;
+    TileArgs args;
+    // Nokia scheme, Baidu style id, provincial Tianditu label layer, Google suffixes ("style",
+    // "terrain-style", "nolabel")
+    std::string_view variant;
+    bool bigFont;  // in big-font mode the tiles come from the big-font server
+    OverlayRule overlay;
+    std::string_view overlayHost;  // empty: the main host
+    std::string_view overlayTemplate;
+    TileArgs overlayArgs;
+    // The map page (ordinals 0..47; empty for the Baidu family, which has its own page).
+    std::string_view pageConstant;  // name of the page's ordinal constant, "TDT_ROAD"
+    int pageMinZoom;
+    int pageMaxZoom;
+    ImageType pageTileType;              // extension of offline base tiles on the page
+    std::string_view pageOverlayFolder;  // empty: overlayFolder
+    std::string_view credit;             // the provider's attribution line
 };
+
+// Number of map types the page for non-Baidu maps shows (ordinals 0..47).
+constexpr int kPageMapTypeCount = 48;
+
+// Google style suffix that hides labels.
+inline constexpr std::string_view kGoogleNoLabelStyle =
+    "&apistyle=s.e%3Al%7Cp.v%3Aoff&style=47,37%7Csmartmaps";
 
 // The whole catalogue, indexed by ordinal.
 const std::array<MapSource, kMapTypeCount>& mapSources();
 const MapSource& mapSource(MapType type);
 
-inline int ordinal(MapType type) { return static_cast<int>(type); }
+inline int ordinal(MapType type) {
+    return static_cast<int>(type);
+}
 // nullopt for ordinals outside 0..62.
 std::optional<MapType> mapTypeFromOrdinal(int ordinal);
 // Accepts an ordinal ("8"), the documented name ("mtGoogleHybrid") or the name without
 // its "mt" prefix, case-insensitively.
 std::optional<MapType> parseMapType(std::string_view text);
 
-bool isBaiduMap(MapType type);       // ordinals 48..62
-bool isUnshiftedMap(MapType type);   // WGS-84 tiles
-bool isTiandituMap(MapType type);    // ordinals 37..40
+bool isBaiduMap(MapType type);            // ordinals 48..62
+bool isUnshiftedMap(MapType type);        // WGS-84 tiles
+bool isTiandituMap(MapType type);         // ordinals 37..40
 std::string_view datumName(Datum datum);  // "WGS84", "GCJ02", "BD09"
 
 // Selectable zoom levels of a map type. The AMap road map reaches 19 in big-font mode.
@@ -154,9 +220,11 @@ struct MenuGroup {
 };
 std::vector<MenuGroup> mapMenu();
 
-// Word tables of the URL builder.
+// The variant words of the URL builder.
 std::string_view nokiaScheme(MapType type);   // ordinals 19..22
 std::string_view baiduStyleId(MapType type);  // ordinals 52..62
+// The four Nokia schemes in ordinal order.
+std::array<std::string_view, 4> nokiaSchemes();
 
 }  // namespace korvane
 
@@ -168,6 +236,7 @@ struct SourceTemplate {
     std::string host;
     std::string path;
     bool https = false;
+    std::string overlayHost;  // empty when the overlay (if any) uses the main host
 };
 using SourceTemplates = std::array<SourceTemplate, kMapTypeCount>;
 

@@ -12,14 +12,11 @@ namespace {
 
 using enum MapType;
 
-// Hosts of the servers that no catalogue row names: they serve second layers or variants.
+// Hosts of the servers that no catalogue row names: they serve big-font and provincial variants.
 constexpr std::string_view kAmapBigFontRoadHost = "wprd0{s}.is.autonavi.com";
-constexpr std::string_view kTiandituAnnotationHost = "t{s}.tianditu.gov.cn";
 constexpr std::string_view kTiandituProvincialHost = "jiangsu.tianditu.gov.cn";
-constexpr std::string_view kShipXYOverlayHost = "m12.shipxy.com";
 constexpr std::string_view kBaiduBigFontHost = "online{s}.map.bdimg.com";
 
-constexpr std::string_view kGoogleNoLabelStyle = "&apistyle=s.e%3Al%7Cp.v%3Aoff&style=47,37%7Csmartmaps";
 constexpr std::string_view kGoogleTerrainNoLabelStyle =
     "&apistyle=s.e%3Al%7Cp.v%3Aoff%2Cs.t%3A3%7Cp.v%3Aoff&style=37%7Csmartmaps";
 
@@ -121,9 +118,11 @@ std::string hostWithServer(std::string_view host, const std::string& server) {
     return out;
 }
 
+// Builds one tile's addresses from the source's catalogue row (`row`) and its possibly
+// overridden host and template (`source`).
 struct Builder {
     const Tile& tile;
-    MapType type;
+    const MapSource& row;
     const UrlSettings& settings;
     ServerRandom& random;
     const SourceTemplates& templates;
@@ -133,107 +132,142 @@ struct Builder {
     long long y() const { return tile.y; }
     long long z() const { return tile.z; }
 
+    std::vector<Arg> args(TileArgs kind) const {
+        switch (kind) {
+            case TileArgs::None:
+            case TileArgs::MercatorBox:
+                return {};
+            case TileArgs::XYZ:
+                return {x(), y(), z()};
+            case TileArgs::ZYX:
+                return {z(), y(), x()};
+            case TileArgs::ZXY:
+                return {z(), x(), y()};
+            case TileArgs::SchemeZXY:
+                return {std::string(row.variant), z(), x(), y()};
+            case TileArgs::QuadkeyGeneration:
+                return {tileQuadKey(tile), settings.bingMapsTilegeneration};
+            case TileArgs::TencentPath:
+                return {tencentTilePath(tile, false)};
+            case TileArgs::NavInfoPath:
+                return {navInfoTilePath(tile)};
+            case TileArgs::GoogleRoad:
+                return {settings.gRoadMapTileVer, x(), y(), z()};
+            case TileArgs::GoogleSatellite:
+                return {settings.gSatMapTileVer, x(), y(), z()};
+            case TileArgs::GoogleHybrid:
+                return {settings.gSatMapTileVer, settings.gRoadMapTileVer, x(), y(), z()};
+            case TileArgs::BaiduRoad:
+                return {x(), y(), z(), settings.bNormalUDT};
+            case TileArgs::BaiduSatellite:
+                return {x(), y(), z(), settings.bSatelliteVer, settings.bSatelliteUDT};
+            case TileArgs::BaiduStyle:
+                return {x(), y(), z(), settings.bNormalUDT, std::string(row.variant)};
+            case TileArgs::BaiduLabels:
+                return {x(), y(), z(), settings.bSatelliteStreetVer, settings.bSatelliteStreetUDT};
+        }
+        return {};
+    }
+
     std::string url(std::string_view host, const std::string& server, std::string_view path,
-                    const std::vector<Arg>& args, bool https = false) const {
+                    const std::vector<Arg>& values, bool https = false) const {
         return std::string(https ? "https://" : "http://") + hostWithServer(host, server) +
-               fill(expandKeys(path, settings), args);
+               fill(expandKeys(path, settings), values);
     }
 
-    std::string main(const std::string& server, const std::vector<Arg>& args) const {
-        return url(source.host, server, source.path, args, source.https);
+    std::string main(const std::string& server) const {
+        std::string out = url(source.host, server, source.path, args(row.args), source.https);
+        if (row.args == TileArgs::MercatorBox) {
+            out += topomapperBBox(tile);
+        }
+        return out;
     }
 
-    std::string tianditu(std::string_view host, std::string_view path, const std::vector<Arg>& args) const {
-        std::string out = url(host, std::to_string(random.next(0, 6)), path, args);
+    std::string tianditu(std::string_view host, std::string_view path, const std::vector<Arg>& values) const {
+        std::string out = url(host, std::to_string(random.next(0, 6)), path, values);
         if (!settings.tiandituKey.empty()) {
             out += "&tk=" + percentEncode(settings.tiandituKey);
         }
         return out;
     }
 
-    std::string tiandituAnnotation(std::string_view layer) const {
-        return tianditu(kTiandituAnnotationHost, "/DataServer?T=" + std::string(layer) + "&x=%d&y=%d&l=%d",
-                        {x(), y(), z()});
+    // The second layer by the source's overlay rule; `server` is the main tile's server number.
+    std::string overlay(const std::string& server) const {
+        const std::vector<Arg> values = args(row.overlayArgs);
+        switch (row.overlay) {
+            case OverlayRule::None:
+            case OverlayRule::BaiduLabels:
+                return {};
+            case OverlayRule::SameServer:
+                return url(source.host, server, row.overlayTemplate, values, source.https);
+            case OverlayRule::FreshServer:
+                return url(source.host, serverNumber(row.serverRule, random), row.overlayTemplate, values,
+                           source.https);
+            case OverlayRule::Annotation:
+                return tianditu(source.overlayHost, row.overlayTemplate, values);
+            case OverlayRule::OwnHost:
+                return url(source.overlayHost, {}, row.overlayTemplate, values);
+        }
+        return {};
+    }
+
+    TileUrls plain() const {
+        const std::string server = serverNumber(row.serverRule, random);
+        std::string first = main(server);
+        return {std::move(first), overlay(server)};
     }
 
     TileUrls amap() const {
-        const std::string server = serverNumber(ServerRule::OneToFour, random);
+        const std::string server = serverNumber(row.serverRule, random);
         TileUrls urls;
-        if (type == MapAbcRoadMap && settings.bigFontMode) {
-            urls.main = url(kAmapBigFontRoadHost, server, source.path, {x(), y(), z()}, source.https);
+        if (row.bigFont && settings.bigFontMode) {
+            urls.main = url(kAmapBigFontRoadHost, server, source.path, args(row.args), source.https);
             replaceAll(urls.main, "lang=zh_cn&size=1&scale=1&style=8", "style=7");
         } else {
-            urls.main = main(server, {x(), y(), z()});
+            urls.main = main(server);
         }
-        if (type == MapAbcHybrid) {
-            urls.overlay = url(source.host, serverNumber(ServerRule::OneToFour, random),
-                               "/appmaptile?lang=zh_cn&size=1&scale=1&style=8&x=%d&y=%d&z=%d",
-                               {x(), y(), z()}, source.https);
-        }
+        urls.overlay = overlay(server);
         return urls;
     }
 
     TileUrls google() const {
-        const std::string server = serverNumber(ServerRule::ZeroToThree, random);
+        const std::string server = serverNumber(row.serverRule, random);
         const std::string language = percentEncode(settings.mapLanguageCode);
         std::string host = source.host;
         std::string path = replaceAllCaseInsensitive(source.path, "zh-cn", language);
-        if (settings.mapSeverIndex > 0 && type != GoogleSatellite_EN) {
+        // International servers: only the China hosts and their country parameter change.
+        if (settings.mapSeverIndex > 0) {
             replaceAll(host, ".google.cn", ".google.com");
             path = replaceAllCaseInsensitive(path, "&gl=cn", "");
         }
-        std::vector<Arg> args;
-        switch (type) {
-            case GoogleHybrid:
-                args = {settings.gSatMapTileVer, settings.gRoadMapTileVer, x(), y(), z()};
-                break;
-            case GoogleRoadMap:
-            case GoogleRoadMap_NoLabel:
-            case GoogleTerrain:
-            case GoogleTerrain_NoLabel:
-                args = {settings.gRoadMapTileVer, x(), y(), z()};
-                break;
-            default:
-                args = {settings.gSatMapTileVer, x(), y(), z()};
-                break;
-        }
-        TileUrls urls{url(host, server, path, args, source.https), {}};
+        TileUrls urls{url(host, server, path, args(row.args), source.https), {}};
 
-        if (type == GoogleHybrid_NoLabel) {
-            const std::string overlayPath = replaceAllCaseInsensitive(
-                "/vt/imgtp=png32&lyrs=h@%s&hl=zh-cn&gl=cn&src=app&x=%d&y=%d&z=%d&s=Galil", "zh-cn", language);
-            urls.overlay = url(source.host, server, overlayPath, {settings.gRoadMapTileVer, x(), y(), z()},
-                               source.https) +
+        if (row.overlay == OverlayRule::SameServer) {
+            const std::string overlayPath =
+                replaceAllCaseInsensitive(std::string(row.overlayTemplate), "zh-cn", language);
+            urls.overlay = url(source.host, server, overlayPath, args(row.overlayArgs), source.https) +
                            std::string(kGoogleNoLabelStyle);
-        } else if (type == GoogleSatellite_EN && tile.z < 19) {
-            urls.overlay = tiandituAnnotation("cia_w");
+        } else if (row.overlay == OverlayRule::Annotation && tile.z < 19) {
+            urls.overlay = overlay(server);
         }
-        if (type == GoogleRoadMap_NoLabel || type == GoogleTerrain_NoLabel) {
+        // The variant word names the suffixes of the main layer.
+        if (row.variant == "nolabel") {
             urls.main += kGoogleNoLabelStyle;
         }
-        if (type == GoogleTerrain && settings.downloadNoLabel) {
+        if (row.variant == "terrain-style" && settings.downloadNoLabel) {
             urls.main += kGoogleTerrainNoLabelStyle;
         }
-        if (type == GoogleRoadMap || type == GoogleHybrid || type == GoogleTerrain) {
+        if (row.variant == "style" || row.variant == "terrain-style") {
             urls.main += settings.styleParamsURL;
-            if (!urls.overlay.empty()) {
-                urls.overlay += settings.styleParamsURL;
-            }
         }
         return urls;
     }
 
     TileUrls tencent() const {
-        const std::string server = serverNumber(ServerRule::ZeroToThree, random);
-        const bool hd = type == SosoRoadMap && settings.bigFontMode;
-        TileUrls urls{main(server, {tencentTilePath(tile, hd)}), {}};
-        if (type == SosoHybrid) {
-            urls.overlay = url(source.host, server, "/sateTranTilesv3/%s.png", {tencentTilePath(tile, false)},
-                               source.https);
-        } else if (type == SosoTerrain) {
-            urls.overlay = url(source.host, server, "/demTranTiles/%s.png", {tencentTilePath(tile, false)},
-                               source.https);
-        }
+        const std::string server = serverNumber(row.serverRule, random);
+        const bool hd = row.bigFont && settings.bigFontMode;
+        TileUrls urls{url(source.host, server, source.path, {tencentTilePath(tile, hd)}, source.https),
+                      overlay(server)};
         if (hd) {
             replaceAll(urls.main, "maptilesv3", "hwaptiles");
         }
@@ -250,111 +284,56 @@ struct Builder {
                             "&FORMAT=image/png",
                             {z(), y(), x()});
         } else {
-            urls.main = tianditu(source.host, source.path, {x(), y(), z()});
+            urls.main = tianditu(source.host, source.path, args(row.args));
         }
-        if (type == TDTRoadMap) {
-            urls.overlay = provincial
-                               ? url(kTiandituProvincialHost, {},
-                                     "/serviceaccess/wmts/JSMapZJ?SERVICE=WMTS&REQUEST=GetTile&VERSION=1.0.0"
-                                     "&LAYER=0&STYLE=default&TILEMATRIXSET=jsvector&TILEMATRIX=%d&TILEROW=%d"
-                                     "&TILECOL=%d&FORMAT=image/png",
-                                     {z(), y(), x()})
-                               : tiandituAnnotation("cva_w");
-        } else if (type == TDTHybrid) {
-            urls.overlay = tiandituAnnotation("cia_w");
-        } else if (type == TDTTerrain) {
-            urls.overlay = tiandituAnnotation("cta_w");
+        if (provincial && !row.variant.empty()) {
+            urls.overlay = url(kTiandituProvincialHost, {},
+                               "/serviceaccess/wmts/" + std::string(row.variant) +
+                                   "?SERVICE=WMTS&REQUEST=GetTile&VERSION=1.0.0"
+                                   "&LAYER=0&STYLE=default&TILEMATRIXSET=jsvector&TILEMATRIX=%d&TILEROW=%d"
+                                   "&TILECOL=%d&FORMAT=image/png",
+                               {z(), y(), x()});
+        } else {
+            urls.overlay = overlay({});
         }
         return urls;
     }
 
     TileUrls baidu() const {
         TileUrls urls;
-        if (type == BaiduRoadMap) {
-            const std::string server = serverNumber(ServerRule::OneToThree, random);
-            urls.main = settings.bigFontMode ? url(kBaiduBigFontHost, server,
-                                                   "/it/u=x=%d;y=%d;z=%d;v=%s;type=web&fm=41&udt=%s",
-                                                   {x(), y(), z(), settings.bNormalVer, settings.bNormalUDT})
-                                             : main(server, {x(), y(), z(), settings.bNormalUDT});
-        } else if (type == BaiduSatellite || type == BaiduHybrid || type == Baidu3D) {
-            urls.main = main(serverNumber(ServerRule::ZeroToTwo, random),
-                             {x(), y(), z(), settings.bSatelliteVer, settings.bSatelliteUDT});
-        } else {
-            urls.main = main(serverNumber(ServerRule::ZeroToTwo, random),
-                             {x(), y(), z(), settings.bNormalUDT, std::string(baiduStyleId(type))});
-        }
-        if (type == BaiduHybrid) {
-            const std::vector<Arg> args{x(), y(), z(), settings.bSatelliteStreetVer,
-                                        settings.bSatelliteStreetUDT};
+        const std::string server = serverNumber(row.serverRule, random);
+        urls.main = row.bigFont && settings.bigFontMode
+                        ? url(kBaiduBigFontHost, server, "/it/u=x=%d;y=%d;z=%d;v=%s;type=web&fm=41&udt=%s",
+                              {x(), y(), z(), settings.bNormalVer, settings.bNormalUDT})
+                        : main(server);
+        if (row.overlay == OverlayRule::BaiduLabels) {
+            const std::vector<Arg> labels = args(row.overlayArgs);
+            const MapSource& road = mapSource(MapType::BaiduRoadMap);
             urls.overlay = settings.bigFontMode
-                               ? url(kBaiduBigFontHost, serverNumber(ServerRule::OneToThree, random),
-                                     "/it/u=x=%d;y=%d;z=%d;v=%s;type=web&fm=43&udt=%s", args)
-                               : url(templates[static_cast<std::size_t>(BaiduRoadMap)].host,
-                                     serverNumber(ServerRule::ZeroToTwo, random),
-                                     "/onlinelabel/?qt=tile&x=%d&y=%d&z=%d&styles=sl&v=%s&udt=%s", args);
+                               ? url(kBaiduBigFontHost, serverNumber(road.serverRule, random),
+                                     "/it/u=x=%d;y=%d;z=%d;v=%s;type=web&fm=43&udt=%s", labels)
+                               : url(templates[static_cast<std::size_t>(road.type)].host,
+                                     serverNumber(row.serverRule, random), row.overlayTemplate, labels);
         }
         return urls;
     }
 
     TileUrls build() const {
-        const int ord = ordinal(type);
-        if (ord <= ordinal(MapAbcHybrid)) {
-            return amap();
+        switch (row.family) {
+            case UrlFamily::Plain:
+                return plain();
+            case UrlFamily::Amap:
+                return amap();
+            case UrlFamily::Google:
+                return google();
+            case UrlFamily::Tencent:
+                return tencent();
+            case UrlFamily::Tianditu:
+                return tiandituSource();
+            case UrlFamily::Baidu:
+                return baidu();
         }
-        if (ord <= ordinal(GoogleTerrain_NoLabel)) {
-            return google();
-        }
-        if (ord <= ordinal(SosoTerrain)) {
-            return tencent();
-        }
-        if (ord >= ordinal(TDTRoadMap) && ord <= ordinal(TDTTerrain)) {
-            return tiandituSource();
-        }
-        if (ord >= ordinal(BaiduRoadMap)) {
-            return baidu();
-        }
-        if (ord >= ordinal(NokiaRoadMap) && ord <= ordinal(NokiaTerrain)) {
-            return {main(serverNumber(ServerRule::OneToFour, random),
-                         {std::string(nokiaScheme(type)), z(), x(), y()}),
-                    {}};
-        }
-        if (ord >= ordinal(BingRoadMap_CN) && ord <= ordinal(BingHybrid)) {
-            TileUrls urls{main(serverNumber(ServerRule::ZeroToThree, random),
-                               {tileQuadKey(tile), settings.bingMapsTilegeneration}),
-                          {}};
-            if (type == BingHybrid) {
-                urls.overlay = tiandituAnnotation("cia_w");
-            }
-            return urls;
-        }
-        if (ord >= ordinal(ArcGIS_Community) && ord <= ordinal(ArcGIS_Satellite)) {
-            return {main({}, {z(), y(), x()}), {}};
-        }
-        switch (type) {
-            case YahooRoadMap:
-            case Supermap:
-            case Smartearth:
-            case EarthNight:
-                return {main({}, {x(), y(), z()}), {}};
-            case YahooSatellite:
-                return {main(serverNumber(ServerRule::OneToFour, random), {x(), y(), z()}), {}};
-            case TopomapperTerrain:
-            case PhysicalReliefMap:
-                return {main({}, {}) + topomapperBBox(tile), {}};
-            case ShipXY:
-                return {main({}, {z(), x(), y()}),
-                        url(kShipXYOverlayHost, {},
-                            "/r2/sp.dll?cmd=112&scode={ShipXYServiceCode}&z=%d&x=%d&y=%d", {z(), x(), y()})};
-            case OsmRoadMap:
-                return {main(serverNumber(ServerRule::OsmLetter, random), {z(), x(), y()}), {}};
-            case NavInfoRoadMap:
-                return {main({}, {navInfoTilePath(tile)}), {}};
-            case NavInfoHybrid:
-                return {main({}, {navInfoTilePath(tile)}),
-                        url(source.host, {}, "/vis2/%s.png", {navInfoTilePath(tile)}, source.https)};
-            default:
-                return {main({}, {x(), y(), z()}), {}};
-        }
+        return plain();
     }
 };
 
@@ -371,8 +350,8 @@ TileUrlBuilder::TileUrlBuilder(SourceTemplates templates) : m_templates(std::mov
 
 TileUrls TileUrlBuilder::build(const Tile& tile, MapType type, const UrlSettings& settings,
                                ServerRandom& random) const {
-    const Builder builder{tile,   type,        settings,
-                          random, m_templates, m_templates.at(static_cast<std::size_t>(type))};
+    const Builder builder{tile,   mapSource(type), settings,
+                          random, m_templates,     m_templates.at(static_cast<std::size_t>(type))};
     TileUrls urls = builder.build();
     if (settings.downloadNoLabel) {
         urls.overlay.clear();

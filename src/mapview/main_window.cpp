@@ -74,7 +74,7 @@ MainWindow::MainWindow(EngineContext& engine, const QString& pageFolder, UserPro
     m_taskService = std::make_unique<TaskService>();
     m_task = std::make_unique<TaskProfile>();
 
-    m_map = new MapView(settings, pageFolder, this);
+    m_map = new MapView(settings, engine.sourceTemplates(), pageFolder, this);
     setCentralWidget(m_map);
     buildLeftColumn();
     buildMenus();

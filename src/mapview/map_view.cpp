@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkProxy>
 #include <QThreadPool>
 #include <QTimer>
@@ -17,8 +15,7 @@
 #include <QWebEngineSettings>
 
 #include "config/settings.h"
-#include "core/error.h"
-#include "io/atomic_file_writer.h"
+
 #include "mapview/map_host.h"
 #include "mapview/page_settings_script.h"
 #include "mapview/tile_scheme_handler.h"
@@ -27,32 +24,6 @@ namespace korvane {
 namespace {
 
 constexpr int kScriptWaitMs = 5000;
-
-QStringList readUtf8Lines(const QString& path, bool* endsWithNewline) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(file.readAll());
-    *endsWithNewline = text.endsWith('\n');
-    if (*endsWithNewline)
-        text.chop(1);
-    QStringList lines = text.split('\n');
-    for (QString& line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-    }
-    return lines;
-}
-
-bool writeUtf8Lines(const QString& path, const QStringList& lines, bool endsWithNewline) {
-    QFile::remove(path);
-    try {
-        writeFileAtomically(path, (lines.join('\n') + (endsWithNewline ? "\n" : "")).toUtf8());
-    } catch (const IoError&) {
-        return false;
-    }
-    return true;
-}
 
 // Empties a folder without removing it.
 void emptyFolder(const QString& path) {
@@ -70,18 +41,7 @@ void emptyFolder(const QString& path) {
     }
 }
 
-constexpr char kServiceKeysScript[] = "korvane-service-keys";
-
-// The provider keys the page's tile addresses carry. They are handed to the page when it
-// loads and never written into its files.
-QString serviceKeysScript(const Settings& settings) {
-    QJsonObject keys;
-    for (const char* key : {"AppleVendorKey", "NokiaAppId", "NokiaToken", "TiandituKey"}) {
-        keys.insert(key, settings.text(key));
-    }
-    return "if (window.vpx) { vpx.serviceKeys = " +
-           QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)) + "; }";
-}
+constexpr char kPageConfigScript[] = "korvane-page-config";
 
 }  // namespace
 
@@ -96,8 +56,8 @@ void configureBrowserProxy(const Settings& settings) {
         QNetworkProxy(QNetworkProxy::HttpProxy, host, static_cast<quint16>(portNumber)));
 }
 
-MapView::MapView(Settings& settings, const QString& pageFolder, QWidget* parent)
-    : QWebEngineView(parent), m_settings(settings), m_files(pageFolder) {
+MapView::MapView(Settings& settings, const SourceTemplates& sources, const QString& pageFolder, QWidget* parent)
+    : QWebEngineView(parent), m_settings(settings), m_sources(sources), m_files(pageFolder) {
     m_profile = new QWebEngineProfile(QStringLiteral("korvane"));
     const QString cache = settings.text("CefCachePath");
     if (!cache.isEmpty()) {
@@ -154,29 +114,19 @@ void MapView::loadMaps() {
     if (!QFile::exists(m_htmlFileName))
         initMaps();
 
-    const QString script = m_files.settingsScript(baidu);
-    bool newline = false;
-    const QStringList lines = readUtf8Lines(script, &newline);
-    writeUtf8Lines(script,
-                   baidu ? rewriteBaiduPageSettings(lines, m_settings, m_mapType)
-                         : rewriteGooglePageSettings(lines, m_settings),
-                   newline);
-    const QString css = m_files.styleSheet();
-    const QStringList cssLines = readUtf8Lines(css, &newline);
-    writeUtf8Lines(css, rewriteLabeledMarkerColor(cssLines, m_settings), newline);
-
+    // The settings and the user's source overrides reach the page as one JSON object, set
+    // before any of the page's scripts runs.
+    m_lastConfig = pageConfig(m_settings, m_mapType, m_sources);
     m_tiles->setRootFolder(m_settings.text("OutPutDirectory"));
     QWebEngineScriptCollection& scripts = page()->scripts();
-    for (const QWebEngineScript& old : scripts.find(kServiceKeysScript))
+    for (const QWebEngineScript& old : scripts.find(kPageConfigScript))
         scripts.remove(old);
-    if (!baidu) {
-        QWebEngineScript keys;
-        keys.setName(kServiceKeysScript);
-        keys.setInjectionPoint(QWebEngineScript::DocumentReady);
-        keys.setWorldId(QWebEngineScript::MainWorld);
-        keys.setSourceCode(serviceKeysScript(m_settings));
-        scripts.insert(keys);
-    }
+    QWebEngineScript config;
+    config.setName(kPageConfigScript);
+    config.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    config.setWorldId(QWebEngineScript::MainWorld);
+    config.setSourceCode(pageConfigScript(m_lastConfig));
+    scripts.insert(config);
     load(QUrl::fromLocalFile(m_htmlFileName));
 }
 

@@ -4,6 +4,7 @@
 // user-interface thread.
 #include <memory>
 
+#include <QJsonObject>
 #include <QString>
 #include <QWebEngineView>
 
@@ -31,7 +32,7 @@ class MapView : public QWebEngineView {
     Q_OBJECT
 public:
     // `settings` must outlive the view. `pageFolder`: where the page files are unpacked.
-    MapView(Settings& settings, const QString& pageFolder, QWidget* parent = nullptr);
+    MapView(Settings& settings, const SourceTemplates& sources, const QString& pageFolder, QWidget* parent = nullptr);
     ~MapView() override;
 
     MapHost* host() const { return m_host; }
@@ -46,9 +47,11 @@ public:
 
     // Unpacks the page files; sets MapIconFilePath. Never throws.
     void initMaps();
-    // Rewrites the settings script and style sheet of the page for the current map type and
-    // loads it.
+    // Hands the page its settings and the user's source overrides (window.vpxConfig, see
+    // pageConfig) and loads the page for the current map type. No page file is rewritten.
     void loadMaps();
+    // The object handed to the page at the last loadMaps().
+    const QJsonObject& lastPageConfig() const { return m_lastConfig; }
     void deleteMapApiFile(bool deleteAll) { m_files.deleteMapApiFile(deleteAll); }
     // Empties the web-service cache folder in the background and clears the browser's cache.
     void deleteCache();
@@ -65,6 +68,7 @@ signals:
 
 private:
     Settings& m_settings;
+    SourceTemplates m_sources;
     MapPageFiles m_files;
     QWebEngineProfile* m_profile = nullptr;
     MapHost* m_host = nullptr;
@@ -72,6 +76,7 @@ private:
     TileSchemeHandler* m_tiles = nullptr;
     MapType m_mapType = MapType::GoogleHybrid;
     QString m_htmlFileName;
+    QJsonObject m_lastConfig;
     bool m_loadEnd = false;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
-// Rewrites the map page's settings script and style sheet from the user's settings before
-// every page load. Each line that contains a rule's key text is replaced as a whole by the
-// first such rule; every other line is kept as it is.
-#include <QStringList>
+// What the map page is handed when it loads: the user's settings as the page's vpx members and
+// the user's sources.json host overrides, together one JSON object that the page reads as
+// window.vpxConfig. Setting text only ever reaches the page as JSON data.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
 
 #include "core/map_source.h"
 
@@ -14,16 +16,22 @@ class Settings;
 inline constexpr char kGoogleChinaHost[] = "mt{0}.google.cn";
 inline constexpr char kGoogleInternationalHost[] = "mts{0}.google.com";
 
-// The script of the page for map types outside the Baidu family. Sets BigFontMode to false
-// when the high-definition line is met, as the page never uses the doubled tiles.
-QStringList rewriteGooglePageSettings(const QStringList& lines, Settings& settings);
+// The vpx members of the page for map types outside the Baidu family. Sets BigFontMode to false,
+// as the page never uses the doubled tiles. Throws what Settings throws for a missing key.
+QJsonObject googlePageSettings(Settings& settings);
 
-// The script of the Baidu page for `type`. Sets BigFontMode to false first; the start point,
-// stored in GCJ-02, is written in BD-09.
-QStringList rewriteBaiduPageSettings(const QStringList& lines, Settings& settings, MapType type);
+// The vpx members of the Baidu page for `type`. Sets BigFontMode to false first; the start
+// point, stored in GCJ-02, is given in BD-09.
+QJsonObject baiduPageSettings(Settings& settings, MapType type);
 
-// From the first line containing "div.labeledMarker" on, the first line containing "color:"
-// becomes "color:<LabeledMarkerColor>;".
-QStringList rewriteLabeledMarkerColor(const QStringList& lines, const Settings& settings);
+// The page's source overrides: {"ordinal", "host", "https", "overlayHost"} for every page map
+// type whose host, scheme or overlay host differs from the built-in catalogue.
+QJsonArray pageSourceOverrides(const SourceTemplates& templates);
+
+// {"settings": <the page's settings for `type`>, "sources": pageSourceOverrides(templates)}.
+QJsonObject pageConfig(Settings& settings, MapType type, const SourceTemplates& templates);
+
+// The script run before the page's own scripts: "window.vpxConfig = <JSON>;".
+QString pageConfigScript(const QJsonObject& config);
 
 }  // namespace korvane

@@ -13,11 +13,17 @@ std::unique_ptr<EngineContext> EngineContext::open(const ProblemReporter& proble
 }
 
 EngineContext::EngineContext(std::unique_ptr<Settings> settings, const ProblemReporter& problems)
-    : m_settings(std::move(settings)), m_urlBuilder(userUrlBuilder(problems)) {}
+    : m_settings(std::move(settings)),
+      m_sourceTemplates(userSourceTemplates(problems)),
+      m_urlBuilder(std::make_shared<const TileUrlBuilder>(m_sourceTemplates)) {}
 
 EngineContext::~EngineContext() = default;
 
 std::shared_ptr<const TileUrlBuilder> EngineContext::userUrlBuilder(const ProblemReporter& problems) {
+    return std::make_shared<const TileUrlBuilder>(userSourceTemplates(problems));
+}
+
+SourceTemplates EngineContext::userSourceTemplates(const ProblemReporter& problems) {
     const SourceOverrideResult overrides =
         loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
     if (problems) {
@@ -25,7 +31,7 @@ std::shared_ptr<const TileUrlBuilder> EngineContext::userUrlBuilder(const Proble
             problems(problem);
         }
     }
-    return std::make_shared<const TileUrlBuilder>(overrides.templates);
+    return overrides.templates;
 }
 
 }  // namespace korvane

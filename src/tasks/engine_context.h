@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "core/map_source.h"
+
 namespace korvane {
 
 class Settings;
@@ -32,15 +34,22 @@ public:
 
     Settings& settings() { return *m_settings; }
     const Settings& settings() const { return *m_settings; }
+    // The built-in sources with the user's sources file applied, read once at construction; the map
+    // page gets the same hosts as the downloads.
+    const SourceTemplates& sourceTemplates() const { return m_sourceTemplates; }
     // Shared with the download runs, which may outlive a single use of it.
     std::shared_ptr<const TileUrlBuilder> urlBuilder() const { return m_urlBuilder; }
 
     // The builder of the built-in sources with the user's sources file applied; each ignored
     // entry goes to `problems`. Never throws.
     static std::shared_ptr<const TileUrlBuilder> userUrlBuilder(const ProblemReporter& problems);
+    // The built-in sources with the user's sources file applied; each ignored entry goes to
+    // `problems`. Never throws.
+    static SourceTemplates userSourceTemplates(const ProblemReporter& problems);
 
 private:
     std::unique_ptr<Settings> m_settings;
+    SourceTemplates m_sourceTemplates;
     std::shared_ptr<const TileUrlBuilder> m_urlBuilder;
 };
 

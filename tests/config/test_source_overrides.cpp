@@ -37,6 +37,38 @@ TEST(SourceOverrides, ReplacesHostAndTemplateOfOneSource) {
     EXPECT_EQ(result.templates[5].host, builtInSourceTemplates()[5].host);
 }
 
+TEST(SourceOverrides, ShipXYOverlayHostOverrideReachesTheLabelLayer) {
+    const SourceOverrideResult result = apply(R"([
+  {"ordinal": 43, "overlayHost": "127.0.0.1:8089"},
+  {"ordinal": 7, "overlayHost": "ann{s}.example.org"}
+])");
+    ASSERT_TRUE(result.problems.empty()) << result.problems[0];
+    UrlSettings settings;
+    settings.shipXYServiceCode = "12345678";
+    SeededServerRandom random(1);
+    const TileUrlBuilder builder(result.templates);
+    const TileUrls ship = builder.build({843, 388, 10}, MapType::ShipXY, settings, random);
+    EXPECT_EQ(ship.main, "http://m12.shipxy.com/tile.c?l=Na&m=o&z=10&x=843&y=388");
+    EXPECT_EQ(ship.overlay, "http://127.0.0.1:8089/r2/sp.dll?cmd=112&scode=12345678&z=10&x=843&y=388");
+    const std::string annotation =
+        builder.build({843, 388, 10}, MapType::GoogleSatellite_EN, settings, random).overlay;
+    EXPECT_TRUE(annotation.starts_with("http://ann") &&
+                annotation.find(".example.org/DataServer?T=cia_w&x=843&y=388&l=10") != std::string::npos)
+        << annotation;
+}
+
+TEST(SourceOverrides, OverlayHostOnlyWhereTheLabelLayerHasOne) {
+    const SourceOverrideResult result = apply(R"([
+  {"ordinal": 44, "overlayHost": "labels.example.org"},
+  {"ordinal": 43, "overlayHost": "{s}.shipxy.example.org"},
+  {"ordinal": 43, "overlayHost": "bad host"}
+])");
+    ASSERT_EQ(result.problems.size(), 3u);
+    EXPECT_NE(result.problems[0].find("no overlay host"), std::string::npos) << result.problems[0];
+    EXPECT_NE(result.problems[1].find("no server number"), std::string::npos) << result.problems[1];
+    EXPECT_EQ(result.templates[43].overlayHost, "m12.shipxy.com");
+}
+
 TEST(SourceOverrides, ReportsBadEntriesWithTheirLineAndKeepsTheRest) {
     const SourceOverrideResult result = apply(R"([
   {"ordinal": 63, "host": "a.example.org"},

@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "mapview/map_host.h"
 #include "mapview/map_view.h"
+#include "tasks/engine_context.h"
 #include "platform/secret_store.h"
 
 namespace korvane::testutil {
@@ -24,7 +25,7 @@ struct MapPage {
         QDir().mkpath(outputFolder());
         settings->setText("OutPutDirectory", outputFolder());
         settings->setText("MapTypeIndex", QString::number(ordinal(type)));
-        view = std::make_unique<MapView>(*settings, pageFolder());
+        view = std::make_unique<MapView>(*settings, EngineContext::userSourceTemplates({}), pageFolder());
         view->resize(800, 600);
         view->show();
         view->setMapType(type);

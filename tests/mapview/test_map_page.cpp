@@ -1,7 +1,10 @@
 // The map page driven through the host bridge: area reports, shown boundaries, measurement
-// texts, text from outside, offline tiles, and the rewritten settings script.
+// texts, text from outside, offline tiles, and the settings and source overrides handed over
+// at load.
+#include <QJsonArray>
 #include <QtTest>
 
+#include "config/app_folders.h"
 #include "core/polyline.h"
 #include "map_page_fixture.h"
 #include "mapview/map_commands.h"
@@ -9,6 +12,9 @@
 #include "mapview/tile_scheme_handler.h"
 
 using namespace korvane;
+
+// A setting value with a quote and a line break.
+constexpr char kHostileText[] = "&style=\"x\n'y";
 
 class MapPageTest : public QObject {
     Q_OBJECT
@@ -29,19 +35,65 @@ private slots:
         m_page.settings->setText("ZoomLevel", "6");
         m_page.settings->setText("GSatMapTileVer", "999");
         m_page.settings->setText("TiandituKey", "k&y");
-        QVERIFY(m_page.load(MapType::GoogleRoadMap));
+        m_page.settings->setText("StyleParamsURL", kHostileText);
+        m_page.settings->setText("LabeledMarkerColor", "#00FF00");
+        // The user's sources.json moves the sea chart's label layer to a local server.
+        QVERIFY(QDir().mkpath(AppFolders::configDir()));
+        QFile sources(AppFolders::sourcesFile());
+        QVERIFY(sources.open(QIODevice::WriteOnly));
+        sources.write(R"([{"ordinal": 43, "overlayHost": "127.0.0.1:8089"}])");
+        sources.close();
+        const bool loaded = m_page.load(MapType::GoogleRoadMap);
+        QFile::remove(AppFolders::sourcesFile());
+        QVERIFY(loaded);
     }
 
-    void pageReadsTheRewrittenSettings() {
+    void pageReadsItsSettings() {
         QCOMPARE(m_page.view->execJavaScript("vpx.DEFAULT_ZOOM"), "6");
         QCOMPARE(m_page.view->execJavaScript("vpx.GOOGLE_S_VER"), "999");
         QCOMPARE(m_page.view->execJavaScript("getCurrentZoom()"), "4");
         // A script error gives an empty result, never an exception.
         QCOMPARE(m_page.view->execJavaScript("noSuchFunction()"), QString());
+        QCOMPARE(m_page.view->execJavaScript("vpx.mapsever"), "mt{0}.google.cn");
+    }
+
+    void settingTextWithQuoteAndNewlineReachesThePageIntact() {
+        QCOMPARE(m_page.view->execJavaScript("vpx.STYLE_PARAMS_URL"), QString(kHostileText));
+        QCOMPARE(m_page.view->lastPageConfig()["settings"].toObject()["STYLE_PARAMS_URL"],
+                 QJsonValue(kHostileText));
+        // Members the program does not send keep the page's defaults.
+        QCOMPARE(m_page.view->execJavaScript("String(vpx.polyOptions.editable)"), "true");
+    }
+
+    void labelColourReachesTheStyleSheet() {
+        m_page.view->execJavaScript(
+            "var l = document.createElement('div'); l.className = 'labeledMarker'; l.id = 'probe';"
+            "document.body.appendChild(l);");
+        QCOMPARE(m_page.view->execJavaScript("getComputedStyle(document.getElementById('probe')).color"),
+                 "rgb(0, 255, 0)");
+    }
+
+    void shipXYOverlayHostOverrideReachesThePage() {
+        const QJsonArray sources = m_page.view->lastPageConfig()["sources"].toArray();
+        QCOMPARE(sources.size(), 1);
+        QCOMPARE(sources[0].toObject()["overlayHost"], QJsonValue("127.0.0.1:8089"));
+        const QString url = m_page.view->execJavaScript(
+            "vpx.MAP_TYPES[vpx.SHIPXY].overlayOnline(1, 2, 3, function() { return 0; })");
+        QCOMPARE(url, "http://127.0.0.1:8089/r2/sp.dll?cmd=112&scode=11111111&z=3&x=1&y=2");
+    }
+
+    void namedConstantsAndAttributionClassesAreThere() {
+        QCOMPARE(m_page.view->execJavaScript("vpx.NOKIA_TOKES.join(',')"), "normal,satellite,hybrid,terrain");
+        QCOMPARE(m_page.view->execJavaScript("vpx.ARCGIS_URL"), "http://map.geoq.cn/ArcGIS/rest/services/");
+        QCOMPARE(m_page.view->execJavaScript("vpx.TDT_ROAD"), "37");
+        QCOMPARE(m_page.view->execJavaScript(
+                     "new CopyrightCollection('©').getCopyrightNotice([[0, 0], [1, 1]], 5)"),
+                 QString());
     }
 
     void providerKeysReachTheTileAddressesButNotTheFiles() {
-        const QString url = m_page.view->execJavaScript("vpx.MAP_TYPES[37].online(5, 6, 7, function() { return 0; })");
+        const QString url =
+            m_page.view->execJavaScript("vpx.MAP_TYPES[37].online(5, 6, 7, function() { return 0; })");
         QVERIFY2(url.endsWith("&tk=k%26y"), qPrintable(url));
         QFile script(m_page.view->pageFiles().settingsScript(false));
         QVERIFY(script.open(QIODevice::ReadOnly));
@@ -131,13 +183,16 @@ private slots:
         QCOMPARE(probe(base + "/%2E%2E/secret.png"), "failed");
     }
 
-    void settingsScriptOnDiskAfterLoad() {
+    void settingsScriptIsNeverRewritten() {
         QFile script(m_page.view->pageFiles().settingsScript(false));
         QVERIFY(script.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(script.readAll());
-        QVERIFY(text.contains("vpx.DEFAULT_ZOOM = 6; \n"));
-        QVERIFY(text.contains("vpx.GOOGLE_S_VER = \"999\";\n"));
-        QVERIFY(text.contains("vpx.mapsever = \"mt{0}.google.cn\";\n"));
+        QFile shipped(":/mappage/mapfiles/js/gmap_settings.js");
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QCOMPARE(script.readAll(), shipped.readAll());
+        const QJsonObject settings = m_page.view->lastPageConfig()["settings"].toObject();
+        QCOMPARE(settings["DEFAULT_ZOOM"], QJsonValue(6));
+        QCOMPARE(settings["GOOGLE_S_VER"], QJsonValue("999"));
+        QCOMPARE(settings["mapsever"], QJsonValue("mt{0}.google.cn"));
         // Page files keep their names from one start to the next.
         QCOMPARE(QFileInfo(m_page.view->pageFiles().googlePageFile()).fileName(),
                  pageFileName("GoogleMapHtml"));
@@ -149,18 +204,16 @@ private slots:
         QCOMPARE(QFileInfo(m_page.pageFolder()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     }
 
+    // The map type index was a rewritten script line; it now reaches the page as a number.
     void baiduTypeShowsTheNoticePage() {
         testutil::MapPage baidu;
         QVERIFY(baidu.load(MapType::Baiduredalert));
-        QFile script(baidu.view->pageFiles().settingsScript(true));
-        QVERIFY(script.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(script.readAll()).split('\n');
-        QVERIFY(lines.contains("vpx.DEFAULT_MAPTYPE_INDEX = 8"));
+        QCOMPARE(baidu.view->lastPageConfig()["settings"].toObject()["DEFAULT_MAPTYPE_INDEX"], QJsonValue(8));
+        QCOMPARE(baidu.view->execJavaScript("vpx.DEFAULT_MAPTYPE_INDEX"), "8");
         QCOMPARE(baidu.view->htmlFileName(), baidu.view->pageFiles().baiduPageFile());
         QVERIFY(!baidu.waitForValue("document.body.innerText").isEmpty());
     }
 };
-
 int main(int argc, char** argv) {
     // As in the program: the tile scheme is known before the application object exists.
     TileSchemeHandler::registerScheme();

@@ -1,4 +1,7 @@
-// The settings script and style sheet rewrites, and the page commands built from outside text.
+// What the page is handed at load, the style sheet rewrite, and the page commands built from
+// outside text.
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 
 #include "config/settings.h"
@@ -18,7 +21,7 @@ private:
     }
 
 private slots:
-    void googleRulesReplaceWholeLinesInOrder() {
+    void googleSettingsAreHandedOverAsData() {
         auto settings = makeSettings();
         settings->setText("GRoadMapTileVer", "m1");
         settings->setText("GSatMapTileVer", "s2");
@@ -33,131 +36,120 @@ private slots:
         settings->setText("PolygonStrokeColor", "#112233");
         settings->setText("OutPutDirectory", "/data/maps");
         settings->setText("MarkerLabelVisible", "false");
-        const QStringList in = {
-            "// the page's settings",
-            "var vpx = {};",
-            "vpx.offlineMode = false;",
-            "vpx.GOOGLE_M_VER = \"306\";",
-            "vpx.GOOGLE_H_VER = \"306\";",
-            "vpx.GOOGLE_S_VER = \"174\";",
-            "vpx.DEFAULT_MAPTYPE_INDEX = 4;",
-            "vpx.DEFAULT_LATITUDE = 23.540307;",
-            "vpx.DEFAULT_LONGITUDE = 111.772463;",
-            "vpx.DEFAULT_ZOOM = 4;",
-            "vpx.TILE_PATH = \"C:\\\\GPSCache\\\\\";",
-            "    strokeColor: \"#009ad6\",",
-            "    fillOpacity: 0.15,",
-            "    strokeWeight: 3,",
-            "    strokeOpacity: 0.85,",
-            "vpx.labelVisible = true;",
-            "vpx.NOKIA_TOKES = [\"normal\",\"satellite\",\"hybrid\",\"terrain\"];",
-        };
-        const QStringList out = rewriteGooglePageSettings(in, *settings);
-        const QStringList expected = {
-            "// the page's settings",
-            "var vpx = {};",
-            "vpx.offlineMode = true;",
-            "vpx.GOOGLE_M_VER = \"m1\";",
-            "vpx.GOOGLE_H_VER = \"m1\";",
-            "vpx.GOOGLE_S_VER = \"s2\";",
-            "vpx.DEFAULT_MAPTYPE_INDEX = 11;",
-            "vpx.DEFAULT_LATITUDE = 30.12346;",
-            "vpx.DEFAULT_LONGITUDE = 110.50000;",
-            "vpx.DEFAULT_ZOOM = 9; ",
-            "vpx.TILE_PATH = \"/data/maps/\";",
-            "strokeColor: \"#112233\",",
-            "fillOpacity: 0.25,",
-            "strokeWeight: 4,",
-            "strokeOpacity:0.80,",
-            "vpx.labelVisible=false;",
-            "vpx.NOKIA_TOKES = [\"normal\",\"satellite\",\"hybrid\",\"terrain\"];",
-        };
-        QCOMPARE(out, expected);
+        const QJsonObject out = googlePageSettings(*settings);
+        QCOMPARE(out["offlineMode"], QJsonValue(true));
+        QCOMPARE(out["GOOGLE_M_VER"], QJsonValue("m1"));
+        // The label layer version is the road version.
+        QCOMPARE(out["GOOGLE_H_VER"], QJsonValue("m1"));
+        QCOMPARE(out["GOOGLE_S_VER"], QJsonValue("s2"));
+        QCOMPARE(out["DEFAULT_MAPTYPE_INDEX"], QJsonValue(11));
+        QCOMPARE(out["DEFAULT_LATITUDE"], QJsonValue(30.12346));
+        QCOMPARE(out["DEFAULT_LONGITUDE"], QJsonValue(110.5));
+        QCOMPARE(out["DEFAULT_ZOOM"], QJsonValue(9));
+        QCOMPARE(out["TILE_PATH"], QJsonValue("/data/maps/"));
+        const QJsonObject style = out["polyOptions"].toObject();
+        QCOMPARE(style["strokeColor"], QJsonValue("#112233"));
+        QCOMPARE(style["fillOpacity"], QJsonValue(0.25));
+        QCOMPARE(style["strokeWeight"], QJsonValue(4));
+        QCOMPARE(style["strokeOpacity"], QJsonValue(0.8));
+        QCOMPARE(out["labelVisible"], QJsonValue(false));
     }
 
     void googleHostFollowsServerChoice() {
         auto settings = makeSettings();
-        const QStringList in = {"vpx.mapsever = \"x\";"};
-        QCOMPARE(rewriteGooglePageSettings(in, *settings).first(), "vpx.mapsever = \"mt{0}.google.cn\";");
+        QCOMPARE(googlePageSettings(*settings)["mapsever"], QJsonValue("mt{0}.google.cn"));
         settings->setText("MapSeverIndex", "1");
-        QCOMPARE(rewriteGooglePageSettings(in, *settings).first(), "vpx.mapsever = \"mts{0}.google.com\";");
+        QCOMPARE(googlePageSettings(*settings)["mapsever"], QJsonValue("mts{0}.google.com"));
     }
 
-    void highDefinitionLineClearsBigFontMode() {
+    void highDefinitionIsNeverHandedOverAndClearsBigFontMode() {
         auto settings = makeSettings();
         settings->setText("BigFontMode", "true");
-        const QStringList out = rewriteGooglePageSettings({"vpx.GOOGLE_HD_VER = \"&scale=2\";"}, *settings);
-        QCOMPARE(out.first(), "vpx.GOOGLE_HD_VER = \"\";");
+        QCOMPARE(googlePageSettings(*settings)["GOOGLE_HD_VER"], QJsonValue(""));
         QCOMPARE(settings->boolValue("BigFontMode"), false);
     }
 
-    void baiduMapTypeLines_data() {
+    void baiduMapTypeIndexes_data() {
         QTest::addColumn<int>("type");
         QTest::addColumn<bool>("bigFont");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("road") << ordinal(MapType::BaiduRoadMap) << false << "vpx.DEFAULT_MAPTYPE_INDEX = 0;";
-        QTest::newRow("satellite") << ordinal(MapType::BaiduSatellite) << false
-                                   << "vpx.DEFAULT_MAPTYPE_INDEX = 2;";
-        QTest::newRow("hybrid") << ordinal(MapType::BaiduHybrid) << true << "vpx.DEFAULT_MAPTYPE_INDEX = 3;";
-        QTest::newRow("3d") << ordinal(MapType::Baidu3D) << false << "vpx.DEFAULT_MAPTYPE_INDEX = 5;";
-        QTest::newRow("light") << ordinal(MapType::Baidulight) << false << "vpx.DEFAULT_MAPTYPE_INDEX = 6";
-        QTest::newRow("redalert") << ordinal(MapType::Baiduredalert) << false
-                                  << "vpx.DEFAULT_MAPTYPE_INDEX = 8";
-        QTest::newRow("hardedge") << ordinal(MapType::Baiduhardedge) << false
-                                  << "vpx.DEFAULT_MAPTYPE_INDEX = 16";
+        QTest::addColumn<int>("index");
+        QTest::newRow("road") << ordinal(MapType::BaiduRoadMap) << false << 0;
+        QTest::newRow("satellite") << ordinal(MapType::BaiduSatellite) << false << 2;
+        QTest::newRow("hybrid") << ordinal(MapType::BaiduHybrid) << true << 3;
+        QTest::newRow("3d") << ordinal(MapType::Baidu3D) << false << 5;
+        QTest::newRow("light") << ordinal(MapType::Baidulight) << false << 6;
+        QTest::newRow("redalert") << ordinal(MapType::Baiduredalert) << false << 8;
+        QTest::newRow("hardedge") << ordinal(MapType::Baiduhardedge) << false << 16;
     }
 
-    void baiduMapTypeLines() {
+    // The index used to be a rewritten script line (without a semicolon after the later types);
+    // it is now a number in the object the page gets.
+    void baiduMapTypeIndexes() {
         QFETCH(int, type);
         QFETCH(bool, bigFont);
-        QFETCH(QString, line);
+        QFETCH(int, index);
         auto settings = makeSettings();
         settings->setText("BigFontMode", bigFont ? "true" : "false");
-        const QStringList in = {"vpx.DEFAULT_MAPTYPE = 1;", "vpx.DEFAULT_MAPTYPE_INDEX = 0;"};
-        const QStringList out = rewriteBaiduPageSettings(in, *settings, *mapTypeFromOrdinal(type));
-        // The big-font variants never appear: the setting is cleared before the lines are read.
-        QCOMPARE(out, QStringList({line, line}));
+        const QJsonObject out = baiduPageSettings(*settings, *mapTypeFromOrdinal(type));
+        // The big-font variants never appear: the setting is cleared first.
+        QCOMPARE(out["DEFAULT_MAPTYPE_INDEX"], QJsonValue(index));
         QCOMPARE(settings->boolValue("BigFontMode"), false);
     }
 
-    void baiduStartPointIsWrittenInBd09AndOtherLinesFollowTheirRules() {
+    void baiduStartPointIsGivenInBd09WithItsVersions() {
         auto settings = makeSettings();
         settings->setText("Latitude", "39.90000");
         settings->setText("Longitude", "116.40000");
         settings->setText("BNormalVer", "099");
-        const QStringList in = {"vpx.DEFAULT_LATITUDE = 0;",
-                                "vpx.DEFAULT_LONGITUDE = 0;",
-                                "vpx.scaledDrawingBar = 1; // strokeColor",
-                                "vpx.normalVer = \"088\";",
-                                "vpx.markerMinZoom = 3;",
-                                "// untouched"};
-        const QStringList out = rewriteBaiduPageSettings(in, *settings, MapType::BaiduRoadMap);
+        const QJsonObject out = baiduPageSettings(*settings, MapType::BaiduRoadMap);
         const LatLng bd = gcjToBd(39.9, 116.4);
         QVERIFY(std::abs(bd.lat - 39.9) > 0.001);
-        QCOMPARE(out[0], "vpx.DEFAULT_LATITUDE = " + QString::number(bd.lat, 'f', 5) + ";");
-        QCOMPARE(out[1], "vpx.DEFAULT_LONGITUDE = " + QString::number(bd.lng, 'f', 5) + ";");
-        QCOMPARE(out[2], in[2]);
-        QCOMPARE(out[3], "vpx.normalVer=\"099\";");
-        QCOMPARE(out[4], in[4]);
-        QCOMPARE(out[5], in[5]);
+        QCOMPARE(out["DEFAULT_LATITUDE"].toDouble(), QString::number(bd.lat, 'f', 5).toDouble());
+        QCOMPARE(out["DEFAULT_LONGITUDE"].toDouble(), QString::number(bd.lng, 'f', 5).toDouble());
+        QCOMPARE(out["normalVer"], QJsonValue("099"));
+        // The Baidu page has no minimum marker zoom.
+        QVERIFY(!out.contains("markerMinZoom"));
     }
 
-    void labeledMarkerColourOnlyInsideItsBlock() {
+    void settingTextWithQuoteAndNewlineStaysData() {
+        auto settings = makeSettings();
+        const QString hostile = "#fff\"; alert(1); //\n</script>" + QString(QChar(0x2028));
+        settings->setText("PolygonStrokeColor", hostile);
+        settings->setText("StyleParamsURL", hostile);
+        const QString script =
+            pageConfigScript(pageConfig(*settings, MapType::GoogleRoadMap, builtInSourceTemplates()));
+        QVERIFY(script.startsWith("window.vpxConfig = {"));
+        QVERIFY(script.endsWith("};"));
+        QVERIFY(!script.contains('\n'));
+        QVERIFY(!script.contains(QChar(0x2028)));
+        const QString json = script.mid(QString("window.vpxConfig = ").size()).chopped(1);
+        const QJsonObject back = QJsonDocument::fromJson(json.toUtf8()).object();
+        QCOMPARE(back["settings"].toObject()["STYLE_PARAMS_URL"].toString(), hostile);
+        QCOMPARE(back["settings"].toObject()["polyOptions"].toObject()["strokeColor"].toString(), hostile);
+    }
+
+    void sourceOverridesReachThePageConfig() {
+        auto settings = makeSettings();
+        QCOMPARE(pageConfig(*settings, MapType::ShipXY, builtInSourceTemplates())["sources"].toArray().size(),
+                 0);
+        SourceTemplates templates = builtInSourceTemplates();
+        templates[ordinal(MapType::ShipXY)].overlayHost = "127.0.0.1:8089";
+        templates[ordinal(MapType::Baidulight)].host = "baidu.example.org";  // not on this page
+        const QJsonArray sources = pageConfig(*settings, MapType::ShipXY, templates)["sources"].toArray();
+        QCOMPARE(sources.size(), 1);
+        QCOMPARE(sources[0].toObject()["ordinal"], QJsonValue(ordinal(MapType::ShipXY)));
+        QCOMPARE(sources[0].toObject()["overlayHost"], QJsonValue("127.0.0.1:8089"));
+        QCOMPARE(sources[0].toObject()["host"], QJsonValue("m12.shipxy.com"));
+    }
+
+    // The colour used to be written into the style sheet's labeledMarker block; the page now
+    // gets it as a value and sets it as the block's colour property.
+    void labeledMarkerColourIsHandedOver() {
         auto settings = makeSettings();
         settings->setText("LabeledMarkerColor", "#00FF00");
-        const QStringList in = {"div.labels {",
-                                "  color: black;",
-                                "}",
-                                "div.labeledMarker {",
-                                "  font-size: 12px;",
-                                "  color: #FF0000;",
-                                "}",
-                                "div.other {",
-                                "  color: blue;",
-                                "}"};
-        QStringList expected = in;
-        expected[5] = "color:#00FF00;";
-        QCOMPARE(rewriteLabeledMarkerColor(in, *settings), expected);
+        QCOMPARE(googlePageSettings(*settings)["labeledMarkerColor"], QJsonValue("#00FF00"));
+        QCOMPARE(baiduPageSettings(*settings, MapType::BaiduRoadMap)["labeledMarkerColor"],
+                 QJsonValue("#00FF00"));
     }
 
     void textArgumentsCannotEscapeTheirString() {

@@ -14,7 +14,9 @@ import {HostBridge, createHostWrappers} from './bridge.js';
 import {Drawing, OverlayType} from './drawing.js';
 import {GpsPosition} from './gps.js';
 import {MapLayers, TILE_SIZE} from './layers.js';
-import {MAP_TYPE_CONSTANTS, createMapTypes} from './maptypes.js';
+import catalogue from '../generated/catalogue.json';
+import {Copyright, CopyrightCollection} from './copyright.js';
+import {createMapTypes, installCatalogueConstants, mapTypeConstants} from './maptypes.js';
 import {formatCalculateResult} from './measure.js';
 import {GoToMarker, SearchMarkers, UserMarkers} from './markers.js';
 import {InfoWindow} from './overlays.js';
@@ -70,6 +72,7 @@ const FULL_VIEW_CENTRE = [105.996094, 32.694866];
 function applyDefaults(vpx) {
   for (const [key, value] of Object.entries(VPX_DEFAULTS)) if (vpx[key] === undefined) vpx[key] = value;
   for (const key of ['mapTypeIds', 'polylines']) if (!Array.isArray(vpx[key])) vpx[key] = [];
+  if (!Array.isArray(vpx.sourceOverrides)) vpx.sourceOverrides = [];
   for (const key of ['copyrights', 'markers', 'pois', 'serviceKeys']) {
     if (typeof vpx[key] !== 'object' || vpx[key] === null) vpx[key] = {};
   }
@@ -77,9 +80,10 @@ function applyDefaults(vpx) {
     vpx.polyOptions = {strokeColor: '#009ad6', fillColor: '#009ad6', fillOpacity: 0.15, strokeWeight: 3,
       strokeOpacity: 0.85};
   }
-  MAP_TYPE_CONSTANTS.forEach((name, i) => {
+  mapTypeConstants(catalogue).forEach((name, i) => {
     if (vpx[name] === undefined) vpx[name] = i;
   });
+  installCatalogueConstants(vpx, catalogue);
 }
 
 function clampIndex(value, length) {
@@ -124,7 +128,7 @@ class MapPage {
     this.searchMarkers = new SearchMarkers(this);
     vpx.markerClusterer = this.searchMarkers;
 
-    this.mapTypes = createMapTypes(vpx);
+    this.mapTypes = createMapTypes(vpx, catalogue, vpx.sourceOverrides);
     vpx.MAP_TYPES = this.mapTypes;
     vpx.mapTypeIds = this.mapTypes.map((t) => t.id);
     vpx.TILE_SIZE = TILE_SIZE;
@@ -242,6 +246,9 @@ export function installPage(win) {
   vpx.drawingManager = drawingManagerProxy;
 
   Object.assign(win, {
+    // The attribution model, for scripts of the page.
+    Copyright,
+    CopyrightCollection,
     initialize: () => {
       if (page.map) return;
       page.initialize();

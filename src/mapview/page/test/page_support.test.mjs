@@ -68,6 +68,17 @@ test('attribution notice: prefix and the credits valid for the view', () => {
   assert.equal(all.X.getCopyrightNotice(china, 4), '© X ');
 });
 
+test('attribution notice for a view that crosses two regional copyrights', () => {
+  const c = new CopyrightCollection('© Provider');
+  c.addCopyright(new Copyright('west', [[20, 100], [40, 110]], 3, 'West data'));
+  c.addCopyright(new Copyright('east', [[20, 110], [40, 120]], 3, 'East data'));
+  c.addCopyright(new Copyright('far', [[-40, -60], [-20, -50]], 3, 'Far data'));
+  assert.deepEqual(c.getCopyrights([[25, 108], [30, 112]], 5), ['West data', 'East data']);
+  assert.equal(c.getCopyrightNotice([[25, 108], [30, 112]], 5), '© Provider West data, East data');
+  assert.equal(c.getCopyrightNotice([[25, 101], [30, 104]], 5), '© Provider West data');
+  assert.equal(c.getCopyrightNotice([[25, 108], [30, 112]], 2), '');
+});
+
 test('search results cluster within the grid and pick images by digits', () => {
   const pixels = [[0, 0], [50, 50], [61, 0], [200, 200], [110, 0]];
   assert.deepEqual(clusterByGrid(pixels, 60), [[0, 1], [2, 4], [3]]);

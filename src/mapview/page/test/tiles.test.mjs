@@ -2,10 +2,11 @@ import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {test} from 'node:test';
 import {
-  MAP_TYPE_CONSTANTS,
   baseTileUrl,
   createMapTypes,
   hasLabelOverlay,
+  installCatalogueConstants,
+  mapTypeConstants,
   overlayTileUrl,
   trafficTileUrl,
 } from '../src/maptypes.js';
@@ -15,26 +16,66 @@ const vpx = {
   GOOGLE_M_VER: '306', GOOGLE_H_VER: '306', GOOGLE_S_VER: '174', languageCode: 'zh-cn',
   mapsever: 'http://mt{0}.google.cn', bingMapsTilegeneration: '2727', GOOGLE_HD_VER: '', STYLE_PARAMS_URL: '',
 };
-const types = createMapTypes(vpx);
+// The catalogue the build writes from the program's map source table.
+const catalogue = JSON.parse(readFileSync(new URL('../generated/catalogue.json', import.meta.url), 'utf8'));
+installCatalogueConstants(vpx, catalogue);
+const types = createMapTypes(vpx, catalogue);
 const byId = Object.fromEntries(types.map((t) => [t.id, t]));
 const lowest = (lo) => lo;
 const online = {rand: lowest};
 const offline = {offline: true, rand: lowest};
 
-test('the 48 map types match the first 48 rows of the program catalogue', () => {
-  const catalogue = readFileSync(new URL('../../../core/map_source.cpp', import.meta.url), 'utf8');
-  const rows = [...catalogue.matchAll(/^\{\w+, "mt\w+", "[^"]*", "[^"]*", "[^"]*", (?:true|false), "(\w+)", "[^"]*",\s*"([^"]*)", "([^"]*)"/gm)];
-  assert.ok(rows.length >= 48);
+test('the 48 map types come from the first 48 rows of the generated catalogue', () => {
+  assert.equal(catalogue.sources.length, 63);
   assert.equal(types.length, 48);
-  assert.equal(MAP_TYPE_CONSTANTS.length, 48);
-  types.forEach((t, i) => {
-    const [, pageId, folder, overlayFolder] = rows[i];
-    assert.equal(t.id, pageId, `ordinal ${i}`);
-    assert.equal(t.folder, folder.replace(/^\/|\/$/g, ''), `folder of ${t.id}`);
-    if (t.id !== 'EARTH_NIGHT' && hasLabelOverlay(t)) {
-      assert.equal(t.overlayFolder, overlayFolder.replace(/^\/|\/$/g, ''), `overlay folder of ${t.id}`);
-    }
-  });
+  catalogue.sources.forEach((source, i) => assert.equal(source.ordinal, i));
+  const constants = mapTypeConstants(catalogue);
+  assert.equal(constants.length, 48);
+  const rows = [
+    [0, 'MAPABC_ROAD', 'MAPABC_ROAD', 'mapabc/roadmap', '', '.png', 3, 18],
+    [11, 'GOOGLE_HYBRID_NOLABEL', 'GOOGLE_HYBRID_NOLABEL', 'googlemaps/satellite', 'googlemaps/overlay_nolabel',
+      '.jpg', 3, 21],
+    [30, 'ARCGIS_COMMUNITY', 'ARCGIS_Community', 'arcgis/Community', '', '.png', 3, 17],
+    [37, 'TIANDITU_ROAD', 'TDT_ROAD', 'tianditu/roadmap', 'tianditu/overlay_r', '.png', 3, 18],
+    [42, 'physical_relief_map', 'PhysicalRelief', 'topomapper/physical_relief_map', '', '.jpg', 1, 11],
+    [45, 'EARTH_NIGHT', 'EARTH_NIGHT', 'googlemaps/earthnight', 'googlemaps/EarthNight_overlay', '.jpg', 3, 18],
+    [47, 'NAVINFO_HYBRID', 'NAVINFO_HYBRID', 'NavInfo/satellite', 'NavInfo/overlay', '.jpg', 3, 18],
+  ];
+  for (const [i, id, constant, folder, overlayFolder, extension, minZoom, maxZoom] of rows) {
+    const t = types[i];
+    assert.deepEqual([t.id, t.constant, t.folder, t.overlayFolder, t.extension, t.minZoom, t.maxZoom],
+      [id, constant, folder, overlayFolder, extension, minZoom, maxZoom], `ordinal ${i}`);
+    assert.equal(constants[i], constant);
+  }
+  assert.equal(types[0].copyright, '© 高德地图 AutoNavi');
+});
+
+test('the page\'s named constants come from the catalogue, and the URLs from them', () => {
+  assert.deepEqual(vpx.NOKIA_TOKES, ['normal', 'satellite', 'hybrid', 'terrain']);
+  assert.equal(vpx.STYLEMAP_NOLABEL, '&apistyle=s.e%3Al%7Cp.v%3Aoff&style=47,37%7Csmartmaps');
+  assert.equal(vpx.ARCGIS_URL, 'http://map.geoq.cn/ArcGIS/rest/services/');
+  const changed = {...vpx, NOKIA_TOKES: ['n0', 'n1', 'n2', 'n3'], STYLEMAP_NOLABEL: '&nolabel',
+    ARCGIS_URL: 'http://arcgis.example.org/services/'};
+  const [nokia, nolabel, arcgis] = ['NOKIA_SATELLITE', 'GOOGLE_ROAD_NOLABEL', 'ARCGIS_COMMUNITY'].map(
+    (id) => createMapTypes(changed, catalogue).find((t) => t.id === id));
+  assert.ok(baseTileUrl(nokia, 1, 2, 3, online).includes('/newest/n1.day/3/1/2/'));
+  assert.ok(baseTileUrl(nolabel, 1, 2, 3, online).endsWith('&s=Galileo&nolabel'));
+  assert.equal(baseTileUrl(arcgis, 3, 5, 4, online),
+    'http://arcgis.example.org/services/ChinaOnlineCommunity/MapServer/tile/4/5/3');
+});
+
+test('the user\'s host overrides reach the page\'s tile addresses', () => {
+  const overrides = [
+    {ordinal: 43, host: 'm12.shipxy.com', https: false, overlayHost: '127.0.0.1:8089'},
+    {ordinal: 44, host: '{s}.tiles.example.org:8080', https: true, overlayHost: ''},
+  ];
+  const changed = Object.fromEntries(createMapTypes(vpx, catalogue, overrides).map((t) => [t.id, t]));
+  assert.equal(overlayTileUrl(changed.SHIPXY, 1, 2, 3, online),
+    'http://127.0.0.1:8089/r2/sp.dll?cmd=112&scode=11111111&z=3&x=1&y=2');
+  assert.equal(baseTileUrl(changed.OSM_ROAD, 1, 2, 3, online), 'https://a.tiles.example.org:8080/3/1/2.png');
+  // The catalogue itself is untouched.
+  assert.equal(overlayTileUrl(byId.SHIPXY, 1, 2, 3, online),
+    'http://m12.shipxy.com/r2/sp.dll?cmd=112&scode=11111111&z=3&x=1&y=2');
 });
 
 test('tiles outside the world or the zoom range are not requested', () => {
@@ -87,7 +128,7 @@ test('online templates fill their placeholders', () => {
 });
 
 test('a host pattern without a scheme gets http', () => {
-  const google = createMapTypes({...vpx, mapsever: 'mts{0}.google.com'})[5];
+  const google = createMapTypes({...vpx, mapsever: 'mts{0}.google.com'}, catalogue)[5];
   assert.ok(baseTileUrl(google, 1, 2, 3, online).startsWith('http://mts0.google.com/vt/'));
 });
 
@@ -115,8 +156,9 @@ test('label overlays: which types have one, and their templates', () => {
   assert.equal(overlayTileUrl(en, 1, 1, 10, online), 'http://t0.tianditu.gov.cn/DataServer?T=cia_w&x=1&y=1&l=10');
   assert.equal(overlayTileUrl(byId.SOSO_HYBRID, 13, 6, 4, online),
     'http://rt0.map.gtimg.com/realtimerender?z=4&x=13&y=9&type=vector&style=2');
+  // The chart's label layer comes from the catalogue's overlay host, as in the download.
   assert.equal(overlayTileUrl(byId.SHIPXY, 1, 2, 3, online),
-    'http://searoute.shipxy.com/r2/sp.dll?cmd=112&scode=11111111&z=3&x=1&y=2');
+    'http://m12.shipxy.com/r2/sp.dll?cmd=112&scode=11111111&z=3&x=1&y=2');
 });
 
 test('random server digits stay inside each provider range', () => {

@@ -1,5 +1,5 @@
-// Settings of the Baidu map page. The program rewrites the lines that hold
-// its settings before every load; every other line stays as it is.
+// Defaults of the Baidu map page's state. The program's settings replace them when the page
+// loads (vpx_config.js); this file is never rewritten.
 var BMAP_NORMAL_MAP_HD = null;
 var BMAP_HYBRID_MAP_HD = null;
 var BMAP_STYLE_LIGHT = null;

@@ -1,57 +1,8 @@
-// Settings of the map page. The program rewrites the lines that hold its
-// settings before every load; every other line stays as it is written here.
+// Defaults of the map page's state. The program's settings replace them when the page loads
+// (vpx_config.js); this file is never rewritten. The map type constants (vpx.MAPABC_ROAD ...)
+// and the named constants (vpx.NOKIA_TOKES ...) come from the catalogue.
 var vpx = {};
 vpx.map = null;
-
-// Map types, numbered as the program numbers them.
-vpx.MAPABC_ROAD = 0;
-vpx.MAPABC_ROAD_EN = 1;
-vpx.MAPABC_ROAD_ZH_EN = 2;
-vpx.MAPABC_SATELLITE = 3;
-vpx.MAPABC_HYBRID = 4;
-vpx.GOOGLE_ROAD = 5;
-vpx.GOOGLE_SATELLITE = 6;
-vpx.GOOGLE_SATELLITE_EN = 7;
-vpx.GOOGLE_HYBRID = 8;
-vpx.GOOGLE_TERRAIN = 9;
-vpx.GOOGLE_ROAD_NOLABEL = 10;
-vpx.GOOGLE_HYBRID_NOLABEL = 11;
-vpx.GOOGLE_TERRAIN_NOLABEL = 12;
-vpx.SOSO_ROAD = 13;
-vpx.SOSO_SATELLITE = 14;
-vpx.SOSO_HYBRID = 15;
-vpx.SOSO_TERRAIN = 16;
-vpx.YAHOO_ROAD = 17;
-vpx.YAHOO_SATELLITE = 18;
-vpx.NOKIA_ROAD = 19;
-vpx.NOKIA_SATELLITE = 20;
-vpx.NOKIA_HYBRID = 21;
-vpx.NOKIA_TERRAIN = 22;
-vpx.BING_ROAD_CN = 23;
-vpx.BING_ROAD = 24;
-vpx.BING_ROAD_TW = 25;
-vpx.BING_SATELLITE = 26;
-vpx.BING_HYBRID = 27;
-vpx.SUPERMAP_ROAD = 28;
-vpx.SMARTEARTH_ROAD = 29;
-vpx.ARCGIS_Community = 30;
-vpx.ARCGIS_StreetColor = 31;
-vpx.ARCGIS_StreetWarm = 32;
-vpx.ARCGIS_StreetCold = 33;
-vpx.ARCGIS_StreetGray = 34;
-vpx.ARCGIS_CommunityENG = 35;
-vpx.ARCGIS_SATELLITE = 36;
-vpx.TDT_ROAD = 37;
-vpx.TDT_SATELLITE = 38;
-vpx.TDT_HYBRID = 39;
-vpx.TDT_TERRAIN = 40;
-vpx.TOPOMAPPER_TERRAIN = 41;
-vpx.PhysicalRelief = 42;
-vpx.SHIPXY = 43;
-vpx.OSM_ROAD = 44;
-vpx.EARTH_NIGHT = 45;
-vpx.NAVINFO_ROAD = 46;
-vpx.NAVINFO_HYBRID = 47;
 
 // Tile versions, language and hosts.
 vpx.GOOGLE_M_VER = "306";
