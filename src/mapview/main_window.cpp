@@ -98,7 +98,7 @@ MainWindow::MainWindow(EngineContext& engine, const QString& pageFolder, UserPro
     updateCaption();
     updateZoomLevelRange();
     m_storage->setFolder(settings.text("OutPutDirectory"));
-    const std::pair<const char*, const char*> toggles[] = {
+    const std::pair<const char*, SettingKey> toggles[] = {
         {"actOfflineMode", "OfflineMode"},
         {"actCoordGrid", "ShowCoordGrid"},
         {"actBigFontMode", "BigFontMode"},

@@ -76,8 +76,10 @@ constexpr char kServiceKeysScript[] = "korvane-service-keys";
 // loads and never written into its files.
 QString serviceKeysScript(const Settings& settings) {
     QJsonObject keys;
-    for (const char* key : {"AppleVendorKey", "NokiaAppId", "NokiaToken", "TiandituKey"}) {
-        keys.insert(key, settings.text(key));
+    for (const SettingKey key : {SettingKey("AppleVendorKey"), SettingKey("NokiaAppId"), SettingKey("NokiaToken"),
+                                 SettingKey("TiandituKey")}) {
+        keys.insert(QString::fromUtf8(key.name().data(), static_cast<qsizetype>(key.name().size())),
+                    settings.text(key));
     }
     return "if (window.vpx) { vpx.serviceKeys = " +
            QString::fromUtf8(QJsonDocument(keys).toJson(QJsonDocument::Compact)) + "; }";
