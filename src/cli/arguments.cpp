@@ -160,7 +160,7 @@ SettingAssignments parseSettingAssignments(const std::vector<std::string>& texts
 
 void applySettingAssignments(Settings& settings, const SettingAssignments& assignments) {
     for (const auto& [key, value] : assignments) {
-        settings.setOverride(key, QString::fromStdString(value));
+        settings.setOverride(SettingKey::named(key), QString::fromStdString(value));
     }
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // Secrets are never printed; only whether one is set.
 std::string shownValue(const Settings& settings, const SettingInfo& info) {
-    const QString value = settings.text(info.key);
+    const QString value = settings.text(SettingKey::named(info.key));
     if (info.secret) {
         return value.isEmpty() ? "(empty)" : "(set)";
     }
@@ -74,7 +74,7 @@ public:
             for (const SettingInfo& info : Settings::all()) {
                 out << info.key << '\t' << settingTypeName(info.type) << '\t' << info.index << '\t'
                     << shownValue(*settings, info);
-                if (settings->isDefault(info.key)) {
+                if (settings->isDefault(SettingKey::named(info.key))) {
                     out << "\t*";
                 }
                 out << '\n';
@@ -82,7 +82,7 @@ public:
         } else if (m_action == "get") {
             out << shownValue(*settings, *Settings::find(m_key)) << '\n';
         } else {
-            settings->setText(m_key,
+            settings->setText(SettingKey::named(m_key),
                               QString::fromStdString(m_value == "-" ? readStandardInputLine() : m_value));
         }
     }

@@ -155,7 +155,7 @@ private:
     void save(std::ostream& out) const {
         const std::unique_ptr<Settings> settings = Settings::openDefault();
         for (const auto& [key, value] : m_overrides) {
-            settings->setOverride(key, value);
+            settings->setOverride(SettingKey::named(key), value);
         }
         const SavedTask saved = TaskService().save({m_name, m_type, m_area, m_zooms, m_directory}, *settings);
         out << "saved " << saved.fileName.toStdString() << '\n';

@@ -11,7 +11,6 @@
 
 #include "config/app_folders.h"
 #include "config/ini_store.h"
-#include "config/settings_table.h"
 #include "core/error.h"
 #include "platform/secret_store.h"
 
@@ -39,7 +38,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 const SettingRow* rowAt(SettingType type, int index) {
-    for (const SettingRow& row : detail::settingRows()) {
+    for (const SettingRow& row : detail::kSettingRows) {
         if (row.info.type == type && row.info.index == index) {
             return &row;
         }
@@ -48,7 +47,7 @@ const SettingRow* rowAt(SettingType type, int index) {
 }
 
 const SettingRow* rowNamed(std::string_view key) {
-    for (const SettingRow& row : detail::settingRows()) {
+    for (const SettingRow& row : detail::kSettingRows) {
         if (equalsIgnoreCase(row.info.key, key)) {
             return &row;
         }
@@ -302,12 +301,16 @@ std::unique_ptr<Settings> Settings::openDefault(std::shared_ptr<SecretStore> sec
 const std::vector<SettingInfo>& Settings::all() {
     static const std::vector<SettingInfo> kAll = [] {
         std::vector<SettingInfo> infos;
-        for (const SettingRow& row : detail::settingRows()) {
+        for (const SettingRow& row : detail::kSettingRows) {
             infos.push_back(row.info);
         }
         return infos;
     }();
     return kAll;
+}
+
+SettingKey SettingKey::named(std::string_view key) {
+    return SettingKey(rowFor(key).info.key, Found{});
 }
 
 std::optional<SettingInfo> Settings::find(std::string_view key) {
@@ -361,20 +364,20 @@ void Settings::writeString(int index, const QString& value) {
     }
 }
 
-bool Settings::boolValue(std::string_view key) const {
-    return m_impl->readBool(rowFor(key, SettingType::Boolean));
+bool Settings::boolValue(SettingKey key) const {
+    return m_impl->readBool(rowFor(key.name(), SettingType::Boolean));
 }
 
-int Settings::intValue(std::string_view key) const {
-    return m_impl->readInteger(rowFor(key, SettingType::Integer));
+int Settings::intValue(SettingKey key) const {
+    return m_impl->readInteger(rowFor(key.name(), SettingType::Integer));
 }
 
-double Settings::floatValue(std::string_view key) const {
-    return m_impl->readFloat(rowFor(key, SettingType::Float));
+double Settings::floatValue(SettingKey key) const {
+    return m_impl->readFloat(rowFor(key.name(), SettingType::Float));
 }
 
-QString Settings::text(std::string_view key) const {
-    const SettingRow& row = rowFor(key);
+QString Settings::text(SettingKey key) const {
+    const SettingRow& row = rowFor(key.name());
     switch (row.info.type) {
         case SettingType::Boolean:
             return boolText(m_impl->readBool(row));
@@ -388,8 +391,8 @@ QString Settings::text(std::string_view key) const {
     return m_impl->readString(row);
 }
 
-void Settings::setText(std::string_view key, const QString& value) {
-    const SettingRow& row = rowFor(key);
+void Settings::setText(SettingKey key, const QString& value) {
+    const SettingRow& row = rowFor(key.name());
     const QString text = Impl::normalised(row, value);
     switch (row.info.type) {
         case SettingType::Boolean:
@@ -407,15 +410,15 @@ void Settings::setText(std::string_view key, const QString& value) {
     }
 }
 
-void Settings::setOverride(std::string_view key, const QString& value) {
-    const SettingRow& row = rowFor(key);
+void Settings::setOverride(SettingKey key, const QString& value) {
+    const SettingRow& row = rowFor(key.name());
     const QString text = Impl::normalised(row, value);
     const std::lock_guard lock(m_impl->mutex);
     m_impl->overrides[row.info.key] = text;
 }
 
-bool Settings::isDefault(std::string_view key) const {
-    const SettingRow& row = rowFor(key);
+bool Settings::isDefault(SettingKey key) const {
+    const SettingRow& row = rowFor(key.name());
     switch (row.info.type) {
         case SettingType::Boolean:
             return m_impl->readBool(row) == m_impl->defaultBool(row);

@@ -12,19 +12,11 @@
 
 #include <QString>
 
+#include "config/settings_table.h"
+
 namespace korvane {
 
 class SecretStore;
-
-enum class SettingType { Boolean, Integer, Float, String };
-
-// One row of the settings table.
-struct SettingInfo {
-    SettingType type;
-    int index;
-    std::string_view key;
-    bool secret = false;  // kept in the SecretStore, never in settings.cfg or output
-};
 
 // "Boolean", "Integer", "Float" or "String": also the store section of that type.
 std::string_view settingTypeName(SettingType type);
@@ -70,18 +62,18 @@ public:
     void writeFloat(int index, double value);
     void writeString(int index, const QString& value);
 
-    // By key name (case-insensitive). Throw ConfigError for an unknown key.
-    bool boolValue(std::string_view key) const;
-    int intValue(std::string_view key) const;
-    double floatValue(std::string_view key) const;
-    QString text(std::string_view key) const;  // any type, as text
+    // By key. Throw ConfigError when the key names a setting of another type.
+    bool boolValue(SettingKey key) const;
+    int intValue(SettingKey key) const;
+    double floatValue(SettingKey key) const;
+    QString text(SettingKey key) const;  // any type, as text
     // Parses and stores a value given as text; throws ConversionError for a value of the
     // wrong type.
-    void setText(std::string_view key, const QString& value);
+    void setText(SettingKey key, const QString& value);
     // Like setText but for this process only: the store is not written. The value takes
     // precedence over the store (and later writes) until the object is destroyed.
-    void setOverride(std::string_view key, const QString& value);
-    bool isDefault(std::string_view key) const;
+    void setOverride(SettingKey key, const QString& value);
+    bool isDefault(SettingKey key) const;
 
 private:
     struct Impl;

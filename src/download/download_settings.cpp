@@ -6,7 +6,7 @@ namespace korvane {
 
 DownloadSettings DownloadSettings::fromSettings(const Settings& settings, MapType type,
                                                 const std::string& logFileName) {
-    const auto text = [&settings](std::string_view key) { return settings.text(key).toStdString(); };
+    const auto text = [&settings](SettingKey key) { return settings.text(key).toStdString(); };
     DownloadSettings result;
     result.proxyType = settings.intValue("ProxyType");
     result.proxyHost = text("ProxyHost");

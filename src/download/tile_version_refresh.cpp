@@ -98,7 +98,7 @@ int refreshTileVersions(Settings& settings, const LogLine& log) {
             accepted.emplace_back(name, value);
         }
         for (const auto& [name, value] : accepted) {
-            settings.setText(name, QString::fromStdString(value));
+            settings.setText(SettingKey::named(name), QString::fromStdString(value));
             ++written;
         }
     } catch (const std::exception& e) {

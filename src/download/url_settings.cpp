@@ -120,7 +120,7 @@ UrlSettings urlSettingsFrom(const Settings& settings) {
     UrlSettings result;
     for (const std::string_view key : UrlSettings::keys()) {
         try {
-            result.set(key, settings.text(key).toStdString());
+            result.set(key, settings.text(SettingKey::named(key)).toStdString());
         } catch (const ConversionError&) {
             // A stored number outside the range a URL accepts keeps the built-in value.
         }

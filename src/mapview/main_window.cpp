@@ -98,7 +98,11 @@ MainWindow::MainWindow(EngineContext& engine, const QString& pageFolder, UserPro
     updateCaption();
     updateZoomLevelRange();
     m_storage->setFolder(settings.text("OutPutDirectory"));
-    const std::pair<const char*, const char*> toggles[] = {
+    struct Toggle {
+        const char* action;
+        SettingKey key;
+    };
+    const Toggle toggles[] = {
         {"actOfflineMode", "OfflineMode"},
         {"actCoordGrid", "ShowCoordGrid"},
         {"actBigFontMode", "BigFontMode"},

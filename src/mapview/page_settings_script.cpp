@@ -63,7 +63,7 @@ int baiduMapTypeIndex(MapType type, bool bigFont) {
 QJsonObject serviceKeys(const Settings& s) {
     QJsonObject keys;
     for (const char* key : {"AppleVendorKey", "NokiaAppId", "NokiaToken", "TiandituKey"}) {
-        keys.insert(key, s.text(key));
+        keys.insert(key, s.text(SettingKey::named(key)));
     }
     return keys;
 }

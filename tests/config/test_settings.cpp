@@ -130,10 +130,10 @@ TEST_F(SettingsTest, FreshStoreReadsEveryDefault) {
         {"CefCachePath", home + "/cache/WebCache/"},
     };
     for (const auto& [key, value] : expected) {
-        EXPECT_EQ(settings->text(key), value) << key;
+        EXPECT_EQ(settings->text(SettingKey::named(key)), value) << key;
     }
     for (const SettingInfo& info : Settings::all()) {
-        EXPECT_TRUE(settings->isDefault(info.key)) << info.key;
+        EXPECT_TRUE(settings->isDefault(SettingKey::named(info.key))) << info.key;
     }
     EXPECT_TRUE(settings->readBool(10));
     EXPECT_FALSE(settings->readBool(2));  // indexes 2 and 18 belong to no setting
@@ -172,8 +172,8 @@ TEST_F(SettingsTest, StoresOnlyValuesThatDifferFromTheDefault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " := " + c.value.toStdString());
         const std::string section(settingTypeName(Settings::find(c.key)->type));
-        settings->setText(c.key, c.before);
-        settings->setText(c.key, c.value);
+        settings->setText(SettingKey::named(c.key), c.before);
+        settings->setText(SettingKey::named(c.key), c.value);
         const Rows rows = storedRows();
         const auto found = rows.find({section, std::string(c.key)});
         if (c.stored) {
@@ -221,13 +221,13 @@ TEST_F(SettingsTest, ReadsValuesOfOtherWritersAndFallsBackToDefaults) {
         {"ShowCopyright", "false"}, {"ShowCoordGrid", "true"}, {"MapLanguageCode", "en"},
     };
     for (const auto& [key, value] : expected) {
-        EXPECT_EQ(settings->text(key), value) << key;
+        EXPECT_EQ(settings->text(SettingKey::named(key)), value) << key;
     }
-    EXPECT_EQ(settings->intValue("MAXTHREAD"), 20);
+    EXPECT_EQ(settings->intValue(SettingKey::named("MAXTHREAD")), 20);
     EXPECT_EQ(settings->readInteger(0), 20);
 
     // Writing through another letter case updates the existing key instead of adding one.
-    settings->setText("maxTHREAD", "21");
+    settings->setText(SettingKey::named("maxTHREAD"), "21");
     const Rows rows = storedRows();
     EXPECT_EQ((rows.at({"integer", "maxthread"})), "21");
     EXPECT_EQ(RawFile(path()).count("keys WHERE key_name = 'MaxThread' COLLATE NOCASE"), 1);
@@ -296,12 +296,11 @@ TEST_F(SettingsTest, RejectsUnknownKeysAndValuesOfTheWrongType) {
         {"Latitude", "inf"},  {"Latitude", "1,5"},  {"OfflineMode", "perhaps"},
     };
     for (const auto& [key, value] : badValues) {
-        EXPECT_THROW(settings->setText(key, value), ConversionError) << key << " " << value.toStdString();
-        EXPECT_THROW(settings->setOverride(key, value), ConversionError) << key;
-        EXPECT_TRUE(settings->isDefault(key)) << key;
+        EXPECT_THROW(settings->setText(SettingKey::named(key), value), ConversionError) << key << " " << value.toStdString();
+        EXPECT_THROW(settings->setOverride(SettingKey::named(key), value), ConversionError) << key;
+        EXPECT_TRUE(settings->isDefault(SettingKey::named(key))) << key;
     }
-    EXPECT_THROW(settings->setText("NoSuchSetting", "1"), ConfigError);
-    EXPECT_THROW(settings->text("NoSuchSetting"), ConfigError);
+    EXPECT_THROW(SettingKey::named("NoSuchSetting"), ConfigError);
     EXPECT_THROW(settings->boolValue("MaxThread"), ConfigError);
     EXPECT_FALSE(Settings::find("NoSuchSetting"));
     EXPECT_EQ(Settings::find("latitude")->key, "Latitude");
@@ -309,7 +308,7 @@ TEST_F(SettingsTest, RejectsUnknownKeysAndValuesOfTheWrongType) {
 
 TEST_F(SettingsTest, OverridesApplyToThisObjectOnly) {
     const auto settings = open();
-    settings->setOverride("maxthread", "3");
+    settings->setOverride(SettingKey::named("maxthread"), "3");
     settings->setOverride("MapLanguageCode", "en");
     EXPECT_EQ(settings->intValue("MaxThread"), 3);
     EXPECT_EQ(settings->readInteger(0), 3);
@@ -331,7 +330,7 @@ TEST_F(SettingsTest, SecretsLiveInTheSecretStoreOnly) {
         const auto settings = open();
         for (const auto& [key, value] : secrets) {
             EXPECT_TRUE(Settings::find(key)->secret) << key;
-            settings->setText(key, value);
+            settings->setText(SettingKey::named(key), value);
         }
         settings->setText("ProxyHost", "proxy.example");  // something does reach the file
         const UrlSettings url = urlSettingsFrom(*settings);

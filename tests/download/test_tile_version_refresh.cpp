@@ -137,8 +137,8 @@ TEST(TileVersionRefresh, WritesTheKnownVersionsOfAReply) {
         for (const std::string& name : tileVersionSettingNames()) {
             const auto found = c.written.find(name);
             const QString expected =
-                found != c.written.end() ? QString::fromStdString(found->second) : defaults->text(name);
-            EXPECT_EQ(settings->text(name), expected) << name;
+                found != c.written.end() ? QString::fromStdString(found->second) : defaults->text(SettingKey::named(name));
+            EXPECT_EQ(settings->text(SettingKey::named(name)), expected) << name;
         }
         EXPECT_EQ(settings->text("MapLanguageCode"), "zh-cn");
     }
