@@ -102,25 +102,33 @@ private slots:
     }
 
     // Only the "activate" line counts; junk and over-long lines are dropped without a signal.
+    // Each junk line is followed by a real request on the same connection, which the primary
+    // reads in order: when that request has arrived, the junk before it has been read too.
     void otherMessagesDoNotActivate() {
         const QString name = uniqueName("junk");
         SingleInstance primary(name);
         QVERIFY(primary.becomePrimary());
         QSignalSpy activations(&primary, &SingleInstance::activationRequested);
-        for (const QByteArray& junk :
-             {QByteArray("hello\n"), QByteArray("activate now\n"), QByteArray(4096, 'a')}) {
+        int requests = 0;
+        for (const QByteArray& junk : {QByteArray("hello\n"), QByteArray("activate now\n")}) {
             QLocalSocket client;
             client.connectToServer(name);
             QVERIFY(client.waitForConnected(5000));
-            client.write(junk);
+            client.write(junk + "activate\n");
             QVERIFY(client.waitForBytesWritten(5000));
+            ++requests;
+            QTRY_VERIFY(activations.count() >= requests);
+            QCOMPARE(activations.count(), requests);
             client.disconnectFromServer();
         }
-        SingleInstance asker(name);
-        QVERIFY(asker.activatePrimary());
-        QTRY_COMPARE(activations.count(), 1);
-        QTest::qWait(100);
-        QCOMPARE(activations.count(), 1);
+        // An over-long line ends the connection: the primary hangs up without a signal.
+        QLocalSocket client;
+        client.connectToServer(name);
+        QVERIFY(client.waitForConnected(5000));
+        client.write(QByteArray(4096, 'a'));
+        QVERIFY(client.waitForBytesWritten(5000));
+        QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(activations.count(), requests);
     }
 
     void nobodyToActivate() {
