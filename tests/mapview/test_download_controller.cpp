@@ -119,7 +119,7 @@ public:
     void setProgressCallback(DownloadProgressCallback callback) override { m_callback = std::move(callback); }
     void start() override {
         m_finished = true;
-        m_callback(true, 100, 200);
+        m_callback({true, 100, 200});
     }
     void stop() override {}
     bool active() const override { return false; }
