@@ -515,7 +515,8 @@ TEST_F(DownloadJobWithWorkersTest, TwoLayerDownloadsEndOnlyWhenEveryOverlayIsSto
     FakeTileProxy proxy;
     answerEveryLayerWithAPng(proxy);
     std::int64_t count = 0;
-    const TileBounds bounds = boundsAt(12, count);
+    const TileBounds bounds = boundsAt(10, count);  // short downloads: the end comes often
+    ASSERT_GE(count, 2);
     const auto urls = std::make_shared<const TileUrlBuilder>();
     for (int run = 0; run < 24; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
