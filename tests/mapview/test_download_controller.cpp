@@ -121,7 +121,10 @@ public:
     void setProgressCallback(DownloadProgressCallback callback) override { m_callback = std::move(callback); }
     void start() override {
         m_finished = true;
-        m_callback({.succeed = true, .size = 100, .resultCode = 200});
+        TileReport stored;
+        stored.succeed = true;
+        stored.size = 100;
+        m_callback(stored);
     }
     void stop() override {}
     bool active() const override { return false; }
