@@ -13,6 +13,7 @@
 #include "config/download_log.h"
 #include "config/profile_text.h"
 #include "config/settings.h"
+#include "download/download_format.h"
 #include "download/download_job.h"
 #include "download/download_settings.h"
 #include "download/tile_url_builder.h"
@@ -57,8 +58,11 @@ void refuseBaidu3D(MapType type) {
 // How a download ended, for the exit status.
 struct Outcome {
     bool interrupted = false;
-    std::int64_t unfinished = 0;  // failed tiles that a later run may still get
+    std::int64_t unfinished = 0;  // failed tiles, 404s apart
+    std::int64_t refused = 0;     // of those, refused by the server every time
+    std::string localError;       // of those, the last that could not be stored here
     bool reported = false;        // ended with a report: tiles were expected and nobody stopped
+    bool mergeable = false;       // tiles are in the folder
     QString profileFile;
 };
 
@@ -76,7 +80,8 @@ public:
                "skipped: running the same command again fetches only what is missing. Failed tiles go\n"
                "to the task's log.\n"
                "Options:\n"
-               "  --out DIR          tile folder for this run (default: the setting OutPutDirectory)\n"
+               "  --out DIR          tile folder for this run (default: the saved task's folder, else\n"
+               "                     the setting OutPutDirectory)\n"
                "  --threads N        workers, 1..80 (default: the setting MaxThread)\n"
                "  --proxy HOST:PORT  an HTTP proxy for this run\n"
                "  --set Key=Value    a setting for this run (FailedTryTimes, DownloadDelay,\n"
@@ -151,11 +156,22 @@ public:
             throw Cancelled();
         }
         if (m_merge && outcome.reported) {
-            mergeAfterwards(outcome.profileFile, out, err);
+            if (outcome.mergeable) {
+                mergeAfterwards(outcome.profileFile, out, err);
+            } else {
+                err << "korvane-cli download: no tile was stored; nothing to merge\n";
+            }
         }
-        if (outcome.unfinished > 0) {
+        if (!outcome.localError.empty()) {
+            throw IoError(std::to_string(outcome.unfinished) + " tiles failed; " + outcome.localError);
+        }
+        if (outcome.unfinished > outcome.refused) {
             throw Error(std::to_string(outcome.unfinished) +
                         " tiles failed; run the same command again to fetch them");
+        }
+        if (outcome.refused > 0) {
+            throw Error(std::to_string(outcome.refused) +
+                        " tiles failed; the server refuses them, another run would not get them");
         }
     }
 
@@ -185,12 +201,13 @@ private:
         }
     }
 
-    std::unique_ptr<Settings> openSettings(std::ostream& err) const {
+    // `out`: the tile folder of this run, when --out or the saved task names one.
+    std::unique_ptr<Settings> openSettings(std::ostream& err, const std::optional<QString>& out) const {
         auto settings = Settings::openDefault(
             makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; }));
         applySettingAssignments(*settings, m_sets);
-        if (m_out) {
-            settings->setOverride("OutPutDirectory", *m_out);
+        if (out) {
+            settings->setOverride("OutPutDirectory", *out);
         }
         if (m_threads) {
             settings->setOverride("MaxThread", QString::number(*m_threads));
@@ -203,32 +220,42 @@ private:
         return settings;
     }
 
-    // The task to download: the one given on the command line, or a saved one (then also
-    // its profile file, which the download saves back to).
-    TaskDefinition taskDefinition(const TaskService& tasks, QString& fileName) const {
-        if (!m_target) {
-            return {m_name, m_type, m_area, m_zooms, std::nullopt};
+    // The task to download: the one given on the command line, or `profile`, the saved one
+    // read from `fileName` (which the download saves back to).
+    TaskDefinition taskDefinition(const std::optional<TaskProfile>& profile,
+                                  const std::optional<QString>& folder) const {
+        if (!profile) {
+            return {m_name, m_type, m_area, m_zooms, folder};
         }
-        fileName = tasks.resolve(QString::fromStdString(*m_target));
-        const TaskProfile profile = tasks.load(fileName);
-        const std::optional<MapType> type = mapTypeFromOrdinal(profile.mapTypeIndex());
+        const std::optional<MapType> type = mapTypeFromOrdinal(profile->mapTypeIndex());
         if (!type) {
-            throw UsageError("the task's map type " + std::to_string(profile.mapTypeIndex()) + " is unknown");
+            throw UsageError("the task's map type " + std::to_string(profile->mapTypeIndex()) + " is unknown");
         }
         refuseBaidu3D(*type);
         // The name also names the task's log.
-        return {checkedTaskName(profile.name().toStdString()), *type, profile.coordinates(),
-                profile.zoomLevels(), std::nullopt};
+        return {checkedTaskName(profile->name().toStdString()), *type, profile->coordinates(),
+                profile->zoomLevels(), folder};
     }
 
     Outcome download(std::ostream& out, std::ostream& err) const {
-        EngineContext engine(openSettings(err), [&err](const std::string& problem) {
+        const TaskService tasks;
+        QString fileName;
+        std::optional<TaskProfile> profile;
+        std::optional<QString> folder = m_out;
+        if (m_target) {
+            fileName = tasks.resolve(QString::fromStdString(*m_target));
+            profile = tasks.load(fileName);
+            // A saved task downloads into its own folder (where an earlier, partial run left
+            // its tiles) unless --out names another.
+            if (!folder && !profile->directory().isEmpty()) {
+                folder = profile->directory();
+            }
+        }
+        EngineContext engine(openSettings(err, folder), [&err](const std::string& problem) {
             err << "korvane-cli download: warning: " << problem << '\n';
         });
         const Settings& settings = engine.settings();
-        const TaskService tasks;
-        QString fileName;
-        const TaskDefinition task = taskDefinition(tasks, fileName);
+        const TaskDefinition task = taskDefinition(profile, folder);
         const SavedTask saved = tasks.save(task, settings, fileName);
         std::int64_t count = saved.count;
         if (count > kMaxDownloadTiles) {
@@ -261,7 +288,9 @@ private:
             run.reset();  // joins the workers; transfers in progress are dropped, never half-stored
             out << (live ? "\n" : "") << "已成功下载 " << info.succeed << " 张瓦片，失败 " << info.failed
                 << " 张。\n";
-            return {true, 0, false, {}};
+            Outcome outcome;
+            outcome.interrupted = true;
+            return outcome;
         }
         if (live) {
             out << '\r' << job.statusLine() << "\x1b[K\n";
@@ -271,7 +300,16 @@ private:
             out << unixLines(report) << '\n';
         }
         const DownloadInfo info = job.info();
-        return {false, info.failed - info.failed404, !report.empty(), saved.fileName};
+        Outcome outcome;
+        outcome.unfinished = info.failed - info.failed404;
+        outcome.refused = info.refused;
+        if (info.stoppedByLocalErrors) {
+            outcome.localError = info.localError;
+        }
+        outcome.reported = !report.empty();
+        outcome.mergeable = hasTilesToMerge(info);
+        outcome.profileFile = saved.fileName;
+        return outcome;
     }
 
     std::optional<std::string> m_target;

@@ -96,24 +96,52 @@ std::string downloadStatusLine(const DownloadInfo& info, std::int64_t elapsedMs)
 std::string downloadReport(const DownloadInfo& info, std::int64_t elapsedMs) {
     const std::string tail =
         "文件大小为 " + formatByteSize(info.fileSize) + "，下载共耗时 " + formatDuration(elapsedMs) + " 。";
-    const auto again = [](std::int64_t missing) {
-        return "还有 " + std::to_string(missing) + " 张需要下载，请重新下载一次。";
+    // Failed tiles that another run may still get; refused ones it would not.
+    const std::int64_t missing = info.failed - info.failed404 - info.refused;
+    const auto again = [](std::int64_t count) {
+        return "还有 " + std::to_string(count) + " 张需要下载，请重新下载一次。";
     };
+    const std::string refused =
+        info.refused == 0 ? std::string()
+                          : "服务器拒绝提供 " + std::to_string(info.refused) + " 张瓦片（HTTP " +
+                                std::to_string(info.refusedStatus) + (info.refusedStatusesDiffer ? " 等" : "") +
+                                "），重新下载也无法获得，请检查地图源或稍后再试。";
     std::string text;
-    if (info.failed == 0) {
-        text = "已成功下载 " + std::to_string(info.succeed) + " 张瓦片。\r\n\r\n" + tail;
-    } else if (info.failed404 > 0) {
-        text = "已成功下载 " + std::to_string(info.succeed) + " 张切片，其中 " +
-               std::to_string(info.failed404) + " 张瓦片服务器上不存在。\r\n" + tail;
-        if (info.failed - info.failed404 > 0) {
-            text += again(info.failed - info.failed404);
-        }
-    } else {
-        text =
-            "已成功下载 " + std::to_string(info.succeed) + " 张瓦片，" + again(info.failed) + "\r\n" + tail;
+    if (info.stoppedByLocalErrors) {
+        text = "瓦片无法保存到本地，下载已提前停止：" + info.localError + "\r\n";
     }
-    return text + "\r\n\r\n" + "平均下载速度 " + formatByteSize(info.speed1) + "/s，" +
-           std::to_string(info.speed2) + " 张/s " + "\r\n\r\n" + "现在是否需要拼接或者导出地图？";
+    if (info.failed == 0) {
+        text += "已成功下载 " + std::to_string(info.succeed) + " 张瓦片。\r\n\r\n" + tail;
+    } else if (info.failed404 > 0) {
+        text += "已成功下载 " + std::to_string(info.succeed) + " 张切片，其中 " +
+                std::to_string(info.failed404) + " 张瓦片服务器上不存在。\r\n" + tail;
+        if (missing > 0) {
+            text += again(missing);
+        }
+        text += refused;
+    } else if (missing > 0) {
+        text += "已成功下载 " + std::to_string(info.succeed) + " 张瓦片，" + again(missing) + refused + "\r\n" +
+                tail;
+    } else {
+        text += "已成功下载 " + std::to_string(info.succeed) + " 张瓦片，" + refused + "\r\n" + tail;
+    }
+    if (info.localFailed > 0 && !info.stoppedByLocalErrors) {
+        text += "\r\n其中 " + std::to_string(info.localFailed) + " 张无法保存到本地：" + info.localError;
+    }
+    if (info.cached > 0) {
+        text += "\r\n其中 " + std::to_string(info.cached) + " 张瓦片本地已有，本次下载 " +
+                std::to_string(info.succeed - info.cached) + " 张。";
+    }
+    text += "\r\n\r\n平均下载速度 " + formatByteSize(info.speed1) + "/s，" + std::to_string(info.speed2) + " 张/s ";
+    // With nothing stored there is nothing to merge.
+    if (hasTilesToMerge(info)) {
+        text += "\r\n\r\n现在是否需要拼接或者导出地图？";
+    }
+    return text;
+}
+
+bool hasTilesToMerge(const DownloadInfo& info) {
+    return info.succeed > 0;
 }
 
 }  // namespace korvane

@@ -16,8 +16,13 @@ namespace korvane {
 // Speed2 is 0 no estimate exists and it reads "--:--".
 std::string downloadStatusLine(const DownloadInfo& info, std::int64_t elapsedMs);
 
-// The report of a download that ended by itself: the counts, the size and duration, the
-// average speeds and the offer to merge. Lines end in "\r\n".
+// The report of a download that ended by itself: the counts (tiles the server refuses apart
+// from those another run may get, tiles already in the cache apart from those downloaded
+// now, tiles that could not be stored here), the size and duration, the average speeds and,
+// when hasTilesToMerge(), the offer to merge. Lines end in "\r\n".
 std::string downloadReport(const DownloadInfo& info, std::int64_t elapsedMs);
+
+// Whether the download left tiles a merge could use.
+bool hasTilesToMerge(const DownloadInfo& info);
 
 }  // namespace korvane

@@ -183,13 +183,12 @@ void DownloadJob::start(const TileBounds& bounds, std::int64_t count, const Down
         d.report.clear();
         d.info.total = count;
         if (count > 0) {
-            d.info.succeed = 0;
-            d.info.failed = 0;
-            d.info.failed404 = 0;
-            d.info.fileSize = 0;
-            d.info.previousFileSize = 0;
-            d.info.previousElapsedMs = 0;
-            d.stopwatch.restart(d.clock());
+            // Everything a report or the speeds read starts from nothing: no figure of an
+            // earlier download shows in this one.
+            d.info = DownloadInfo{};
+            d.info.total = count;
+            d.info.activity = d.clock();
+            d.stopwatch.restart(d.info.activity);
         }
     }
     for (int i = 0; i < d.threadCount; ++i) {
@@ -198,9 +197,7 @@ void DownloadJob::start(const TileBounds& bounds, std::int64_t count, const Down
             worker = d.factory(d.cursor, i);
         }
         worker->applySettings(settings);
-        worker->setProgressCallback([this](bool succeed, std::int64_t size, int resultCode) {
-            onDownloadProgress(succeed, size, resultCode);
-        });
+        worker->setProgressCallback([this](const TileReport& report) { onDownloadProgress(report); });
     }
     d.startPool();
     if (count == 0) {
@@ -259,7 +256,7 @@ bool DownloadJob::endReached() const {
     if (!d.checking || d.status != DownloadStatus::Downloading) {
         return false;
     }
-    return poolFinished || d.info.succeed + d.info.failed >= d.info.total;
+    return poolFinished || d.info.stoppedByLocalErrors || d.info.succeed + d.info.failed >= d.info.total;
 }
 
 bool DownloadJob::tick() {
@@ -280,7 +277,7 @@ bool DownloadJob::tick() {
             const std::int64_t position = info.succeed + info.failed;
             const bool idle =
                 std::chrono::duration_cast<std::chrono::minutes>(now - info.activity) >= kIdleLimit;
-            if (idle || position >= info.total || poolFinished) {
+            if (idle || position >= info.total || poolFinished || info.stoppedByLocalErrors) {
                 d.status = DownloadStatus::Stopped;
                 ended = true;
             }
@@ -308,28 +305,60 @@ bool DownloadJob::tick() {
         info.previousSucceed = info.succeed;
     }
     if (ended) {
+        // After an early end the workers still hold tiles; they finish those and take no more.
+        d.stopPool();
         d.finish(false);
     }
     return ended;
 }
 
 void DownloadJob::onDownloadProgress(bool succeed, std::int64_t size, int resultCode) {
+    TileReport report;
+    report.succeed = succeed;
+    report.size = size;
+    report.resultCode = resultCode;
+    onDownloadProgress(report);
+}
+
+void DownloadJob::onDownloadProgress(const TileReport& report) {
     Impl& d = *m_impl;
     const std::lock_guard lock(d.mutex);
-    if (d.status != DownloadStatus::Downloading) {
+    if (d.status == DownloadStatus::Stopped) {
         return;
     }
-    if (succeed) {
-        d.info.succeed += 1;
-        d.info.fileSize += size;
+    DownloadInfo& info = d.info;
+    if (report.succeed) {
+        info.succeed += 1;
+        info.fileSize += report.size;
+        info.localFailureStreak = 0;
+        if (report.cached) {
+            info.cached += 1;
+        }
     } else {
-        d.info.failed += 1;
-        if (resultCode == 404) {
-            d.info.failed404 += 1;
+        info.failed += 1;
+        if (!report.localError.empty()) {
+            info.localFailed += 1;
+            info.localError = report.localError;
+            info.localFailureStreak += 1;
+            if (info.localFailureStreak >= kLocalFailureLimit) {
+                info.stoppedByLocalErrors = true;
+            }
+        } else if (report.resultCode == 404) {
+            info.failed404 += 1;
+        } else if (report.refused) {
+            if (info.refused == 0) {
+                info.refusedStatus = report.resultCode;
+            } else if (report.resultCode != info.refusedStatus) {
+                info.refusedStatusesDiffer = true;
+            }
+            info.refused += 1;
         }
     }
-    d.info.activity = d.clock();
-    d.checking = true;
+    info.activity = d.clock();
+    // A tile that finishes during a pause is counted, but the check stays off until resumed.
+    if (d.status == DownloadStatus::Downloading) {
+        d.checking = true;
+    }
 }
 
 DownloadStatus DownloadJob::status() const {

@@ -34,7 +34,27 @@ struct DownloadInfo {
     std::int64_t speed2 = 0;  // tiles per second
     std::chrono::steady_clock::time_point activity{};
     std::int64_t elapsedMs = 0;
+
+    // Of `succeed`: tiles that were already in the cache (nothing downloaded for them).
+    std::int64_t cached = 0;
+    // Of `failed`: tiles the server refused every time with an error status other than 404
+    // (400, 403, 500...), which another run would not get either, and the status of the
+    // first of them.
+    std::int64_t refused = 0;
+    int refusedStatus = 0;
+    bool refusedStatusesDiffer = false;
+    // Of `failed`: tiles that could not be stored here, the text of the last such error, and
+    // how many tiles in a row failed that way with none stored in between.
+    std::int64_t localFailed = 0;
+    std::string localError;
+    std::int64_t localFailureStreak = 0;
+    // The download was ended early because every tile failed to be stored here.
+    bool stoppedByLocalErrors = false;
 };
+
+// Tiles in a row that could not be stored here, with none stored in between, after which a
+// download gives up: the disk is full, the folder is read-only or not a folder.
+inline constexpr std::int64_t kLocalFailureLimit = 16;
 
 // "01:05", "01:02:03", "1天00:00:00".
 std::string formatDuration(std::int64_t ms);
@@ -95,12 +115,16 @@ public:
     // One check: counters, speeds, end detection. Returns true when the download ended now.
     // Does nothing until the first tile report of a download (and while paused).
     bool tick();
-    // True when the next tick() will end the download: every tile reported or every worker
-    // out of tiles. Lets a caller that polls more often than every 500 ms end without delay.
+    // True when the next tick() will end the download: every tile reported, every worker
+    // out of tiles, or kLocalFailureLimit tiles in a row that could not be stored. Lets a caller that polls more often than every 500 ms end without delay.
     bool endReached() const;
 
     // The workers' progress report (the callback of every worker of the pool). Any thread;
-    // the reports are serialised by the job's lock. Ignored unless downloading.
+    // the reports are serialised by the job's lock. Counted while downloading and while
+    // paused (a tile in progress when the pause came is stored and counted); ignored once
+    // stopped.
+    void onDownloadProgress(const TileReport& report);
+    // The same for a tile downloaded (or failed) with this status.
     void onDownloadProgress(bool succeed, std::int64_t size, int resultCode);
 
     DownloadStatus status() const;

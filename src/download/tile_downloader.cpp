@@ -5,6 +5,7 @@
 #include <atomic>
 #include <charconv>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include <QFile>
@@ -31,6 +32,13 @@ void appendNumber(std::string& out, long long value) {
     char digits[24];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
     out.append(digits, end);
+}
+
+// An error answer that asking again would likely repeat: any error status but "not found"
+// (counted apart) and those that ask the client to wait (408, 429). A tile counts as refused
+// only when every attempt got one.
+bool isRefusal(int status) {
+    return status >= 400 && status != 404 && status != 408 && status != 429;
 }
 
 // Size of the file at `path` with one stat; nullopt when there is none (a folder of that
@@ -88,6 +96,7 @@ struct TileDownloader::Impl {
     std::string body;         // the answer in progress
     std::string placeholder;  // 404.png, loaded once
     std::string path;         // the tile path in progress
+    TileReport tileReport;    // what becomes of the tile in progress
     DownloadProgressCallback progress;
 
     // The run signal and its companions.
@@ -105,11 +114,13 @@ struct TileDownloader::Impl {
     bool waitForSignal();
     bool getTile(const Tile& tile, std::string& fileName);
     bool getTileOrThrow(const Tile& tile, std::string& fileName);
+    // The log line of a failed layer: the local error, or the status of the last answer.
+    void logFailure(const Tile& tile, int status) const;
     // Sleeps `seconds`; false when the worker is destroyed meanwhile.
     bool sleepUnlessTerminated(int seconds);
-    void report(bool succeed, std::int64_t size, int resultCode) const {
+    void report(const TileReport& outcome) const {
         if (progress) {
-            progress(succeed, size, resultCode);
+            progress(outcome);
         }
     }
     void log(const std::string& message) const { appendLogLine(QString::fromStdString(message), logFile); }
@@ -143,28 +154,60 @@ bool TileDownloader::Impl::sleepUnlessTerminated(int seconds) {
 }
 
 bool TileDownloader::Impl::getTile(const Tile& tile, std::string& fileName) {
+    tileReport = TileReport{};
+    bool stored = false;
     try {
-        return getTileOrThrow(tile, fileName);
+        stored = getTileOrThrow(tile, fileName);
     } catch (const std::exception& error) {
+        tileReport.succeed = false;
+        tileReport.cached = false;
         try {
             log(std::string(kGetTileErrorPrefix) + error.what());
         } catch (...) {
             // The log itself cannot be written; the worker goes on with the next tile.
         }
     } catch (...) {
+        tileReport.succeed = false;
+        tileReport.cached = false;
         try {
             log(std::string(kGetTileErrorPrefix) + "unknown error");
         } catch (...) {
         }
     }
-    return false;
+    if (cancel.load()) {
+        return false;  // the worker is being destroyed: the tile is abandoned unreported
+    }
+    // The one report of the tile, after both layers: whoever has every report knows that no
+    // layer of any tile is still on its way to the disk.
+    report(tileReport);
+    return stored;
+}
+
+void TileDownloader::Impl::logFailure(const Tile& tile, int status) const {
+    if (!tileReport.localError.empty()) {
+        log(tileReport.localError);
+        return;
+    }
+    // A tile that never got an HTTP error is logged as missing.
+    const int logged = status == 200 ? 404 : status;
+    std::string line = std::to_string(logged);
+    line += ' ';
+    line += httpStatusText(logged);
+    line += " X=";
+    appendNumber(line, tile.x);
+    line += ",Y=";
+    appendNumber(line, tile.y);
+    line += ",Z=";
+    appendNumber(line, tile.z);
+    log(line);
 }
 
 bool TileDownloader::Impl::getTileOrThrow(const Tile& tile, std::string& fileName) {
     const MapType type = settings.mapType;
     const ImageType expected = mapSource(type).defaultTileType;
     TileUrls tileUrls = urls.build(tile, type, settings.url, random);
-    bool result = false;
+    TileReport& outcome = tileReport;
+    outcome.cached = true;
 
     for (const Layer layer : {Layer::Main, Layer::Overlay}) {
         const bool main = layer == Layer::Main;
@@ -180,20 +223,32 @@ bool TileDownloader::Impl::getTileOrThrow(const Tile& tile, std::string& fileNam
         if (!settings.overWriteDownload) {
             if (const auto size = existingFileSize(path)) {
                 if (main) {
-                    report(true, *size, 200);
+                    outcome.succeed = true;
+                    outcome.size = *size;
+                    outcome.resultCode = 200;
                 }
-                result = true;
                 continue;
             }
         }
         if ((main ? tileUrls.main : tileUrls.overlay).empty()) {
+            // No address for this layer: the main layer cannot be had (counted as failed); an
+            // overlay without one is not part of this tile.
+            if (main) {
+                outcome.cached = false;
+                outcome.succeed = false;
+                outcome.size = 0;
+                outcome.resultCode = 200;
+            }
             break;
         }
+        outcome.cached = false;
 
         int attempt = 0;
         int status = 200;
         bool saved = false;
         bool notFound = false;
+        std::string localError;
+        bool refusedEveryTime = true;  // every attempt so far got a refusing status
         while (!saved && !notFound && (settings.failedTryTimes == 0 || attempt < settings.failedTryTimes)) {
             if (attempt > 0 && settings.downloadDelay > 0) {
                 if (!sleepUnlessTerminated(settings.downloadDelay)) {
@@ -202,6 +257,7 @@ bool TileDownloader::Impl::getTileOrThrow(const Tile& tile, std::string& fileNam
                 tileUrls = urls.build(tile, type, settings.url, random);  // new server numbers
             }
             status = 200;
+            localError.clear();
             const HttpResult answer = client.get(main ? tileUrls.main : tileUrls.overlay, body, &cancel);
             if (answer.cancelled || cancel.load()) {
                 return false;  // the worker is being destroyed: the tile is abandoned unreported
@@ -209,7 +265,9 @@ bool TileDownloader::Impl::getTileOrThrow(const Tile& tile, std::string& fileNam
             if (answer.answered) {
                 status = answer.status;
                 notFound = status == 400 || status == 404;
+                refusedEveryTime = refusedEveryTime && isRefusal(status);
             } else {
+                refusedEveryTime = false;
                 body.clear();  // what arrived before the error is no tile
             }
             if (type == MapType::SosoRoadMap && (status == 302 || notFound) && !placeholder.empty()) {
@@ -222,6 +280,7 @@ bool TileDownloader::Impl::getTileOrThrow(const Tile& tile, std::string& fileNam
             }
             buildTileFilePath(path, folder, tile, settings.tilePathStyleIndex, imageExtension(received));
             if (!writer.write(path, body)) {
+                localError = "无法写入 " + path + ": " + std::generic_category().message(writer.lastError());
                 ++attempt;
                 continue;
             }
@@ -233,25 +292,25 @@ bool TileDownloader::Impl::getTileOrThrow(const Tile& tile, std::string& fileNam
         }
 
         if (main) {
-            report(saved, static_cast<std::int64_t>(body.size()), status);
+            outcome.succeed = saved;
+            outcome.size = static_cast<std::int64_t>(body.size());
+            outcome.resultCode = status;
+            outcome.localError = std::move(localError);
+            outcome.refused = !saved && attempt > 0 && refusedEveryTime && outcome.localError.empty();
             if (!saved) {
-                // A tile that never got an HTTP error is logged as missing.
-                const int logged = status == 200 ? 404 : status;
-                std::string line = std::to_string(logged);
-                line += ' ';
-                line += httpStatusText(logged);
-                line += " X=";
-                appendNumber(line, tile.x);
-                line += ",Y=";
-                appendNumber(line, tile.y);
-                line += ",Z=";
-                appendNumber(line, tile.z);
-                log(line);
+                logFailure(tile, status);
             }
+        } else if (!saved && outcome.succeed) {
+            // The main layer is stored but its overlay is not: the tile is not complete, and
+            // the next run, finding the main layer, fetches only the overlay.
+            outcome.succeed = false;
+            outcome.resultCode = status;
+            outcome.localError = std::move(localError);
+            outcome.refused = attempt > 0 && refusedEveryTime && outcome.localError.empty();
+            logFailure(tile, status);
         }
-        result = saved;
     }
-    return result;
+    return outcome.succeed;
 }
 
 TileDownloader::TileDownloader(TileCursor& cursor, const TileUrlBuilder& urls, int tag)

@@ -14,10 +14,30 @@
 
 namespace korvane {
 
-// Called once per tile, for its main layer, on the worker's thread: whether the tile is now
-// in the cache, its size in bytes (or of the last answer; -1 when unknown), and the last HTTP
-// status (200 for a tile found in the cache). The receiver serialises the calls.
-using DownloadProgressCallback = std::function<void(bool succeed, std::int64_t size, int resultCode)>;
+// What became of one tile, reported once both of its layers are settled.
+struct TileReport {
+    // Whether the tile is now in the cache: its main layer and, for a source with an overlay,
+    // its overlay too.
+    bool succeed = false;
+    // The main layer's size in bytes (of the last answer when it failed; -1 when unknown).
+    std::int64_t size = 0;
+    // The last HTTP status of the layer that failed, else of the main layer (200 for a tile
+    // found in the cache).
+    int resultCode = 200;
+    // Every layer was already in the cache: nothing was downloaded for this tile.
+    bool cached = false;
+    // The tile failed because the server answered every attempt at the failed layer with an
+    // error status other than 404 (400, 403, 500 every time...): another run would not get it.
+    bool refused = false;
+    // Set when the tile failed because it could not be stored here (its last attempt failed
+    // locally): "无法写入 <path>: <the system's error text>".
+    std::string localError;
+};
+
+// Called once per tile on the worker's thread, after the tile's last layer has been stored or
+// given up, so a receiver that has every report knows that every tile is complete on disk.
+// The receiver serialises the calls.
+using DownloadProgressCallback = std::function<void(const TileReport& report)>;
 
 // One download worker: a thread that takes tiles from the shared cursor, downloads and
 // stores them with its own HTTP connection, and reports each finished tile. Created idle;
@@ -47,8 +67,8 @@ public:
     bool taskFinished() const;
     void setTaskFinished(bool finished);
 
-    // Downloads and stores one tile (main and overlay layer) on the calling thread.
-    // Returns whether the last layer handled was stored. `fileName` gets the main tile's path.
+    // Downloads and stores one tile (main and overlay layer) on the calling thread and reports
+    // it once. Returns whether every layer is stored. `fileName` gets the main tile's path.
     bool getTile(const Tile& tile, std::string& fileName);
 
 private:

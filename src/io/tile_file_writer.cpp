@@ -19,6 +19,7 @@ TileFileWriter::TileFileWriter(int tag)
 bool TileFileWriter::write(const std::string& path, std::string_view bytes) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) {
+        m_lastError = EINVAL;
         return false;
     }
     const std::string_view folder(path.data(), slash);
@@ -36,13 +37,21 @@ bool TileFileWriter::write(const std::string& path, std::string_view bytes) {
         file = FileDescriptor::createNew(m_tempPath);
     }
     if (!file.valid()) {
+        m_lastError = errno;
         m_lastFolder.clear();
         return false;
     }
     const bool written = file.writeAll(bytes);
+    m_lastError = written ? 0 : errno;
     const bool closed = file.close();
+    if (!closed && m_lastError == 0) {
+        m_lastError = errno;
+    }
     if (written && closed && std::rename(m_tempPath.c_str(), path.c_str()) == 0) {
         return true;
+    }
+    if (m_lastError == 0) {
+        m_lastError = errno;
     }
     ::unlink(m_tempPath.c_str());
     return false;
@@ -53,6 +62,7 @@ bool TileFileWriter::createFolder(std::string_view folder) {
     const std::filesystem::path target(folder);
     std::filesystem::create_directories(target, error);
     if (error && !std::filesystem::is_directory(target)) {
+        m_lastError = error.value();
         return false;
     }
     m_lastFolder.assign(folder);

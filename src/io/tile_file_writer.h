@@ -21,6 +21,8 @@ public:
 
     // False when the folder or the file could not be written; nothing partial is left.
     bool write(const std::string& path, std::string_view bytes);
+    // The errno value of the last failed write (what the system said about the folder or file).
+    int lastError() const { return m_lastError; }
 
 private:
     bool createFolder(std::string_view folder);
@@ -28,6 +30,7 @@ private:
 
     std::uint64_t m_salt;
     std::uint64_t m_counter = 0;
+    int m_lastError = 0;
     std::string m_lastFolder;
     std::string m_tempPath;
 };

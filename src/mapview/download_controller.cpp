@@ -8,6 +8,7 @@
 
 #include "config/settings.h"
 #include "core/error.h"
+#include "download/download_format.h"
 #include "download/download_settings.h"
 #include "download/tile_url_builder.h"
 #include "widgets/user_prompts.h"
@@ -145,6 +146,12 @@ void DownloadController::onJobFinished(bool userStopped, const QString& report) 
     }
     if (m_settings.boolValue("ForceShutDownWindows")) {
         m_prompts.powerOffCountdown();
+    }
+    // A download that stored nothing (the server refused every tile) has nothing to merge: its
+    // report is shown without the offer.
+    if (!hasTilesToMerge(m_job.info())) {
+        m_prompts.showInformation(report);
+        return;
     }
     if (m_settings.boolValue("AutoCombineImage") || m_prompts.askYesNo(report)) {
         emit mergeRequested();

@@ -169,25 +169,31 @@ TEST_F(CliDownloadTest, DownloadsEveryTileOnceAndARepeatedRunRequestsNothing) {
 
 TEST_F(CliDownloadTest, TilesMissingOnTheServerPassButOtherFailuresExitOne) {
     const struct {
-        int status;
+        FakeAnswer answer;  // for one tile, every time
         int exitStatus;
         std::string out;  // the report's beginning
         std::string err;
     } rows[] = {
-        {404, kExitOk, "已成功下载 5 张切片，其中 1 张瓦片服务器上不存在。\n文件大小为 ", ""},
-        {500, kExitFailure, "已成功下载 5 张瓦片，还有 1 张需要下载，请重新下载一次。\n文件大小为 ",
+        {FakeAnswer::error(404, "<html>no</html>"), kExitOk,
+         "已成功下载 5 张切片，其中 1 张瓦片服务器上不存在。\n文件大小为 ", ""},
+        {FakeAnswer::image(tinyPng()).broken(), kExitFailure,
+         "已成功下载 5 张瓦片，还有 1 张需要下载，请重新下载一次。\n文件大小为 ",
          "korvane-cli download: 1 tiles failed; run the same command again to fetch them\n"},
+        // Refused every time: another run would not get it either.
+        {FakeAnswer::error(500, "<html>no</html>"), kExitFailure,
+         "已成功下载 5 张瓦片，服务器拒绝提供 1 张瓦片（HTTP 500），重新下载也无法获得，请检查地图源或稍后再试。\n"
+         "文件大小为 ",
+         "korvane-cli download: 1 tiles failed; the server refuses them, another run would not get them\n"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.status);
+        SCOPED_TRACE(row.out);
         QTemporaryDir folder;
         std::optional<std::string> failing;
         proxy.setPlan([&failing, &row](const FakeRequest& request) {
             if (!failing) {
                 failing = tileOfRequest(request);
             }
-            return tileOfRequest(request) == *failing ? FakeAnswer::error(row.status, "<html>no</html>")
-                                                      : FakeAnswer::image(tinyPng());
+            return tileOfRequest(request) == *failing ? row.answer : FakeAnswer::image(tinyPng());
         });
         std::vector<std::string> args = newTask("cli-dl-failing", "10");
         args.insert(args.end(), {"--out", folder.path().toStdString(), "--threads", "1"});
@@ -196,6 +202,33 @@ TEST_F(CliDownloadTest, TilesMissingOnTheServerPassButOtherFailuresExitOne) {
         EXPECT_EQ(result.out.rfind(row.out, 0), 0u) << result.out;
         EXPECT_EQ(result.err, row.err);
     }
+}
+
+// A saved task downloads into its own folder, where an earlier run left its tiles, unless
+// --out names another; the task keeps its folder.
+TEST_F(CliDownloadTest, ASavedTaskDownloadsIntoItsOwnFolder) {
+    const std::vector<Tile> tiles = tilesAt("10");
+    ASSERT_EQ(run(newTask("cli-dl-own-folder", "10")).status, kExitOk);
+    ASSERT_EQ(proxy.requestCount(), 6);
+    fs::remove(tilePath(tiles.back()));  // a partial download
+
+    const CliRun rerun = run({"download", "--task", "cli-dl-own-folder", "--proxy", proxy.hostAndPort(), "--set",
+                              "DownloadDelay=0"});
+    ASSERT_EQ(rerun.status, kExitOk) << rerun.err;
+    EXPECT_EQ(proxy.requestCount(), 7) << "only the missing tile is fetched";
+    EXPECT_NE(rerun.out.find("其中 5 张瓦片本地已有，本次下载 1 张。"), std::string::npos) << rerun.out;
+    EXPECT_EQ(readFile(tilePath(tiles.back())), tinyPng());
+    const QString file = ProfileStore().fileName("cli-dl-own-folder");
+    EXPECT_EQ(ProfileStore::load(file).directory(), output.path());
+
+    QTemporaryDir other;
+    const CliRun elsewhere = run({"download", "--task", "cli-dl-own-folder", "--out", other.path().toStdString(),
+                                  "--proxy", proxy.hostAndPort(), "--set", "DownloadDelay=0"});
+    ASSERT_EQ(elsewhere.status, kExitOk) << elsewhere.err;
+    EXPECT_EQ(proxy.requestCount(), 13) << "--out wins";
+    EXPECT_TRUE(fs::is_regular_file(tileFilePath(mainLayerFolder(other.path().toStdString(), kMap), tiles.back(), 0,
+                                                 ".png")));
+    EXPECT_EQ(ProfileStore::load(file).directory(), other.path());
 }
 
 // --- korvane-cli as a child process -------------------------------------------------------

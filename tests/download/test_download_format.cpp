@@ -81,11 +81,22 @@ TEST(DownloadFormat, StatusLineEstimatesTheRemainingTimeFromTheTileSpeed) {
 
 TEST(DownloadFormat, ReportsNameSuccessesMissingTilesAndRetries) {
     const std::string speed = "\r\n\r\n平均下载速度 1.0KB/s，3 张/s \r\n\r\n现在是否需要拼接或者导出地图？";
+    // Nothing stored: nothing to merge, so no offer.
+    const std::string speedOnly = "\r\n\r\n平均下载速度 1.0KB/s，3 张/s ";
     const std::string tail = "文件大小为 10.0MB，下载共耗时 01:02:03 。";
+    const std::string refused = "重新下载也无法获得，请检查地图源或稍后再试。";
+    const std::string diskFull = "无法写入 /t/6/1/2.png: No space left on device";
     const struct {
         std::int64_t failed;
         std::int64_t failed404;
         std::string text;
+        std::int64_t succeed = 120;
+        std::int64_t refused = 0;
+        int refusedStatus = 0;
+        bool refusedStatusesDiffer = false;
+        std::int64_t cached = 0;
+        std::int64_t localFailed = 0;
+        bool stoppedByLocalErrors = false;
     } rows[] = {
         {0, 0, "已成功下载 120 张瓦片。\r\n\r\n" + tail + speed},
         {5, 5, "已成功下载 120 张切片，其中 5 张瓦片服务器上不存在。\r\n" + tail + speed},
@@ -93,17 +104,52 @@ TEST(DownloadFormat, ReportsNameSuccessesMissingTilesAndRetries) {
          "已成功下载 120 张切片，其中 5 张瓦片服务器上不存在。\r\n" + tail +
              "还有 2 张需要下载，请重新下载一次。" + speed},
         {4, 0, "已成功下载 120 张瓦片，还有 4 张需要下载，请重新下载一次。\r\n" + tail + speed},
+        // Refused every time: no request to download again.
+        {3, 0, "已成功下载 120 张瓦片，服务器拒绝提供 3 张瓦片（HTTP 400），" + refused + "\r\n" + tail + speed,
+         120, 3, 400},
+        {3, 0, "已成功下载 0 张瓦片，服务器拒绝提供 3 张瓦片（HTTP 500 等），" + refused + "\r\n" + tail + speedOnly,
+         0, 3, 500, true},
+        {6, 2,
+         "已成功下载 120 张切片，其中 2 张瓦片服务器上不存在。\r\n" + tail + "还有 1 张需要下载，请重新下载一次。" +
+             "服务器拒绝提供 3 张瓦片（HTTP 403），" + refused + speed,
+         120, 3, 403},
+        {4, 0,
+         "已成功下载 120 张瓦片，还有 1 张需要下载，请重新下载一次。服务器拒绝提供 3 张瓦片（HTTP 500），" + refused +
+             "\r\n" + tail + speed,
+         120, 3, 500},
+        // Tiles already in the cache apart from those downloaded now.
+        {0, 0, "已成功下载 120 张瓦片。\r\n\r\n" + tail + "\r\n其中 100 张瓦片本地已有，本次下载 20 张。" + speed,
+         120, 0, 0, false, 100},
+        {0, 0, "已成功下载 120 张瓦片。\r\n\r\n" + tail + "\r\n其中 120 张瓦片本地已有，本次下载 0 张。" + speed,
+         120, 0, 0, false, 120},
+        // Tiles that could not be stored here.
+        {2, 0,
+         "已成功下载 120 张瓦片，还有 2 张需要下载，请重新下载一次。\r\n" + tail + "\r\n其中 2 张无法保存到本地：" +
+             diskFull + speed,
+         120, 0, 0, false, 0, 2},
+        {16, 0,
+         "瓦片无法保存到本地，下载已提前停止：" + diskFull +
+             "\r\n已成功下载 0 张瓦片，还有 16 张需要下载，请重新下载一次。\r\n" + tail + speedOnly,
+         0, 0, 0, false, 0, 16, true},
     };
     for (const auto& row : rows) {
         DownloadInfo info;
         info.total = 130;
-        info.succeed = 120;
+        info.succeed = row.succeed;
         info.failed = row.failed;
         info.failed404 = row.failed404;
+        info.refused = row.refused;
+        info.refusedStatus = row.refusedStatus;
+        info.refusedStatusesDiffer = row.refusedStatusesDiffer;
+        info.cached = row.cached;
+        info.localFailed = row.localFailed;
+        info.localError = row.localFailed > 0 ? diskFull : "";
+        info.stoppedByLocalErrors = row.stoppedByLocalErrors;
         info.fileSize = 10'485'760;
         info.speed1 = 1024;
         info.speed2 = 3;
-        EXPECT_EQ(downloadReport(info, 3'723'000), row.text) << row.failed << "/" << row.failed404;
+        EXPECT_EQ(downloadReport(info, 3'723'000), row.text) << row.text;
+        EXPECT_EQ(hasTilesToMerge(info), row.succeed > 0) << row.text;
     }
 }
 

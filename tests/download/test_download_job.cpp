@@ -204,7 +204,9 @@ TEST_F(DownloadJobTest, EndsAfterThirtyWholeMinutesWithoutAReport) {
               0u);
 }
 
-TEST_F(DownloadJobTest, PauseDropsReportsAndStopsTheClockUntilResumed) {
+// A tile in progress when the pause comes is stored; its report is counted, so that every
+// tile is counted exactly once whatever the pauses.
+TEST_F(DownloadJobTest, PauseCountsTilesInFlightAndStopsTheClockUntilResumed) {
     start(10, 4);
     job().onDownloadProgress(true, 50, 200);
     now += 1000ms;
@@ -216,7 +218,7 @@ TEST_F(DownloadJobTest, PauseDropsReportsAndStopsTheClockUntilResumed) {
     job().onDownloadProgress(true, 50, 200);  // a tile that was in flight
     now += 10min;
     EXPECT_FALSE(job().tick()) << "no check while paused";
-    EXPECT_EQ(job().info().succeed, 1);
+    EXPECT_EQ(job().info().succeed, 2);
 
     now += 40min;  // a long pause is no inactivity
     job().resume();
@@ -228,7 +230,7 @@ TEST_F(DownloadJobTest, PauseDropsReportsAndStopsTheClockUntilResumed) {
     EXPECT_FALSE(job().tick()) << "resuming restarts the check and sets Activity";
     EXPECT_EQ(job().info().elapsedMs, 2000) << "the pause is not counted";
     job().onDownloadProgress(true, 50, 200);
-    EXPECT_EQ(job().info().succeed, 2);
+    EXPECT_EQ(job().info().succeed, 3);
 }
 
 TEST_F(DownloadJobTest, UserStopEndsWithoutReportAndIgnoresLaterReports) {
@@ -332,12 +334,13 @@ TEST_F(DownloadJobTest, ANewDownloadResetsItsCountersBeforeAnyWorkerStarts) {
     EXPECT_EQ(second.fileSize, 0);
     EXPECT_EQ(second.previousFileSize, 0);
     EXPECT_EQ(second.previousElapsedMs, 0);
-    // Kept from the previous download.
-    EXPECT_EQ(second.previousSucceed, first.succeed);
-    EXPECT_EQ(second.speed1, first.speed1);
-    EXPECT_EQ(second.speed2, first.speed2);
-    EXPECT_EQ(second.elapsedMs, first.elapsedMs);
-    EXPECT_EQ(second.activity, first.activity);
+    // Speeds and times belong to the new download: nothing of the previous one shows.
+    EXPECT_EQ(second.previousSucceed, 0);
+    EXPECT_EQ(second.speed1, 0);
+    EXPECT_EQ(second.speed2, 0);
+    EXPECT_EQ(second.elapsedMs, 0);
+    EXPECT_EQ(second.activity, now);
+    EXPECT_NE(first.activity, now);
 
     job().start(other, count, DownloadSettings{}, 40);
     EXPECT_EQ(job().threadCount(), 2) << "starting a running download does nothing";
@@ -428,7 +431,7 @@ TEST_F(DownloadJobWithWorkersTest, PauseThenResumeContinuesWithTheTilesNotYetHan
     ASSERT_EQ(tileFiles(output.path().toStdString()), 8);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(proxy.requestCount(), 8) << "paused workers take no tile";
-    EXPECT_EQ(job.info().succeed, 6) << "tiles finished while paused are not counted";
+    EXPECT_EQ(job.info().succeed, 8) << "tiles finished while paused are counted";
 
     job.resume();
     ASSERT_TRUE(runToTheEnd(job));
@@ -441,9 +444,9 @@ TEST_F(DownloadJobWithWorkersTest, PauseThenResumeContinuesWithTheTilesNotYetHan
     for (const Tile& tile : tiles) {
         EXPECT_TRUE(fs::is_regular_file(tilePath(tile))) << tilePath(tile);
     }
-    EXPECT_EQ(job.info().succeed, count - 2);
+    EXPECT_EQ(job.info().succeed, count) << "every tile counted once";
     EXPECT_FALSE(job.userStopped());
-    EXPECT_EQ(job.report().rfind("已成功下载 " + std::to_string(count - 2) + " 张瓦片。\r\n\r\n", 0), 0u)
+    EXPECT_EQ(job.report().rfind("已成功下载 " + std::to_string(count) + " 张瓦片。\r\n\r\n", 0), 0u)
         << job.report();
 }
 
@@ -474,6 +477,122 @@ TEST_F(DownloadJobWithWorkersTest, TilesAllInTheCacheAreReportedStoredWithoutARe
                                    0),
               0u)
         << finishedReport;
+}
+
+// The Tencent hybrid map: a main layer and a label overlay, every tile in both folders.
+std::vector<std::string> mainTilesWithoutOverlay(const std::string& output) {
+    const fs::path mainFolder = mainLayerFolder(output, MapType::SosoHybrid);
+    const fs::path overlayFolder = overlayLayerFolder(output, MapType::SosoHybrid);
+    std::vector<std::string> missing;
+    if (!fs::exists(mainFolder)) {
+        return missing;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(mainFolder)) {
+        if (!entry.is_regular_file() || entry.path().filename().string().starts_with(".")) {
+            continue;
+        }
+        fs::path overlay = overlayFolder / fs::relative(entry.path(), mainFolder);
+        overlay.replace_extension(".png");
+        if (!fs::is_regular_file(overlay)) {
+            missing.push_back(entry.path().string());
+        }
+    }
+    return missing;
+}
+
+// Every request answered with a PNG, the overlay a little later than the main layer: the
+// window in which a download that ended on its main layers lost the last overlay.
+void answerEveryLayerWithAPng(FakeTileProxy& proxy) {
+    proxy.setPlan([](const FakeRequest& request) {
+        FakeAnswer answer = FakeAnswer::image(tinyPng());
+        return request.target.find("TranTiles") != std::string::npos ? answer.slow(15ms) : answer;
+    });
+}
+
+// The download ends, and the job is destroyed as the command line does at once, only when
+// every tile has both of its layers on disk; and every tile is counted once.
+TEST_F(DownloadJobWithWorkersTest, TwoLayerDownloadsEndOnlyWhenEveryOverlayIsStored) {
+    FakeTileProxy proxy;
+    answerEveryLayerWithAPng(proxy);
+    std::int64_t count = 0;
+    const TileBounds bounds = boundsAt(10, count);  // short downloads: the end comes often
+    ASSERT_GE(count, 2);
+    const auto urls = std::make_shared<const TileUrlBuilder>();
+    for (int run = 0; run < 24; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        QTemporaryDir folder;
+        DownloadSettings twoLayers = settings(proxy.port());
+        twoLayers.mapType = MapType::SosoHybrid;
+        twoLayers.outputDirectory = folder.path().toStdString();
+        DownloadInfo info;
+        {
+            DownloadJob oneRun(urls);
+            oneRun.start(bounds, count, twoLayers, 1 + run % 3);
+            ASSERT_TRUE(runToTheEnd(oneRun));
+            info = oneRun.info();
+        }
+        EXPECT_EQ(info.succeed, count);
+        EXPECT_EQ(info.failed, 0);
+        EXPECT_EQ(tileFiles(folder.path().toStdString()), 2 * count) << "a main tile and an overlay each";
+        EXPECT_EQ(mainTilesWithoutOverlay(folder.path().toStdString()), std::vector<std::string>{});
+    }
+}
+
+// Pauses land in the middle of tiles (of both layers): every tile is still counted exactly
+// once, and the counts add up to the total.
+TEST_F(DownloadJobWithWorkersTest, EveryTileIsCountedOnceWhateverThePauses) {
+    FakeTileProxy proxy;
+    proxy.setPlan([](const FakeRequest&) { return FakeAnswer::image(tinyPng()).slow(5ms); });
+    std::int64_t count = 0;
+    const TileBounds bounds = boundsAt(13, count);
+    DownloadSettings twoLayers = settings(proxy.port());
+    twoLayers.mapType = MapType::SosoHybrid;
+    job.start(bounds, count, twoLayers, 4);
+    for (int pause = 0; pause < 6 && job.status() == DownloadStatus::Downloading; ++pause) {
+        proxy.waitForRequests(proxy.requestCount() + 6);
+        job.pause();
+        std::this_thread::sleep_for(40ms);  // the tiles in progress finish meanwhile
+        job.resume();
+    }
+    ASSERT_TRUE(runToTheEnd(job));
+    const DownloadInfo info = job.info();
+    EXPECT_EQ(info.succeed + info.failed, info.total);
+    EXPECT_EQ(info.succeed, count);
+    EXPECT_EQ(tileFiles(output.path().toStdString()), 2 * count);
+    EXPECT_EQ(job.report().rfind("已成功下载 " + std::to_string(count) + " 张瓦片。\r\n\r\n", 0), 0u)
+        << job.report();
+}
+
+// A file where the tile folder should be (permissions do not stop root, this does): every
+// tile fails for a local reason, the log says why with the system's text, and the download
+// gives up early with one clear message instead of working through every tile.
+TEST_F(DownloadJobWithWorkersTest, StopsEarlyWhenNoTileCanBeStoredHere) {
+    FakeTileProxy proxy;
+    std::int64_t count = 0;
+    const TileBounds bounds = boundsAt(14, count);
+    ASSERT_GT(count, 4 * kLocalFailureLimit);
+    std::ofstream(output.filePath("googlemaps").toStdString()) << "a file, not a folder";
+    job.start(bounds, count, settings(proxy.port()), 2);
+    ASSERT_TRUE(runToTheEnd(job));
+    const DownloadInfo info = job.info();
+    EXPECT_TRUE(info.stoppedByLocalErrors);
+    EXPECT_EQ(info.succeed, 0);
+    EXPECT_EQ(info.localFailed, info.failed);
+    EXPECT_GE(info.failed, kLocalFailureLimit);
+    EXPECT_LT(info.failed, count / 2) << "the download stopped early";
+    EXPECT_FALSE(job.userStopped());
+    const std::string expected = "瓦片无法保存到本地，下载已提前停止：无法写入 " + output.path().toStdString() +
+                                 "/googlemaps/roadmap/14/";
+    EXPECT_EQ(job.report().rfind(expected, 0), 0u) << job.report();
+    EXPECT_NE(job.report().find(": Not a directory\r\n已成功下载 0 张瓦片，还有 "), std::string::npos)
+        << job.report();
+    EXPECT_EQ(job.report().find("现在是否需要拼接或者导出地图？"), std::string::npos) << "nothing to merge";
+    std::ifstream log(output.filePath("task.log").toStdString());
+    std::string line;
+    ASSERT_TRUE(std::getline(log, line));
+    EXPECT_NE(line.find("] 无法写入 " + output.path().toStdString() + "/googlemaps/roadmap/14/"), std::string::npos)
+        << line;
+    EXPECT_NE(line.find(": Not a directory"), std::string::npos) << line;
 }
 
 }  // namespace

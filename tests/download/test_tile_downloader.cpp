@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -119,16 +120,20 @@ struct Report {
     bool succeed;
     std::int64_t size;
     int code;
+    bool cached;
+    bool refused;
+    std::string localError;
 };
 
 // The progress reports of one or more workers, from any thread.
 class Reports {
 public:
     DownloadProgressCallback callback() {
-        return [this](bool succeed, std::int64_t size, int code) {
+        return [this](const TileReport& report) {
             {
                 const std::lock_guard lock(m_mutex);
-                m_reports.push_back({succeed, size, code});
+                m_reports.push_back({report.succeed, report.size, report.resultCode, report.cached, report.refused,
+                                     report.localError});
             }
             m_changed.notify_all();
         };
@@ -638,7 +643,8 @@ TEST_F(TileDownloaderTest, TileStoredUnderAnotherTypeIsFetchedAgain) {
 }
 
 // A folder that cannot be created (a file has its name) fails every attempt; nothing of the
-// tile is left behind.
+// tile is left behind, and the failure is logged and reported as a local one, with the
+// system's text.
 TEST_F(TileDownloaderTest, WriteErrorsAreRetriedAndLeaveNoFile) {
     writeFile(file("googlemaps"), "a file where the folder belongs");
     DownloadSettings settings = settingsFor(MapType::GoogleRoadMap);
@@ -653,9 +659,105 @@ TEST_F(TileDownloaderTest, WriteErrorsAreRetriedAndLeaveNoFile) {
     ASSERT_EQ(all.size(), 1u);
     EXPECT_FALSE(all[0].succeed);
     EXPECT_EQ(all[0].size, static_cast<std::int64_t>(tinyPng().size()));
-    EXPECT_EQ(logMessages(),
-              std::vector<std::string>{"404 Not Found 服务器不存在请求的瓦片。 X=53,Y=27,Z=6"});
+    const std::string localError = "无法写入 " + file("googlemaps/roadmap/6/53/27.png") + ": Not a directory";
+    EXPECT_EQ(all[0].localError, localError);
+    EXPECT_FALSE(all[0].refused);
+    EXPECT_EQ(logMessages(), std::vector<std::string>{localError});
     EXPECT_TRUE(partFiles(m_output.path()).empty());
+}
+
+// A two-layer tile is reported once, after both layers are settled: at the moment of the
+// report the stored layers are on disk, and a tile whose overlay could not be had is failed
+// (the next run, finding the main layer, fetches only the overlay).
+TEST_F(TileDownloaderTest, TwoLayerTilesAreReportedOnceBothLayersAreSettled) {
+    const std::string mainFile = "sosomaps/satellite/6/53/27.jpg";
+    const std::string overlayFile = "sosomaps/overlay/6/53/27.png";
+    const std::string html500 = "500 Internal Server Result 服务器遇到不可预知的情况 。 X=53,Y=27,Z=6";
+    struct Case {
+        const char* name;
+        std::vector<FakeAnswer> mainAnswers;     // empty: a JPEG
+        std::vector<FakeAnswer> overlayAnswers;  // empty: a PNG
+        bool mainCached;
+        bool overlayCached;
+        bool succeed;
+        int code;
+        bool cached;
+        bool refused;
+        bool overlayStored;
+        std::vector<std::string> log;
+    };
+    const FakeAnswer error500 = FakeAnswer::error(500, kHtmlPage);
+    // clang-format off
+    const Case cases[] = {
+        {"both layers downloaded", {}, {}, false, false, true, 200, false, false, true, {}},
+        {"both layers in the cache", {}, {}, true, true, true, 200, true, false, true, {}},
+        {"only the overlay downloaded", {}, {}, true, false, true, 200, false, false, true, {}},
+        {"overlay refused with 500 every time", {}, {error500, error500}, false, false, false, 500, false, true,
+            false, {html500}},
+        {"overlay 503 once, then a PNG", {}, {FakeAnswer::error(503, kHtmlPage)}, false, false, true, 200, false,
+            false, true, {}},
+        {"overlay cut off twice", {}, {FakeAnswer::image(tinyPng()).broken(), FakeAnswer::image(tinyPng()).broken()},
+            false, false, false, 200, false, false, false, {"404 Not Found 服务器不存在请求的瓦片。 X=53,Y=27,Z=6"}},
+        {"main layer refused with 400", {FakeAnswer::error(400)}, {}, false, false, false, 400, false, true, true,
+            {"400 Bad Request 服务器未能理解请求。 X=53,Y=27,Z=6"}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder output;
+        FakeTileProxy proxy;
+        std::mutex mutex;
+        std::deque<FakeAnswer> mainQueue(c.mainAnswers.begin(), c.mainAnswers.end());
+        std::deque<FakeAnswer> overlayQueue(c.overlayAnswers.begin(), c.overlayAnswers.end());
+        proxy.setPlan([&](const FakeRequest& request) {
+            const std::lock_guard lock(mutex);
+            const bool overlay = request.target.find("TranTiles") != std::string::npos;
+            std::deque<FakeAnswer>& queue = overlay ? overlayQueue : mainQueue;
+            if (queue.empty()) {
+                return FakeAnswer::image(overlay ? tinyPng() : tinyJpeg());
+            }
+            FakeAnswer answer = queue.front();
+            queue.pop_front();
+            return answer;
+        });
+        if (c.mainCached) {
+            writeFile(fs::path(output.path()) / mainFile, tinyJpeg());
+        }
+        if (c.overlayCached) {
+            writeFile(fs::path(output.path()) / overlayFile, tinyPng());
+        }
+        DownloadSettings settings = settingsFor(MapType::SosoHybrid);
+        settings.outputDirectory = output.path();
+        settings.logFileName = output.path() + "/task.log";
+        settings.failedTryTimes = 2;
+        proxy.useAsProxy(settings);
+        TileDownloader worker(m_cursor, m_urls, 0);
+        worker.applySettings(settings);
+        std::vector<TileReport> reports;
+        std::vector<bool> overlayOnDiskAtReport;
+        worker.setProgressCallback([&](const TileReport& report) {
+            reports.push_back(report);
+            overlayOnDiskAtReport.push_back(fs::exists(fs::path(output.path()) / overlayFile));
+        });
+
+        std::string fileName;
+        EXPECT_EQ(worker.getTile(kTile, fileName), c.succeed);
+
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].succeed, c.succeed);
+        EXPECT_EQ(reports[0].resultCode, c.code);
+        EXPECT_EQ(reports[0].cached, c.cached);
+        EXPECT_EQ(reports[0].refused, c.refused);
+        EXPECT_TRUE(reports[0].localError.empty());
+        EXPECT_EQ(overlayOnDiskAtReport[0], c.overlayStored) << "the report comes after the overlay";
+        EXPECT_EQ(fs::exists(fs::path(output.path()) / overlayFile), c.overlayStored);
+        std::vector<std::string> log;
+        std::ifstream in(settings.logFileName);
+        for (std::string line; std::getline(in, line);) {
+            log.push_back(line.substr(line.find("] ") + 2));
+        }
+        EXPECT_EQ(log, c.log);
+    }
 }
 
 TEST_F(TileDownloaderTest, ReplacingATileKeepsTheOldOneUntilTheNewOneIsComplete) {

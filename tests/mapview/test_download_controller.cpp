@@ -2,10 +2,12 @@
 // power-off, over real workers that fetch through a fake tile server on 127.0.0.1.
 #include <QtTest>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include <QDir>
 #include <QPushButton>
 
 #include "../download/fake_tile_proxy.h"
@@ -119,7 +121,10 @@ public:
     void setProgressCallback(DownloadProgressCallback callback) override { m_callback = std::move(callback); }
     void start() override {
         m_finished = true;
-        m_callback(true, 100, 200);
+        TileReport stored;
+        stored.succeed = true;
+        stored.size = 100;
+        m_callback(stored);
     }
     void stop() override {}
     bool active() const override { return false; }
@@ -197,6 +202,55 @@ private slots:
         QCOMPARE(rig.controller.status(), DownloadStatus::Stopped);
     }
 
+    // Two-layer downloads end only when every tile has both layers on disk (the overlay
+    // answered a little later than the main layer, the window in which the last overlay was
+    // lost); a download the server refuses stores nothing and offers no merge.
+    void twoLayerDownloadsEndWithEveryOverlayAndRefusalsOfferNoMerge() {
+        Rig rig;
+        rig.settings.setText("AutoCombineImage", "true");
+        rig.proxy.setPlan([](const FakeRequest& request) {
+            FakeAnswer answer = FakeAnswer::image(tinyPng());
+            return request.target.find("TranTiles") != std::string::npos ? answer.slow(std::chrono::milliseconds(15))
+                                                                         : answer;
+        });
+        const std::string mainFolder = mainLayerFolder(rig.tileFolder().toStdString(), MapType::SosoHybrid);
+        const std::string overlayFolder = overlayLayerFolder(rig.tileFolder().toStdString(), MapType::SosoHybrid);
+        ZoomLevelArray zooms{};
+        zooms[10] = true;
+        std::int64_t count = 0;
+        const TileBounds bounds = calculateTileBounds(zooms, strToArray(kArea), Tiling::WebMercator, count);
+        QVERIFY(count >= 2);
+        for (int run = 0; run < 20; ++run) {
+            QDir(rig.tileFolder()).removeRecursively();
+            rig.finished.clear();
+            rig.settings.setText("MaxThread", QString::number(1 + run % 3));
+            rig.controller.start(bounds, count, MapType::SosoHybrid, rig.dir.path() + "/task.log");
+            QVERIFY(rig.waitFinished());
+            // Looked at as soon as the window hears of the end, as an automatic merge would.
+            for (const Tile& tile : tilesOf(bounds)) {
+                QVERIFY2(QFile::exists(QString::fromStdString(tileFilePath(mainFolder, tile, 0, ".png"))),
+                         qPrintable(QString("run %1").arg(run)));
+                QVERIFY2(QFile::exists(QString::fromStdString(tileFilePath(overlayFolder, tile, 0, ".png"))),
+                         qPrintable(QString("run %1: overlay of %2/%3").arg(run).arg(tile.x).arg(tile.y)));
+            }
+            QCOMPARE(rig.controller.job().info().succeed, count);
+        }
+        QCOMPARE(rig.merges.size(), 20);
+
+        QDir(rig.tileFolder()).removeRecursively();
+        rig.finished.clear();
+        rig.proxy.setPlan([](const FakeRequest&) { return FakeAnswer::error(400); });
+        rig.prompts.calls.clear();
+        rig.controller.start(bounds, count, MapType::SosoHybrid, rig.dir.path() + "/task.log");
+        QVERIFY(rig.waitFinished());
+        QCOMPARE(rig.merges.size(), 20);
+        QCOMPARE(rig.prompts.calls.size(), 1);
+        const QString report = rig.prompts.calls.first();
+        QVERIFY2(report.startsWith(QString("info:已成功下载 0 张瓦片，服务器拒绝提供 %1 张瓦片（HTTP 400），").arg(count)),
+                 qPrintable(report));
+        QVERIFY2(!report.contains("请重新下载一次") && !report.contains("拼接"), qPrintable(report));
+    }
+
     void panelFollowsTheStatus_data() {
         QTest::addColumn<DownloadStatus>("status");
         QTest::addColumn<bool>("areaChosen");
@@ -259,13 +313,14 @@ private slots:
         QVERIFY(rig.button("btnStop")->isVisibleTo(&rig.panel) && rig.button("btnStop")->isEnabled());
         QVERIFY(!rig.button("btnSettings")->isEnabled());
 
-        // The tile in progress is finished while paused; it is stored but not counted, and no
+        // The tile in progress is finished while paused; it is stored and counted, and no
         // further tile is asked for.
         const std::vector<Tile> tiles = tilesOf(rig.bounds);
         rig.proxy.release();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.tileFile(tiles.at(3))), 20000);
         QTest::qWait(300);
         QCOMPARE(rig.proxy.requestCount(), 4);
+        QCOMPARE(rig.controller.job().info().succeed, 4);
         QVERIFY(rig.finished.isEmpty());
 
         QTest::mouseClick(rig.button("btnPause"), Qt::LeftButton);
@@ -277,7 +332,7 @@ private slots:
         QCOMPARE(rig.finished.first().first().toBool(), false);
         QCOMPARE(rig.proxy.requestCount(), static_cast<int>(rig.count));  // each tile asked for once
         QCOMPARE(rig.prompts.calls.size(), 2);
-        QVERIFY2(rig.prompts.calls.at(1).startsWith(rig.reportStart(rig.count - 1)),
+        QVERIFY2(rig.prompts.calls.at(1).startsWith(rig.reportStart(rig.count)),
                  qPrintable(rig.prompts.calls.at(1)));
         QVERIFY(rig.panelStopped());
     }
