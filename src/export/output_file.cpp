@@ -55,18 +55,21 @@ void removeStrayTemporaries(const QString& folder) {
     }
 }
 
-void publishOutput(const QString& temporary, const QString& fileName) {
+void publishOutput(const QString& temporary, const QString& fileName, FileSync sync) {
     const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(resolvedOutputName(fileName));
     const auto fail = [&](int error) {
         ::unlink(from.constData());
         throw IoError("cannot write " + fileName.toStdString() + ": " + std::strerror(error));
     };
-    if (!syncPath(from, O_RDONLY)) {
+    if (sync == FileSync::OnCommit && !syncPath(from, O_RDONLY)) {
         fail(errno);
     }
     if (::rename(from.constData(), to.constData()) != 0) {
         fail(errno);
+    }
+    if (sync == FileSync::None) {
+        return;
     }
     // The new name itself reaches the disk with its folder.
     syncPath(QFile::encodeName(QFileInfo(QFile::decodeName(to)).path()), O_RDONLY | O_DIRECTORY);

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "io/atomic_file_writer.h"
+
 namespace korvane {
 
 // A new temporary name for `fileName` in the folder of the file it stands for (a symbolic link
@@ -25,9 +27,9 @@ bool isTemporaryOutputName(const QString& name);
 // killed while writing there. Files that cannot be removed are left. Never throws.
 void removeStrayTemporaries(const QString& folder);
 
-// Flushes `temporary` to the disk and gives it the name `fileName`, replacing an older file of
-// that name. Throws IoError naming `fileName` with the system's reason; the temporary file is
-// then removed.
-void publishOutput(const QString& temporary, const QString& fileName);
+// Gives `temporary` the name `fileName` in one rename, replacing an older file of that name;
+// with FileSync::OnCommit its bytes reach the disk first. Throws IoError naming `fileName` with
+// the system's reason; the temporary file is then removed.
+void publishOutput(const QString& temporary, const QString& fileName, FileSync sync = FileSync::OnCommit);
 
 }  // namespace korvane

@@ -75,7 +75,10 @@ void TileDatabaseExport::execute(MergeResult& result) {
         exportLevels(*writer, result);
         writer.reset();
         if (!adding) {
-            publishOutput(building, m_fileName);
+            // Not synced: what a kill must never show is a partial database under the name, and
+            // the rename alone ensures that; syncing hundreds of megabytes would slow the
+            // export down by a good part.
+            publishOutput(building, m_fileName, FileSync::None);
         }
     } catch (...) {
         writer.reset();
