@@ -504,6 +504,43 @@ TEST_F(MergeFixture, CancelRemovesTheUnfinishedImage) {
     }
 }
 
+TEST_F(MergeFixture, TemporariesOfKilledRunsAreRemovedByTheNextRunInTheirFolder) {
+    putTiles(MapType::GoogleRoadMap, kZ, 20, 11, 22, 12);
+    const MergeTask t = task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ);
+    struct Case {
+        ImageCombineType type;
+        QString folder;
+    };
+    const Case cases[] = {{ImageCombineType::GeoTif, m_out + "/demo_L5"},
+                          {ImageCombineType::Bmp, m_out + "/demo_L5"},
+                          {ImageCombineType::MBTiles, m_out + "/demo_MBTiles"},
+                          {ImageCombineType::RMaps, m_out + "/demo_RMaps"}};
+    const QStringList stray = {".demo.tif.0123456789ab.part", ".demo.bmp.a0b1c2d3e4f5.part",
+                               ".demo.tfw.00000000ffff.part", ".demo.mbtiles.0123456789ab.part",
+                               ".demo.mbtiles.0123456789ab.part-journal"};
+    // Not of the pattern: somebody else's files stay.
+    const QStringList kept = {".demo.tif.part", "demo.tif.0123456789ab.part", ".demo.tif.0123456789AB.part",
+                              ".hidden", "notes.txt.0123456789ab.part"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        QDir().mkpath(c.folder);
+        for (const QString& name : stray + kept) {
+            QFile file(c.folder + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("half");
+        }
+        ASSERT_TRUE(makeMerge(t, m_out, "demo", c.type, MergeOptions{})->run().succeeded());
+        const QStringList left = QDir(c.folder).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : stray) {
+            EXPECT_FALSE(left.contains(name)) << name.toStdString();
+        }
+        for (const QString& name : kept) {
+            EXPECT_TRUE(left.contains(name)) << name.toStdString();
+        }
+        QDir(m_out).removeRecursively();
+    }
+}
+
 TEST_F(MergeFixture, JpegWiderThan65535PixelsIsRefusedAndOtherLevelsGoOn) {
     // At zoom 13 with 16-pixel tiles this area spans more than 4096 columns.
     MergeTask t = task(MapType::GoogleRoadMap, "-100,10,100,10.001", 13);
