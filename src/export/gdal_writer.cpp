@@ -143,7 +143,8 @@ void setNoDataColour(void* dataset, std::uint32_t colour) {
 
 bool setWebMercatorSrs(void* dataset) {
     OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    const bool set = OSRImportFromEPSG(srs, 3857) == OGRERR_NONE && GDALSetSpatialRef(dataset, srs) == CE_None;
+    const bool set =
+        OSRImportFromEPSG(srs, 3857) == OGRERR_NONE && GDALSetSpatialRef(dataset, srs) == CE_None;
     OSRDestroySpatialReference(srs);
     return set;
 }

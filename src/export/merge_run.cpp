@@ -327,8 +327,8 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
                     ? geoTiffCreationOptions(options().compressName, options().imageQuality)
                     : CreationOptions{};
             rasterBuilding = temporaryOutputName(imageFile);
-            raster = createImage(outType, rasterBuilding, static_cast<int>(width), static_cast<int>(height), 3,
-                                 creation);
+            raster = createImage(outType, rasterBuilding, static_cast<int>(width), static_cast<int>(height),
+                                 3, creation);
         }
     }
     if (!raster && !image) {
@@ -340,7 +340,8 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
     if (raster && outType == ImageType::Tiff && source.leavesTilesOut()) {
         mask = createDatasetMask(raster.get());
         if (mask == nullptr) {
-            const std::string error = "cannot add a mask to " + imageFile.toStdString() + ": " + lastGdalError();
+            const std::string error =
+                "cannot add a mask to " + imageFile.toStdString() + ": " + lastGdalError();
             raster.reset();
             removeFile(rasterBuilding);
             logQuietly(QString::fromStdString(error), logFile);

@@ -19,15 +19,15 @@
 
 #include "cli/cli.h"
 #include "config/profile_store.h"
-#include "io/sqlite.h"
 #include "core/error.h"
 #include "core/tile_math.h"
 #include "export/arcgis_export.h"
 #include "export/google_earth_export.h"
 #include "export/tile_decoder.h"
 #include "export/tile_run.h"
-#include "support/cli_runner.h"
+#include "io/sqlite.h"
 #include "io/tile_cache_layout.h"
+#include "support/cli_runner.h"
 #include "tile_cache_fixture.h"
 
 namespace korvane {

@@ -22,8 +22,8 @@
 #include "export/georeference.h"
 #include "export/tile_decoder.h"
 #include "export/tile_run.h"
-#include "support/cli_runner.h"
 #include "io/tile_cache_layout.h"
+#include "support/cli_runner.h"
 #include "tile_cache_fixture.h"
 
 namespace korvane {
@@ -139,8 +139,8 @@ int maskAt(const QString& image, int px, int py) {
         return -1;
     }
     std::uint8_t value = 0;
-    EXPECT_EQ(GDALRasterIO(GDALGetMaskBand(GDALGetRasterBand(dataset.get(), 1)), GF_Read, px, py, 1, 1, &value,
-                           1, 1, GDT_Byte, 0, 0),
+    EXPECT_EQ(GDALRasterIO(GDALGetMaskBand(GDALGetRasterBand(dataset.get(), 1)), GF_Read, px, py, 1, 1,
+                           &value, 1, 1, GDT_Byte, 0, 0),
               CE_None);
     return value;
 }
@@ -184,8 +184,9 @@ protected:
 
     void putWhiteTile(MapType type, int x, int y, int z) const {
         const PixelImage image = solid(kTile, {255, 255, 255});
-        writeBytes(tilePath(type, x, y, z, imageExtension(mapSource(type).defaultTileType)),
-                   mapSource(type).defaultTileType == ImageType::Jpg ? encodeJpeg(image, 95) : encodePng(image));
+        writeBytes(
+            tilePath(type, x, y, z, imageExtension(mapSource(type).defaultTileType)),
+            mapSource(type).defaultTileType == ImageType::Jpg ? encodeJpeg(image, 95) : encodePng(image));
     }
 
     QStringList tempFiles() const { return QDir(m_temp).entryList(QDir::Files); }
@@ -299,10 +300,9 @@ TEST_F(MergeFixture, EveryFormatLiesWhereItsTilesAreForGdal) {
     const double west = -20037508.342789 + 20 * tileMetres;
     const double north = 20037508.342789 - 11 * tileMetres;
     const MergeTask t = task(MapType::GoogleSatellite, areaOf(kCorners, kZ), kZ);
-    for (const auto& [type, extension] : {std::pair{ImageCombineType::Bmp, ".bmp"},
-                                          std::pair{ImageCombineType::Jpg, ".jpg"},
-                                          std::pair{ImageCombineType::Png, ".png"},
-                                          std::pair{ImageCombineType::GeoTif, ".tif"}}) {
+    for (const auto& [type, extension] :
+         {std::pair{ImageCombineType::Bmp, ".bmp"}, std::pair{ImageCombineType::Jpg, ".jpg"},
+          std::pair{ImageCombineType::Png, ".png"}, std::pair{ImageCombineType::GeoTif, ".tif"}}) {
         SCOPED_TRACE(extension);
         ASSERT_TRUE(makeMerge(t, m_out, "demo", type, MergeOptions{})->run().succeeded());
         const QString image = m_out + "/demo_L5/demo" + extension;
