@@ -44,7 +44,7 @@ void ArcGisExport::execute(MergeResult& result) {
         }
         const auto copy = [&](int x, int y, bool) {
             const QString tile = QString::fromStdString(source.tileFile(x, y, z));
-            if (!QFileInfo::exists(tile)) {
+            if (!isTileFile(tile)) {
                 return;
             }
             ComposedTile composed;

@@ -3,6 +3,7 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <fstream>
@@ -138,6 +139,33 @@ void setNoDataColour(void* dataset, std::uint32_t colour) {
         const auto value = static_cast<double>((colour >> (8 * (i - 1))) & 0xFFu);
         GDALSetRasterNoDataValue(GDALGetRasterBand(dataset, i), value);
     }
+}
+
+bool setWebMercatorSrs(void* dataset) {
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    const bool set =
+        OSRImportFromEPSG(srs, 3857) == OGRERR_NONE && GDALSetSpatialRef(dataset, srs) == CE_None;
+    OSRDestroySpatialReference(srs);
+    return set;
+}
+
+GDALRasterBandH createDatasetMask(void* dataset) {
+    // Inside the GeoTIFF rather than in a ".msk" file beside it, which would be one more
+    // file to keep with the image.
+    const char* old = CPLGetThreadLocalConfigOption("GDAL_TIFF_INTERNAL_MASK", nullptr);
+    const std::string previous = old == nullptr ? std::string() : std::string(old);
+    CPLSetThreadLocalConfigOption("GDAL_TIFF_INTERNAL_MASK", "YES");
+    const CPLErr created = GDALCreateDatasetMaskBand(dataset, GMF_PER_DATASET);
+    CPLSetThreadLocalConfigOption("GDAL_TIFF_INTERNAL_MASK", old == nullptr ? nullptr : previous.c_str());
+    if (created != CE_None || GDALGetRasterCount(dataset) < 1) {
+        return nullptr;
+    }
+    return GDALGetMaskBand(GDALGetRasterBand(dataset, 1));
+}
+
+bool writeMaskRows(GDALRasterBandH mask, int y, int width, int rows, const std::uint8_t* values) {
+    return GDALRasterIO(mask, GF_Write, 0, y, width, rows, const_cast<std::uint8_t*>(values), width, rows,
+                        GDT_Byte, 0, 0) == CE_None;
 }
 
 bool writeRgbRows(void* dataset, int y, int width, int rows, const std::uint8_t* pixels) {

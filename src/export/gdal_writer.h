@@ -59,6 +59,17 @@ bool closeImage(GdalDataset& dataset);
 // Sets each band's no-data value to one byte of a colour 0x00BBGGRR (band 1 red).
 void setNoDataColour(void* dataset, std::uint32_t colour);
 
+// Sets the dataset's coordinate system from the EPSG code 3857 (Web Mercator), so that a
+// GeoTIFF carries the code itself and readers recognise it. False when GDAL refuses.
+bool setWebMercatorSrs(void* dataset);
+
+// Adds a mask shared by every band of the dataset, stored inside the file for a GeoTIFF, and
+// returns it; null when the driver cannot. Its values: 0 outside the data, 255 inside.
+GDALRasterBandH createDatasetMask(void* dataset);
+// Writes `rows` rows of mask values (`width` bytes each, rows packed) at row `y`. Returns
+// false on a GDAL error.
+bool writeMaskRows(GDALRasterBandH mask, int y, int width, int rows, const std::uint8_t* values);
+
 // Writes `rows` rows of interleaved 8-bit RGB pixels (`width` pixels each, rows packed) at
 // row `y` of bands 1..3. Returns false on a GDAL error.
 bool writeRgbRows(void* dataset, int y, int width, int rows, const std::uint8_t* pixels);

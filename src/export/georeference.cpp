@@ -116,9 +116,11 @@ GeoTransform writeGeoReference(const QString& imageFile, int z, const LatLngBoun
 
     const QString worldFile = withExtension(imageFile, worldFileExtension(type));
     if (writeWorldFile) {
+        // A world file places the centre of the top-left pixel, half a pixel inside the corner
+        // (g[5] is negative: half a pixel south of the top edge).
         writeLines(worldFile,
                    {formatFixed(g[1], 12), formatFixed(0, 12), formatFixed(0, 12), formatFixed(g[5], 12),
-                    formatFixed(g[0], 12), formatFixed(g[3], 12)},
+                    formatFixed(g[0] + g[1] / 2, 12), formatFixed(g[3] + g[5] / 2, 12)},
                    false);
     } else if (QFile::exists(worldFile) && !QFile::remove(worldFile)) {
         throw IoError("cannot remove " + worldFile.toStdString());

@@ -37,11 +37,13 @@ struct ImageExtent {
 ImageExtent imageExtent(int z, const LatLngBound& bound, int tileSize);
 GeoTransform geoTransformOf(const ImageExtent& extent);
 
-// Writes the side files of one merged image: the world file (only when `writeWorldFile`;
-// otherwise a world file left by an earlier merge of the same name is removed, so none
-// describes the image), the information file "<image>.txt" and, unless `type` is
-// ImageType::Tiff, "<image>.aux.xml". UTF-8 without byte-order mark, CR LF line ends.
-// Returns the image's geotransform. Throws IoError when a file cannot be written.
+// Writes the side files of one merged image: the world file, which places the centre of the
+// top-left pixel as GIS programs read it (only when `writeWorldFile`; otherwise a world file
+// left by an earlier merge of the same name is removed, so none describes the image), the
+// information file "<image>.txt" and, unless `type` is ImageType::Tiff, "<image>.aux.xml";
+// these two hold the outer corner. Each file is replaced whole. UTF-8 without byte-order mark,
+// CR LF line ends. Returns the image's geotransform. Throws IoError when a file cannot be
+// written.
 GeoTransform writeGeoReference(const QString& imageFile, int z, const LatLngBound& bound, ImageType type,
                                int tileSize, bool writeWorldFile = true);
 

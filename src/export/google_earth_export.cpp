@@ -54,7 +54,7 @@ void GoogleEarthExport::execute(MergeResult& result) {
         QString overlays;
         const auto copy = [&](int x, int y, bool) {
             const QString tile = QString::fromStdString(source.tileFile(x, y, z));
-            if (!QFileInfo::exists(tile)) {
+            if (!isTileFile(tile)) {
                 return;
             }
             copyTile(tile, levelFolder + QString("%1/%2/%3%4").arg(z).arg(x).arg(y).arg(extension));

@@ -1,5 +1,6 @@
 #include "export/mbtiles_writer.h"
 
+#include <cmath>
 #include <span>
 
 #include <QCryptographicHash>
@@ -74,6 +75,19 @@ QString mbTilesCenterText(const LatLngBound& bounds, int minZoom) {
            QString::number(static_cast<double>(lat), 'g', 15) + ',' + QString::number(minZoom);
 }
 
+QString mbTilesBoundsText(const LatLngBound& bounds) {
+    // Rounded outward, so that readers taking the bounds for the extent keep the edge tiles
+    // whole. The tolerance, far below a pixel, keeps an edge that is a round number in
+    // decimal from moving by one step because of its binary representation.
+    constexpr double kScale = 1e4;
+    constexpr double kTolerance = 1e-7;
+    // "+ 0.0" turns a negative zero into zero, which prints without a sign.
+    const auto down = [](double value) { return std::floor(value * kScale + kTolerance) / kScale + 0.0; };
+    const auto up = [](double value) { return std::ceil(value * kScale - kTolerance) / kScale + 0.0; };
+    return QString::asprintf("%.4f,%.4f,%.4f,%.4f", down(bounds.southWest.lng), down(bounds.southWest.lat),
+                             up(bounds.northEast.lng), up(bounds.northEast.lat));
+}
+
 std::int64_t mbTilesRow(int y, int z) {
     return (std::int64_t{1} << z) - 1 - y;
 }
@@ -103,8 +117,7 @@ void MbTilesBase::finishAtlasCreation(const LatLngBound& bounds) {
     const QString created = locale.toString(now.date(), QLocale::ShortFormat) + ' ' +
                             locale.toString(now.time(), QLocale::LongFormat);
     const std::pair<const char*, QString> rows[] = {
-        {"bounds", QString::asprintf("%.4f,%.4f,%.4f,%.4f", bounds.southWest.lng, bounds.southWest.lat,
-                                     bounds.northEast.lng, bounds.northEast.lat)},
+        {"bounds", mbTilesBoundsText(bounds)},
         {"center", mbTilesCenterText(bounds, static_cast<int>(minZoom))},
         {"minzoom", QString::number(minZoom)},
         {"maxzoom", QString::number(maxZoom)},

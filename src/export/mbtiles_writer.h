@@ -21,6 +21,10 @@ namespace korvane {
 // with up to 15 significant digits, then the lowest zoom ("116.400001525879,39.9000015258789,10").
 QString mbTilesCenterText(const LatLngBound& bounds, int minZoom);
 
+// The text of the "bounds" metadata: west, south, east, north with four decimals, west and
+// south rounded down and east and north up, so the bounds always contain the rectangle.
+QString mbTilesBoundsText(const LatLngBound& bounds);
+
 // Row number of tile row y at zoom z counted from the south: 2^z - 1 - y.
 std::int64_t mbTilesRow(int y, int z);
 

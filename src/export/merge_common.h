@@ -128,6 +128,8 @@ public:
     // Whether tile (x, y) is merged: always for rectangles, Baidu maps and ByRectangle;
     // otherwise when it lies in the polygon of the vertex tiles or is one of them.
     bool isMerged(const TilePoint& tile, const TilePointList& vertexTiles) const;
+    // Whether isMerged() leaves tiles out: a polygon area merged by its polygon.
+    bool leavesTilesOut() const { return !m_rectangle && !isBaidu() && !m_byRectangle; }
 
     // Extension of the tile files (".png", ".jpg", ...).
     std::string tileExtension() const { return m_extension; }

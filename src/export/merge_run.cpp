@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include "core/error.h"
 #include "export/gdal_writer.h"
 #include "export/georeference.h"
+#include "export/output_file.h"
 #include "export/stream_image_writer.h"
 #include "export/strip_writer.h"
 #include "export/tile_decoder.h"
@@ -66,7 +68,25 @@ struct LevelContext {
     QString logFile;
     std::string missingRoadTile;
     std::array<std::uint8_t, 3> background{};
+    bool missingLoggedBefore = false;  // the missing tiles were logged before the strips
 };
+
+// Baidu rows grow northward, so its image is built from maxRow down; its missing tiles are
+// logged beforehand, in the walking order from minRow to maxRow, as for every other map.
+void logMissingTilesInWalkingOrder(const LevelContext& level, const std::atomic<bool>& cancel) {
+    for (int y = level.range.minRow; y <= level.range.maxRow && !cancel.load(); ++y) {
+        for (int x = level.range.minCol; x <= level.range.maxCol; ++x) {
+            if (!level.source.isMerged(TilePoint{x, y}, level.vertexTiles)) {
+                continue;
+            }
+            const std::string file = level.source.tileFile(x, y, level.z);
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(file, error)) {
+                logQuietly(QString("图片 %1 不存在").arg(QString::fromStdString(file)), level.logFile);
+            }
+        }
+    }
+}
 
 // Reads, decodes and (with an overlay) composes one tile into its place in the strip.
 void mergeTile(const LevelContext& level, TileDecoder& decoder, int x, int y, std::uint8_t* strip,
@@ -86,7 +106,9 @@ void mergeTile(const LevelContext& level, TileDecoder& decoder, int x, int y, st
         found = readFileBytes(file, bytes);
     }
     if (!found) {
-        logQuietly(QString("图片 %1 不存在").arg(QString::fromStdString(file)), level.logFile);
+        if (!level.missingLoggedBefore) {
+            logQuietly(QString("图片 %1 不存在").arg(QString::fromStdString(file)), level.logFile);
+        }
         return;
     }
     const PixelView view{strip + static_cast<std::ptrdiff_t>(x - level.range.minCol) * level.tileSize * 3,
@@ -98,6 +120,21 @@ void mergeTile(const LevelContext& level, TileDecoder& decoder, int x, int y, st
     if (level.source.composesOverlay() && readFileBytes(level.source.overlayFile(x, y, level.z), bytes) &&
         decoder.decode(bytes, 4, overlay)) {
         blendOverRgb(overlay, view);
+    }
+}
+
+// The mask rows of one strip: 255 where a tile is merged, 0 where the polygon leaves it out.
+void fillMaskRows(const LevelContext& level, int strip, std::vector<std::uint8_t>& rows) {
+    const int y = level.source.isBaidu() ? level.range.maxRow - strip : level.range.minRow + strip;
+    const auto width = static_cast<std::size_t>(level.width);
+    const auto s = static_cast<std::size_t>(level.tileSize);
+    rows.resize(width * s);
+    for (int x = level.range.minCol; x <= level.range.maxCol; ++x) {
+        const std::uint8_t value = level.source.isMerged(TilePoint{x, y}, level.vertexTiles) ? 255 : 0;
+        std::memset(rows.data() + static_cast<std::size_t>(x - level.range.minCol) * s, value, s);
+    }
+    for (std::size_t row = 1; row < s; ++row) {
+        std::memcpy(rows.data() + row * width, rows.data(), width);
     }
 }
 
@@ -121,6 +158,9 @@ StripsEnd writeStrips(const LevelContext& level, StripWriter::Sink sink, std::in
     std::vector<std::uint8_t> bytes;
     PixelImage overlay;
     TileWalk walk(positions, ProgressPace::Merge, callbacks, cancel);
+    if (level.missingLoggedBefore) {
+        logMissingTilesInWalkingOrder(level, cancel);
+    }
     const int strips = static_cast<int>(range.rows());
     for (int strip = 0; strip < strips && !cancelled && !writer.failed(); ++strip) {
         // Baidu rows grow northward: the highest row is the top of the image.
@@ -206,9 +246,9 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
     }
     const QString imageFile = levelFolder + prefix() + QString::fromLatin1(imageExtension(outType).data());
     const QString logFile = levelFolder + prefix() + ".log";
-    if (QFile::exists(imageFile) && !QFile::remove(imageFile)) {
-        throw IoError("cannot replace " + imageFile.toStdString());
-    }
+    // An earlier image stays as it is until the new one replaces it whole; what killed runs
+    // left half-written under temporary names goes.
+    removeStrayTemporaries(levelFolder);
     result.logFile = logFile;
     result.outputFile = imageFile;
     if (callbacks().begin) {
@@ -223,8 +263,7 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
             corner->lng += options().longitudeOffset;
         }
     }
-    const GeoTransform geoTransform =
-        writeGeoReference(imageFile, z, bound, outType, s, options().writeWorldFile);
+    const GeoTransform geoTransform = geoTransformOf(imageExtent(z, bound, s));
 
     LevelContext level{source,
                        z,
@@ -238,6 +277,7 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
     if (level.vertexTiles.empty()) {
         return LevelEnd::Next;
     }
+    level.missingLoggedBefore = source.isBaidu();
     if (task().mapType == MapType::TDTRoadMap) {
         level.missingRoadTile = (AppFolders::programDataDir() + "/404_TDT.png").toStdString();
     }
@@ -245,13 +285,17 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
     // JPEG and PNG are encoded in one pass as the strips come, straight into the image file
     // (under a temporary name until finished); BMP and GeoTIFF are GDAL rasters.
     const bool streamed = outType == ImageType::Jpg || outType == ImageType::Png;
-    const bool hasNoData = options().noDataValue != 0 && source.vertices().size() > 4;
-    if (hasNoData) {
+    // The outside of a polygon is filled with the background colour. It is marked as no data
+    // by a mask (GeoTIFF) rather than by a colour key, which would also hide every pixel of
+    // that colour inside the area (white roads on a white background).
+    const bool fillsBackground = options().noDataValue != 0 && source.vertices().size() > 4;
+    if (fillsBackground) {
         for (std::size_t i = 0; i < 3; ++i) {
             level.background[i] = static_cast<std::uint8_t>((options().noDataValue >> (8 * i)) & 0xFFu);
         }
     }
     GdalDataset raster;
+    QString rasterBuilding;  // the GDAL raster's temporary name
     std::unique_ptr<StreamImageWriter> image;
     if (width <= INT_MAX && height <= INT_MAX) {
         if (streamed) {
@@ -268,8 +312,7 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
                                                        static_cast<int>(height), options().imageQuality)
                                 : makePngStreamWriter(
                                       std::move(file), static_cast<int>(width), static_cast<int>(height),
-                                      pngCompressionLevel(options().imageQuality),
-                                      hasNoData ? std::optional(level.background) : std::nullopt);
+                                      pngCompressionLevel(options().imageQuality), std::nullopt);
                 } catch (const IoError& e) {
                     // The encoder refuses the image (libjpeg ends at 65500 pixels): this level
                     // fails, the next one is tried.
@@ -283,25 +326,43 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
                 outType == ImageType::Tiff
                     ? geoTiffCreationOptions(options().compressName, options().imageQuality)
                     : CreationOptions{};
-            raster = createImage(outType, imageFile, static_cast<int>(width), static_cast<int>(height), 3,
-                                 creation);
+            rasterBuilding = temporaryOutputName(imageFile);
+            raster = createImage(outType, rasterBuilding, static_cast<int>(width), static_cast<int>(height),
+                                 3, creation);
         }
     }
     if (!raster && !image) {
+        removeFile(rasterBuilding);
         logQuietly(kGdalCreateErrorMessage, logFile);
         throw IoError(kGdalCreateErrorMessage);
     }
-    if (raster && hasNoData) {
-        setNoDataColour(raster.get(), options().noDataValue);
+    GDALRasterBandH mask = nullptr;
+    if (raster && outType == ImageType::Tiff && source.leavesTilesOut()) {
+        mask = createDatasetMask(raster.get());
+        if (mask == nullptr) {
+            const std::string error =
+                "cannot add a mask to " + imageFile.toStdString() + ": " + lastGdalError();
+            raster.reset();
+            removeFile(rasterBuilding);
+            logQuietly(QString::fromStdString(error), logFile);
+            throw IoError(error);
+        }
     }
 
     StripWriter::Sink sink;
     if (image) {
         sink = [&image, s](const std::uint8_t* pixels, int) { image->writeRows(pixels, s); };
     } else {
-        sink = [dataset = raster.get(), width = level.width, s](const std::uint8_t* pixels, int y) {
-            if (!writeRgbRows(dataset, y, width, s, pixels)) {
+        sink = [dataset = raster.get(), mask, &level, s, maskRows = std::vector<std::uint8_t>()](
+                   const std::uint8_t* pixels, int y) mutable {
+            if (!writeRgbRows(dataset, y, level.width, s, pixels)) {
                 throw IoError(lastGdalError());
+            }
+            if (mask != nullptr) {
+                fillMaskRows(level, y / s, maskRows);
+                if (!writeMaskRows(mask, y, level.width, s, maskRows.data())) {
+                    throw IoError(lastGdalError());
+                }
             }
         };
     }
@@ -311,6 +372,9 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
     if (cancelled || !writeError.empty()) {
         image.reset();  // drops the unfinished file
         raster.reset();
+        removeFile(rasterBuilding);
+        // A cancelled or failed level leaves no image under its name, so that whoever reads
+        // the outcome from the image's existence reads it right.
         removeFile(imageFile);
         if (!writeError.empty()) {
             logQuietly(QString::fromStdString(writeError), logFile);
@@ -326,11 +390,21 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
     std::string error;
     if (outType == ImageType::Tiff) {
         GDALSetGeoTransform(raster.get(), const_cast<double*>(geoTransform.data()));
-        GDALSetProjection(raster.get(), kWebMercatorWkt);
+        if (!setWebMercatorSrs(raster.get())) {
+            GDALSetProjection(raster.get(), kWebMercatorWkt);  // no EPSG table: the same system, uncoded
+        }
     }
-    if (raster && !closeImage(raster)) {
-        error = lastGdalError();
-        removeFile(imageFile);
+    if (raster) {
+        if (!closeImage(raster)) {
+            error = lastGdalError();
+            removeFile(rasterBuilding);
+        } else {
+            try {
+                publishOutput(rasterBuilding, imageFile);
+            } catch (const IoError& e) {
+                error = e.what();
+            }
+        }
     }
     if (image) {
         try {
@@ -344,11 +418,14 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
         }
     }
     if (!error.empty() || !QFile::exists(imageFile)) {
+        removeFile(imageFile);  // an earlier image would read as this level's
         logQuietly(QString::fromStdString(error), logFile);
         result.failures.push_back(error.empty() ? QString("cannot write %1").arg(imageFile)
                                                 : QString::fromStdString(error));
         return LevelEnd::Next;
     }
+    // The side files describe the image in place; each is replaced whole.
+    writeGeoReference(imageFile, z, bound, outType, s, options().writeWorldFile);
     result.images.push_back(imageFile);
     return LevelEnd::Next;
 }

@@ -12,13 +12,23 @@
 namespace korvane {
 namespace {
 
-// Speed over durability: an export that dies half-way is simply run again.
-constexpr const char* kPragmas =
+// A new database is built under a temporary name and takes its name only when complete, so a
+// kill loses nothing but the temporary file: it needs neither a journal on disk nor syncing.
+constexpr const char* kNewDatabasePragmas =
     "PRAGMA temp_store=MEMORY;"
     "PRAGMA page_size=4096;"
     "PRAGMA cache_size=20480;"
     "PRAGMA synchronous=OFF;"
     "PRAGMA journal_mode=MEMORY;"
+    "PRAGMA locking_mode=EXCLUSIVE;";
+
+// A database that is added to is the user's file all along: a journal on disk lets a kill
+// roll back the batch in progress, so the file never holds half a transaction.
+constexpr const char* kAddingPragmas =
+    "PRAGMA temp_store=MEMORY;"
+    "PRAGMA cache_size=20480;"
+    "PRAGMA synchronous=NORMAL;"
+    "PRAGMA journal_mode=DELETE;"
     "PRAGMA locking_mode=EXCLUSIVE;";
 
 QString preparedFolder(const QString& fileName) {
@@ -31,8 +41,9 @@ QString preparedFolder(const QString& fileName) {
 
 }  // namespace
 
-TileDatabase::TileDatabase(const QString& fileName) : m_fileName(fileName), m_db(preparedFolder(fileName)) {
-    m_db.exec(kPragmas);
+TileDatabase::TileDatabase(const QString& fileName)
+    : m_fileName(fileName), m_adding(QFileInfo::exists(fileName)), m_db(preparedFolder(fileName)) {
+    m_db.exec(m_adding ? kAddingPragmas : kNewDatabasePragmas);
 }
 
 TileDatabase::~TileDatabase() {

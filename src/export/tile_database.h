@@ -61,7 +61,10 @@ public:
 
 protected:
     // Creates the file's folder when missing, opens or creates the database and sets its
-    // pragmas. Throws IoError or sqlite::DatabaseError.
+    // pragmas. A new file is written without a journal on disk, for speed: create it under a
+    // temporary name and rename it when complete (TileDatabaseExport does). An existing file is
+    // added to with a journal on disk, so a kill at any moment leaves whole batches only.
+    // Throws IoError or sqlite::DatabaseError.
     explicit TileDatabase(const QString& fileName);
 
     sqlite::Database& database() { return m_db; }
@@ -73,6 +76,7 @@ private:
     void dropBatch(const sqlite::DatabaseError& error, int lost);
 
     QString m_fileName;
+    bool m_adding = false;  // the file existed before: journaled writes
     sqlite::Database m_db;
     std::optional<sqlite::Transaction> m_transaction;
     int m_pending = 0;

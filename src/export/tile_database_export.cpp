@@ -5,9 +5,13 @@
 #include <optional>
 #include <stdexcept>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "config/profile_text.h"
 #include "core/tile_math.h"
 #include "export/orux_writer.h"
+#include "export/output_file.h"
 #include "export/tile_export.h"
 #include "export/tile_walk.h"
 
@@ -59,6 +63,38 @@ TileDatabaseExport::TileDatabaseExport(ImageCombineType type, TileRunJob job)
 void TileDatabaseExport::execute(MergeResult& result) {
     result.outputFile = m_fileName;
     checkTaskName(prefix());
+    // A new database is built under a temporary name and takes its name once finished, so a
+    // kill never leaves a partial database under it; an existing one is added to in place,
+    // through its journal.
+    removeStrayTemporaries(QFileInfo(m_fileName).path());
+    const bool adding = QFileInfo::exists(m_fileName);
+    const QString building = adding ? m_fileName : temporaryOutputName(m_fileName);
+    std::unique_ptr<TileDatabase> writer;
+    try {
+        writer = createTileDatabase(m_kind, building, prefix());
+        exportLevels(*writer, result);
+        writer.reset();
+        if (!adding) {
+            // Not synced: what a kill must never show is a partial database under the name, and
+            // the rename alone ensures that; syncing hundreds of megabytes would slow the
+            // export down by a good part.
+            publishOutput(building, m_fileName, FileSync::None);
+        }
+    } catch (...) {
+        writer.reset();
+        if (!adding) {
+            QFile::remove(building);
+        }
+        throw;
+    }
+    result.images.push_back(m_fileName);
+    if (!m_calibration.isEmpty()) {
+        result.images.push_back(m_calibration);
+    }
+}
+
+void TileDatabaseExport::exportLevels(TileDatabase& database, MergeResult& result) {
+    TileDatabase* const writer = &database;
     // Database rows carry Web-Mercator numbers, also for Tianditu's geographic tiling.
     MergeTask webMercatorTask = task();
     webMercatorTask.tiandituIndex = 0;
@@ -66,7 +102,6 @@ void TileDatabaseExport::execute(MergeResult& result) {
     const bool composes = listed(kDatabaseOverlayMaps, webMercatorTask.mapType);
     // OruxMaps numbers each level's tiles from its top-left tile.
     const bool fromOrigin = m_kind == TileDatabaseKind::OruxMaps;
-    std::unique_ptr<TileDatabase> writer = createTileDatabase(m_kind, m_fileName, prefix());
     int failedTiles = 0;
     int loggedDrops = 0;
     LatLngBound bounds{};
@@ -131,14 +166,8 @@ void TileDatabaseExport::execute(MergeResult& result) {
     if (writer->droppedTiles() > loggedDrops) {
         logQuietly(QString("loop col:") + writer->lastError());
     }
-    QString calibration;
-    if (const auto* orux = dynamic_cast<const OruxMapsWriter*>(writer.get())) {
-        calibration = orux->calibrationFileName();
-    }
-    writer.reset();
-    result.images.push_back(m_fileName);
-    if (!calibration.isEmpty()) {
-        result.images.push_back(calibration);
+    if (const auto* orux = dynamic_cast<const OruxMapsWriter*>(writer)) {
+        m_calibration = orux->calibrationFileName();
     }
     if (failedTiles > 0) {
         result.failures.push_back(

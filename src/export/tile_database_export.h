@@ -12,8 +12,9 @@ namespace korvane {
 // Writes under the output folder F with prefix P:
 //   MBTiles F/P_MBTiles/P.mbtiles, MBTilesEx F/P_MBTilesEx/P.mbtiles,
 //   OruxMaps F/P_OruxMaps/OruxMapsImages.db and P.otrk2.xml, RMaps F/P_RMaps/P.sqlitedb.
-// The result lists them in `images` and names the database as the output. A cancelled
-// export still finishes its database. A tile that cannot be read or stored is logged and
+// The result lists them in `images` and names the database as the output. A new database is
+// built under a temporary name and takes its name once finished; an existing one is added to.
+// A cancelled export still finishes its database. A tile that cannot be read or stored is logged and
 // counted in the result's failures; the export goes on.
 class TileDatabaseExport final : public TileRun {
 public:
@@ -22,9 +23,12 @@ public:
 
 private:
     void execute(MergeResult& result) override;
+    // Stores every level's tiles and finishes the database.
+    void exportLevels(TileDatabase& writer, MergeResult& result);
 
     TileDatabaseKind m_kind;
     QString m_fileName;
+    QString m_calibration;  // the OruxMaps calibration file, once written
 };
 
 }  // namespace korvane

@@ -5,13 +5,18 @@
 #include <spng.h>
 #include <turbojpeg.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "core/image_type.h"
 #include "export/gdal_writer.h"
+#include "io/file_descriptor.h"
 
 namespace korvane {
 namespace {
@@ -136,17 +141,29 @@ bool decodeWithGdal(std::span<const std::uint8_t> bytes, int channels, PixelImag
 }  // namespace
 
 bool readFileBytes(const std::string& fileName, std::vector<std::uint8_t>& bytes) {
-    std::ifstream file(fileName, std::ios::binary | std::ios::ate);
-    if (!file) {
+    // Non-blocking, so that a named pipe at a tile's place does not wait for a writer.
+    const FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
-    const std::streamoff size = file.tellg();
-    if (size < 0) {
-        return false;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            bytes.resize(done);  // the file shrank while being read
+            break;
+        }
+        done += static_cast<std::size_t>(n);
     }
-    bytes.resize(static_cast<std::size_t>(size));
-    file.seekg(0);
-    return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()), size));
+    return true;
 }
 
 struct TileDecoder::Impl {

@@ -29,7 +29,8 @@ struct PixelImage {
     std::vector<std::uint8_t> pixels;
 };
 
-// Reads a whole file; false when it cannot be read.
+// Reads a whole regular file; false when there is none at that path (nothing, a folder, a
+// socket...) or it cannot be read.
 bool readFileBytes(const std::string& fileName, std::vector<std::uint8_t>& bytes);
 
 // One decoder per thread (it keeps its TurboJPEG handle and buffers between tiles).

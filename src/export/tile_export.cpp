@@ -1,5 +1,6 @@
 #include "export/tile_export.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,21 +18,28 @@
 
 namespace korvane {
 
-// Reads a whole tile file with as few system calls as the database export can afford per
-// tile. Returns nothing when there is no such file; throws IoError with the system's
-// message when it exists but cannot be read.
+bool isTileFile(const QString& fileName) {
+    return QFileInfo(fileName).isFile();
+}
+
 std::optional<QByteArray> readTile(const QString& fileName) {
-    const FileDescriptor file = FileDescriptor::openForReading(QFile::encodeName(fileName).toStdString());
+    // Non-blocking, so that a named pipe at a tile's place does not wait for a writer.
+    const FileDescriptor file(
+        ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.valid()) {
-        if (errno == ENOENT || errno == ENOTDIR) {
+        // ENXIO: a socket, which cannot be opened at all.
+        if (errno == ENOENT || errno == ENOTDIR || errno == ENXIO) {
             return std::nullopt;
         }
         throw IoError("cannot read " + fileName.toStdString() + ": " + std::strerror(errno));
     }
     const int fd = file.get();
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        throw IoError("cannot read " + fileName.toStdString() + ": not a regular file");
+    if (::fstat(fd, &info) != 0) {
+        throw IoError("cannot read " + fileName.toStdString() + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::nullopt;  // a folder, a pipe, a device: no tile there
     }
     QByteArray bytes(static_cast<qsizetype>(info.st_size), Qt::Uninitialized);
     qsizetype done = 0;
@@ -84,7 +92,7 @@ ComposedTile::~ComposedTile() {
 }
 
 QString ComposedTile::compose(const QString& tile, const std::string& overlay, int size) {
-    if (overlay.empty() || !QFileInfo::exists(QString::fromStdString(overlay))) {
+    if (overlay.empty() || !isTileFile(QString::fromStdString(overlay))) {
         return tile;
     }
     m_file = QString::fromStdString(temporaryTileFile());

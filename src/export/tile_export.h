@@ -38,9 +38,13 @@ private:
     QString m_file;
 };
 
+// Whether a tile file is there: a regular file (or a link to one). Anything else at a tile's
+// path (a folder, a socket, a pipe) is a missing tile.
+bool isTileFile(const QString& fileName);
+
 // Reads a whole tile file with as few system calls as the database export can afford per
-// tile. Returns nothing when there is no such file; throws IoError with the system's
-// message when it exists but cannot be read.
+// tile. Returns nothing when there is no tile file (nothing, or no regular file, at that
+// path); throws IoError with the system's message when it exists but cannot be read.
 std::optional<QByteArray> readTile(const QString& fileName);
 
 // Copies a tile's bytes to `target`, creating its folder and replacing an existing file.

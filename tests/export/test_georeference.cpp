@@ -93,8 +93,11 @@ TEST_F(GeoReferenceTest, SideFilesOfABoundInsideOneTile) {
     EXPECT_NEAR(number(world[0]), resolution, 1e-9);
     EXPECT_TRUE(std::regex_match(world[0], std::regex("152\\.874056570\\d{3}"))) << world[0];
     EXPECT_TRUE(std::regex_match(world[3], std::regex("-152\\.87405\\d{7}"))) << world[3];
-    // The world file's origin is the outer top-left corner of the information file.
-    EXPECT_EQ(world[4] + "," + world[5], info[13].substr(info[13].find(':') + 1));
+    // The world file places the centre of the top-left pixel: half a pixel east and south of
+    // the information file's outer corner.
+    const std::string corner = info[13].substr(info[13].find(':') + 1);
+    EXPECT_NEAR(number(world[4]), number(corner.substr(0, corner.find(','))) + resolution / 2, 1e-6);
+    EXPECT_NEAR(number(world[5]), number(corner.substr(corner.find(',') + 1)) - resolution / 2, 1e-6);
 
     const std::string expectedWkt =
         "PROJCS[\"WGS_1984_Web_Mercator\",GEOGCS[\"GCS_WGS_1984_Major_Auxiliary_Sphere\",DATUM[\"WGS_1984_"

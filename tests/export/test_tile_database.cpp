@@ -12,10 +12,12 @@
 #include "config/profile_text.h"
 #include "core/error.h"
 #include "core/tile_math.h"
+#include "export/gdal_writer.h"
 #include "export/mbtiles_writer.h"
 #include "export/orux_writer.h"
 #include "export/rmaps_writer.h"
 #include "export/tile_database.h"
+#include "export/tile_decoder.h"
 #include "io/sqlite.h"
 
 namespace korvane {
@@ -65,6 +67,45 @@ TEST(MbTilesFormulas, RowsCountFromTheSouthAndCentreIsInSinglePrecision) {
     EXPECT_EQ(mbTilesRow(0, 21), (1 << 21) - 1);
     EXPECT_EQ(mbTilesCenterText(kBeijing, 10), "116.399993896484,39.9000015258789,10");
     EXPECT_EQ(mbTilesCenterText({{40.0, 116.615}, {40.0, 116.2}}, 3), "116.407501220703,40,3");
+}
+
+TEST(MbTilesFormulas, BoundsAreRoundedOutwardAtTheFourthDecimal) {
+    struct Case {
+        LatLngBound bounds;
+        const char* text;
+    };
+    const Case cases[] = {
+        // Round numbers stay as they are.
+        {kBeijing, "116.2000,39.7000,116.6000,40.1000"},
+        // West and south down, east and north up, on both sides of zero.
+        {{{40.12341, 116.71871}, {39.70009, 116.36719}}, "116.3671,39.7000,116.7188,40.1235"},
+        {{{-10.00001, -0.00001}, {-10.99999, -1.00001}}, "-1.0001,-11.0000,0.0000,-10.0000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mbTilesBoundsText(c.bounds).toStdString(), c.text);
+    }
+}
+
+TEST_F(TileDatabaseTest, GdalReadsTheMbTilesAtTheFullSizeOfItsTiles) {
+    // Columns 840..844 and rows 385..389 at zoom 10: 5 x 5 tiles of 256 pixels.
+    constexpr int z = 10;
+    PixelImage image{256, 256, 3, std::vector<std::uint8_t>(256 * 256 * 3, 90)};
+    const std::vector<std::uint8_t> png = encodePng(image);
+    const QByteArray tile(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
+    const QString file = path("full.mbtiles");
+    {
+        MbTilesWriter writer(file);
+        for (int y = 385; y <= 389; ++y) {
+            for (int x = 840; x <= 844; ++x) {
+                writer.writeData(x, y, z, tile);
+            }
+        }
+        writer.finishAtlasCreation({tileToLatLng(845, 385, z), tileToLatLng(840, 390, z)});
+    }
+    GdalDataset dataset = openImage(file);
+    ASSERT_TRUE(dataset) << lastGdalError();
+    EXPECT_EQ(GDALGetRasterXSize(dataset.get()), 5 * 256);
+    EXPECT_EQ(GDALGetRasterYSize(dataset.get()), 5 * 256);
 }
 
 TEST_F(TileDatabaseTest, MbTilesStoresFlippedRowsAndNineMetadataRows) {

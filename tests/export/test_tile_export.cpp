@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <optional>
 #include <set>
@@ -10,21 +12,22 @@
 #include <vector>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "cli/cli.h"
 #include "config/profile_store.h"
-#include "io/sqlite.h"
 #include "core/error.h"
 #include "core/tile_math.h"
 #include "export/arcgis_export.h"
 #include "export/google_earth_export.h"
 #include "export/tile_decoder.h"
 #include "export/tile_run.h"
-#include "support/cli_runner.h"
+#include "io/sqlite.h"
 #include "io/tile_cache_layout.h"
+#include "support/cli_runner.h"
 #include "tile_cache_fixture.h"
 
 namespace korvane {
@@ -292,7 +295,8 @@ TEST_F(ExportFixture, RMapsAndMbTilesExStoreEveryTile) {
 TEST_F(ExportFixture, DatabaseExportGoesOnAfterATileItCannotReadAndReportsIt) {
     const MergeTask t = task(MapType::GoogleRoadMap, areaOf(kCorners, 5), {5});
     putTiles(t, 5, {{21, 11}});
-    ASSERT_TRUE(QDir().mkpath(tilePath(t.mapType, 21, 11, 5)));  // exists, but cannot be read
+    const QString unreadable = tilePath(t.mapType, 21, 11, 5);
+    ASSERT_TRUE(QFile::link(unreadable, unreadable));  // a link to itself: there, but never readable
     Events events;
     const MergeResult result = run(t, ImageCombineType::MBTiles, events);
     EXPECT_FALSE(result.succeeded());
@@ -302,6 +306,45 @@ TEST_F(ExportFixture, DatabaseExportGoesOnAfterATileItCannotReadAndReportsIt) {
     Database db(m_out + "/demo_MBTiles/demo.mbtiles", Database::Mode::ReadOnly);
     EXPECT_EQ(number(db, "SELECT COUNT(*) FROM tiles"), 5);
     EXPECT_EQ(number(db, "SELECT COUNT(*) FROM metadata"), 9);
+}
+
+TEST_F(ExportFixture, EveryExportSkipsPathsThatAreNoTileFiles) {
+    const MergeTask t = task(MapType::GoogleRoadMap, areaOf(kCorners, 5), {5});
+    const int stored = putTiles(t, 5, {{21, 11}, {22, 12}});
+    ASSERT_TRUE(QDir().mkpath(tilePath(t.mapType, 21, 11, 5)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tilePath(t.mapType, 22, 12, 5)).constData(), 0600), 0);
+    struct Case {
+        ImageCombineType type;
+        QString database;  // empty: a copying export
+    };
+    const Case cases[] = {
+        {ImageCombineType::MBTiles, m_out + "/demo_MBTiles/demo.mbtiles"},
+        {ImageCombineType::MBTilesEx, m_out + "/demo_MBTilesEx/demo.mbtiles"},
+        {ImageCombineType::OruxMaps, m_out + "/demo_OruxMaps/OruxMapsImages.db"},
+        {ImageCombineType::RMaps, m_out + "/demo_RMaps/demo.sqlitedb"},
+        {ImageCombineType::GoogleEarth, {}},
+        {ImageCombineType::ArcGIS, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        Events events;
+        const MergeResult result = run(t, c.type, events);
+        EXPECT_TRUE(result.succeeded()) << failuresOf(result);
+        if (!c.database.isEmpty()) {
+            Database db(c.database, Database::Mode::ReadOnly);
+            EXPECT_EQ(number(db, "SELECT COUNT(*) FROM tiles"), stored);
+        }
+    }
+    // The copies hold the tiles that are there, nothing in place of the others.
+    int copies = 0;
+    for (const QString& root : {m_out + "/demo_L5", m_out + "/demo_ArcGIS瓦片/_alllayers"}) {
+        QDirIterator it(root, {"*.png"}, QDir::Files, QDirIterator::Subdirectories);
+        for (; it.hasNext(); it.next()) {
+            ++copies;
+        }
+    }
+    EXPECT_EQ(copies, 2 * stored);
+    EXPECT_EQ(readAll(m_out + "/demo_L5/demo5.kml").count("<GroundOverlay>"), stored);
 }
 
 TEST_F(ExportFixture, DatabaseExportUsesWebMercatorNumbersForTiandituGeographicTiling) {

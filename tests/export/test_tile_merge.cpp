@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <ogr_srs_api.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -20,8 +22,8 @@
 #include "export/georeference.h"
 #include "export/tile_decoder.h"
 #include "export/tile_run.h"
-#include "support/cli_runner.h"
 #include "io/tile_cache_layout.h"
+#include "support/cli_runner.h"
 #include "tile_cache_fixture.h"
 
 namespace korvane {
@@ -129,6 +131,20 @@ Rgb pixelAt(const QString& image, int px, int py) {
     return rgb;
 }
 
+// The value of the image's mask at a pixel: 255 for data, 0 for none.
+int maskAt(const QString& image, int px, int py) {
+    GdalDataset dataset = openImage(image);
+    EXPECT_TRUE(dataset);
+    if (!dataset) {
+        return -1;
+    }
+    std::uint8_t value = 0;
+    EXPECT_EQ(GDALRasterIO(GDALGetMaskBand(GDALGetRasterBand(dataset.get(), 1)), GF_Read, px, py, 1, 1,
+                           &value, 1, 1, GDT_Byte, 0, 0),
+              CE_None);
+    return value;
+}
+
 void expectNear(const Rgb& actual, const Rgb& expected, int tolerance) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(actual[i], expected[i], tolerance) << "channel " << i;
@@ -164,6 +180,13 @@ protected:
                            kind == ImageType::Jpg ? encodeJpeg(image, 95) : encodePng(image));
             }
         }
+    }
+
+    void putWhiteTile(MapType type, int x, int y, int z) const {
+        const PixelImage image = solid(kTile, {255, 255, 255});
+        writeBytes(
+            tilePath(type, x, y, z, imageExtension(mapSource(type).defaultTileType)),
+            mapSource(type).defaultTileType == ImageType::Jpg ? encodeJpeg(image, 95) : encodePng(image));
     }
 
     QStringList tempFiles() const { return QDir(m_temp).entryList(QDir::Files); }
@@ -262,22 +285,71 @@ TEST_F(MergeFixture, GeoTiffCarriesGeoTransformAndWebMercatorProjection) {
     const std::string wkt = GDALGetProjectionRef(dataset.get());
     EXPECT_NE(wkt.find("Mercator"), std::string::npos) << wkt;
     EXPECT_NE(wkt.find("6378137"), std::string::npos) << wkt;
+    // The file carries the code itself, so readers recognise the system.
+    OGRSpatialReferenceH srs = GDALGetSpatialRef(dataset.get());
+    ASSERT_NE(srs, nullptr);
+    EXPECT_STREQ(OSRGetAuthorityName(srs, nullptr), "EPSG");
+    EXPECT_STREQ(OSRGetAuthorityCode(srs, nullptr), "3857");
     // JPEG tiles are decoded as well as PNG ones.
     expectNear(pixelAt(m_out + "/demo_L5/demo.tif", 1, 1), colourOf(20, 11), 8);
 }
 
+TEST_F(MergeFixture, EveryFormatLiesWhereItsTilesAreForGdal) {
+    putTiles(MapType::GoogleSatellite, kZ, 20, 11, 22, 12);
+    const double tileMetres = 2 * 20037508.342789 / 32;  // zoom 5
+    const double west = -20037508.342789 + 20 * tileMetres;
+    const double north = 20037508.342789 - 11 * tileMetres;
+    const MergeTask t = task(MapType::GoogleSatellite, areaOf(kCorners, kZ), kZ);
+    for (const auto& [type, extension] :
+         {std::pair{ImageCombineType::Bmp, ".bmp"}, std::pair{ImageCombineType::Jpg, ".jpg"},
+          std::pair{ImageCombineType::Png, ".png"}, std::pair{ImageCombineType::GeoTif, ".tif"}}) {
+        SCOPED_TRACE(extension);
+        ASSERT_TRUE(makeMerge(t, m_out, "demo", type, MergeOptions{})->run().succeeded());
+        const QString image = m_out + "/demo_L5/demo" + extension;
+        // With the auxiliary file, and with the world file alone (what most programs read).
+        for (const bool withAux : {true, false}) {
+            SCOPED_TRACE(withAux);
+            if (!withAux) {
+                QFile::remove(image + ".aux.xml");
+            }
+            GdalDataset dataset = openImage(image);
+            ASSERT_TRUE(dataset);
+            std::array<double, 6> g{};
+            ASSERT_EQ(GDALGetGeoTransform(dataset.get(), g.data()), CE_None);
+            EXPECT_NEAR(g[0], west, 1e-6);
+            EXPECT_NEAR(g[3], north, 1e-6);
+            EXPECT_NEAR(g[1], tileMetres / kTile, 1e-9);
+            EXPECT_NEAR(g[5], -tileMetres / kTile, 1e-9);
+        }
+    }
+}
+
 TEST_F(MergeFixture, MissingTileIsLoggedAndLeftEmpty) {
-    putTiles(MapType::GoogleRoadMap, kZ, 20, 11, 22, 12);
-    const std::string missing = tilePath(MapType::GoogleRoadMap, 21, 12, kZ, ".png");
-    ASSERT_TRUE(QFile::remove(QString::fromStdString(missing)));
-    Events events;
-    const auto merge = makeMerge(task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ), m_out, "demo",
-                                 ImageCombineType::GeoTif, MergeOptions{}, events.callbacks());
-    ASSERT_TRUE(merge->run().succeeded());
-    const std::string log = readText(events.completedLog);
-    EXPECT_NE(log.find("] 图片 " + missing + " 不存在\n"), std::string::npos) << log;
-    expectNear(pixelAt(events.completedImage, kTile + 4, kTile + 4), {0, 0, 0}, 0);
-    expectNear(pixelAt(events.completedImage, 4, kTile + 4), colourOf(20, 12), 0);
+    // Anything but a regular file at a tile's path is a missing tile: never read, logged.
+    enum class AtPath { Nothing, Folder, Pipe };
+    for (const AtPath atPath : {AtPath::Nothing, AtPath::Folder, AtPath::Pipe}) {
+        SCOPED_TRACE(static_cast<int>(atPath));
+        putTiles(MapType::GoogleRoadMap, kZ, 20, 11, 22, 12);
+        const std::string missing = tilePath(MapType::GoogleRoadMap, 21, 12, kZ, ".png");
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(missing)));
+        if (atPath == AtPath::Folder) {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(missing)));
+        } else if (atPath == AtPath::Pipe) {
+            ASSERT_EQ(::mkfifo(missing.c_str(), 0600), 0);
+        }
+        Events events;
+        const auto merge = makeMerge(task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ), m_out, "demo",
+                                     ImageCombineType::GeoTif, MergeOptions{}, events.callbacks());
+        ASSERT_TRUE(merge->run().succeeded());
+        const std::string log = readText(events.completedLog);
+        EXPECT_NE(log.find("] 图片 " + missing + " 不存在\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("loop"), std::string::npos) << log;
+        expectNear(pixelAt(events.completedImage, kTile + 4, kTile + 4), {0, 0, 0}, 0);
+        expectNear(pixelAt(events.completedImage, 4, kTile + 4), colourOf(20, 12), 0);
+        QDir(m_out).removeRecursively();
+        QDir(QString::fromStdString(missing)).removeRecursively();
+        QFile::remove(QString::fromStdString(missing));
+    }
 }
 
 TEST_F(MergeFixture, PolygonMaskLeavesTilesOutsideTheTriangleUnwritten) {
@@ -302,21 +374,25 @@ TEST_F(MergeFixture, PolygonMaskLeavesTilesOutsideTheTriangleUnwritten) {
         int hasNoData = 0;
         GDALGetRasterNoDataValue(GDALGetRasterBand(dataset.get(), 1), &hasNoData);
         EXPECT_EQ(hasNoData, 0);
+        // Only the tiles the polygon leaves out are masked.
+        EXPECT_EQ(GDALGetMaskFlags(GDALGetRasterBand(dataset.get(), 1)),
+                  byRectangle ? GMF_ALL_VALID : GMF_PER_DATASET);
+        dataset.reset();
+        EXPECT_EQ(maskAt(image, 10 * kTile + 1, 10 * kTile + 1), byRectangle ? 255 : 0);
+        EXPECT_EQ(maskAt(image, 2 * kTile + 1, 2 * kTile + 1), 255);
     }
 }
 
-TEST_F(MergeFixture, BackgroundColourBecomesNoDataOfPolygonsWithMoreThanFourVertices) {
+TEST_F(MergeFixture, PolygonOutsideIsMaskedAndFilledWhileWhiteInsideStaysValid) {
     constexpr int z = 4;
     putTiles(MapType::GoogleRoadMap, z, 0, 0, 10, 10);
+    putWhiteTile(MapType::GoogleRoadMap, 2, 2, z);  // a white road inside the area
     const QString pentagon = areaOf({{0, 0}, {10, 0}, {10, 4}, {5, 10}, {0, 10}}, z);
     struct Case {
         std::uint32_t colour;
-        bool hasNoData;
         Rgb outside;
     };
-    // GeoTIFF keeps one no-data value for all bands, so the colours here are greys.
-    const Case cases[] = {
-        {0x000000, false, {0, 0, 0}}, {0xFFFFFF, true, {255, 255, 255}}, {0x808080, true, {128, 128, 128}}};
+    const Case cases[] = {{0x000000, {0, 0, 0}}, {0xFFFFFF, {255, 255, 255}}, {0x0080FF, {255, 128, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colour);
         MergeOptions options;
@@ -326,21 +402,27 @@ TEST_F(MergeFixture, BackgroundColourBecomesNoDataOfPolygonsWithMoreThanFourVert
                                      ImageCombineType::GeoTif, options);
         const MergeResult result = merge->run();
         ASSERT_TRUE(result.succeeded());
-        GdalDataset dataset = openImage(result.images.at(0));
-        for (int band = 1; band <= 3; ++band) {
-            int has = 0;
-            const double value = GDALGetRasterNoDataValue(GDALGetRasterBand(dataset.get(), band), &has);
-            EXPECT_EQ(has != 0, c.hasNoData);
-            if (c.hasNoData) {
-                EXPECT_EQ(value, c.outside[static_cast<std::size_t>(band - 1)]);
+        const QString image = result.images.at(0);
+        {
+            GdalDataset dataset = openImage(image);
+            for (int band = 1; band <= 3; ++band) {
+                int has = 0;
+                GDALGetRasterNoDataValue(GDALGetRasterBand(dataset.get(), band), &has);
+                EXPECT_EQ(has, 0) << "band " << band;
             }
+            EXPECT_EQ(GDALGetMaskFlags(GDALGetRasterBand(dataset.get(), 1)), GMF_PER_DATASET);
         }
-        // Tile (10, 10) lies outside the pentagon.
-        expectNear(pixelAt(result.images.at(0), 10 * kTile + 1, 10 * kTile + 1), c.outside, 0);
+        EXPECT_FALSE(QFile::exists(image + ".msk")) << "the mask lies inside the image";
+        // Tile (10, 10) lies outside the pentagon: filled and masked; the white tile inside is data.
+        expectNear(pixelAt(image, 10 * kTile + 1, 10 * kTile + 1), c.outside, 0);
+        EXPECT_EQ(maskAt(image, 10 * kTile + 1, 10 * kTile + 1), 0);
+        expectNear(pixelAt(image, 2 * kTile + 5, 2 * kTile + 5), {255, 255, 255}, 0);
+        EXPECT_EQ(maskAt(image, 2 * kTile + 5, 2 * kTile + 5), 255);
+        EXPECT_EQ(maskAt(image, 9 * kTile + 3, 1), 255);
     }
 }
 
-TEST_F(MergeFixture, NoDataColourSurvivesInBmpWithoutReplacingTheAuxFile) {
+TEST_F(MergeFixture, BmpWithABackgroundColourKeepsTheMergesAuxFile) {
     constexpr int z = 4;
     putTiles(MapType::GoogleRoadMap, z, 0, 0, 10, 10);
     MergeOptions options;
@@ -362,12 +444,34 @@ TEST_F(MergeFixture, BaiduRowsGrowNorthward) {
     bound.maxRow = 9;
     bound.minCol = 3;
     bound.maxCol = 4;
-    const auto merge = makeMerge(t, m_out, "demo", ImageCombineType::GeoTif, MergeOptions{});
-    const MergeResult result = merge->run();
-    ASSERT_TRUE(result.succeeded());
-    const QString image = result.images.at(0);
-    expectNear(pixelAt(image, 1, 1), colourOf(3, 9), 0);                      // maxRow on top
-    expectNear(pixelAt(image, kTile + 1, 2 * kTile + 1), colourOf(4, 7), 0);  // minRow at the bottom
+    // The missing tiles are logged in the walking order, minRow first, whatever the image order.
+    const std::string missing[] = {tilePath(MapType::BaiduRoadMap, 3, 8, z, ".png"),
+                                   tilePath(MapType::BaiduRoadMap, 4, 9, z, ".png")};
+    for (const std::string& file : missing) {
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(file)));
+    }
+    for (const ImageCombineType type : {ImageCombineType::GeoTif, ImageCombineType::Png}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        QDir(m_out).removeRecursively();  // a fresh level log
+        Events events;
+        const auto merge = makeMerge(t, m_out, "demo", type, MergeOptions{}, events.callbacks());
+        const MergeResult result = merge->run();
+        ASSERT_TRUE(result.succeeded());
+        const QString image = result.images.at(0);
+        expectNear(pixelAt(image, 1, 1), colourOf(3, 9), 0);                      // maxRow on top
+        expectNear(pixelAt(image, kTile + 1, 2 * kTile + 1), colourOf(4, 7), 0);  // minRow at the bottom
+        const std::string log = readText(events.completedLog);
+        const std::size_t first = log.find("图片 " + missing[0] + " 不存在");
+        const std::size_t second = log.find("图片 " + missing[1] + " 不存在");
+        ASSERT_NE(first, std::string::npos) << log;
+        ASSERT_NE(second, std::string::npos) << log;
+        EXPECT_LT(first, second) << log;
+        std::size_t lines = 0;
+        for (std::size_t at = log.find("不存在"); at != std::string::npos; at = log.find("不存在", at + 1)) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, 2u) << "each is logged once: " << log;
+    }
 }
 
 TEST_F(MergeFixture, CancelRemovesTheUnfinishedImage) {
@@ -390,14 +494,49 @@ TEST_F(MergeFixture, CancelRemovesTheUnfinishedImage) {
         EXPECT_FALSE(QFile::exists(events.completedImage));
         EXPECT_TRUE(tempFiles().isEmpty());
         EXPECT_EQ(events.convertBegins, 0);
-        // Only the side files remain (and a log when it has lines): no partial image under any name.
-        QStringList left = QDir(QFileInfo(events.completedImage).path()).entryList(QDir::Files);
+        // Only a log when it has lines: no partial image under any name, hidden or not, and no
+        // side files, which are written once the image is in place.
+        QStringList left =
+            QDir(QFileInfo(events.completedImage).path()).entryList(QDir::Files | QDir::Hidden);
         left.removeAll("demo.log");
-        for (const QString& name : left) {
-            EXPECT_TRUE(name == "demo.txt" || name.endsWith(".aux.xml") || name.endsWith("w"))
-                << name.toStdString();
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+        QDir(m_out).removeRecursively();
+    }
+}
+
+TEST_F(MergeFixture, TemporariesOfKilledRunsAreRemovedByTheNextRunInTheirFolder) {
+    putTiles(MapType::GoogleRoadMap, kZ, 20, 11, 22, 12);
+    const MergeTask t = task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ);
+    struct Case {
+        ImageCombineType type;
+        QString folder;
+    };
+    const Case cases[] = {{ImageCombineType::GeoTif, m_out + "/demo_L5"},
+                          {ImageCombineType::Bmp, m_out + "/demo_L5"},
+                          {ImageCombineType::MBTiles, m_out + "/demo_MBTiles"},
+                          {ImageCombineType::RMaps, m_out + "/demo_RMaps"}};
+    const QStringList stray = {".demo.tif.0123456789ab.part", ".demo.bmp.a0b1c2d3e4f5.part",
+                               ".demo.tfw.00000000ffff.part", ".demo.mbtiles.0123456789ab.part",
+                               ".demo.mbtiles.0123456789ab.part-journal"};
+    // Not of the pattern: somebody else's files stay.
+    const QStringList kept = {".demo.tif.part", "demo.tif.0123456789ab.part", ".demo.tif.0123456789AB.part",
+                              ".hidden", "notes.txt.0123456789ab.part"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        QDir().mkpath(c.folder);
+        for (const QString& name : stray + kept) {
+            QFile file(c.folder + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("half");
         }
-        EXPECT_EQ(left.size(), type == ImageCombineType::GeoTif ? 2 : 3) << left.join(' ').toStdString();
+        ASSERT_TRUE(makeMerge(t, m_out, "demo", c.type, MergeOptions{})->run().succeeded());
+        const QStringList left = QDir(c.folder).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : stray) {
+            EXPECT_FALSE(left.contains(name)) << name.toStdString();
+        }
+        for (const QString& name : kept) {
+            EXPECT_TRUE(left.contains(name)) << name.toStdString();
+        }
         QDir(m_out).removeRecursively();
     }
 }
@@ -502,42 +641,46 @@ TEST_F(MergeFixture, FailedRasterCreationEndsTheRun) {
     }
 }
 
-TEST_F(MergeFixture, PolygonMaskedPngKeepsItsNoDataColourAndJpegItsBackground) {
+TEST_F(MergeFixture, PolygonMaskedPngAndJpegAreFilledWithTheBackgroundWithoutAColourKey) {
     constexpr int z = 4;
     putTiles(MapType::GoogleRoadMap, z, 0, 0, 10, 10);
+    putWhiteTile(MapType::GoogleRoadMap, 2, 2, z);
     const QString pentagon = areaOf({{0, 0}, {10, 0}, {10, 4}, {5, 10}, {0, 10}}, z);
     struct Case {
         ImageCombineType type;
-        bool hasNoData;  // PNG: a tRNS colour key, read by GDAL as each band's no-data value
         int tolerance;
     };
-    const Case cases[] = {{ImageCombineType::Png, true, 0}, {ImageCombineType::Jpg, false, 8}};
-    const Rgb orange{255, 128, 0};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.type));
-        MergeOptions options;
-        options.byRectangle = false;
-        options.noDataValue = 0x0080FF;  // 0x00BBGGRR: red 255, green 128, blue 0
-        const auto merge =
-            makeMerge(task(MapType::GoogleRoadMap, pentagon, z), m_out, "demo", c.type, options);
-        const MergeResult result = merge->run();
-        ASSERT_TRUE(result.succeeded()) << failuresOf(result);
-        const QString image = result.images.at(0);
-        GdalDataset dataset = openImage(image);
-        ASSERT_TRUE(dataset);
-        EXPECT_EQ(GDALGetRasterCount(dataset.get()), 3);
-        for (int band = 1; band <= 3; ++band) {
-            int has = 0;
-            const double value = GDALGetRasterNoDataValue(GDALGetRasterBand(dataset.get(), band), &has);
-            EXPECT_EQ(has != 0, c.hasNoData);
-            if (c.hasNoData) {
-                EXPECT_EQ(value, orange[static_cast<std::size_t>(band - 1)]);
+    const Case cases[] = {{ImageCombineType::Png, 0}, {ImageCombineType::Jpg, 8}, {ImageCombineType::Bmp, 0}};
+    for (const std::uint32_t colour : {0x0080FFu, 0xFFFFFFu}) {  // 0x00BBGGRR: orange, white
+        const Rgb background{static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                             static_cast<int>((colour >> 16) & 0xFF)};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(static_cast<int>(c.type));
+            SCOPED_TRACE(colour);
+            MergeOptions options;
+            options.byRectangle = false;
+            options.noDataValue = colour;
+            const auto merge =
+                makeMerge(task(MapType::GoogleRoadMap, pentagon, z), m_out, "demo", c.type, options);
+            const MergeResult result = merge->run();
+            ASSERT_TRUE(result.succeeded()) << failuresOf(result);
+            const QString image = result.images.at(0);
+            {
+                GdalDataset dataset = openImage(image);
+                ASSERT_TRUE(dataset);
+                EXPECT_EQ(GDALGetRasterCount(dataset.get()), 3);
+                for (int band = 1; band <= 3; ++band) {
+                    int has = 0;
+                    GDALGetRasterNoDataValue(GDALGetRasterBand(dataset.get(), band), &has);
+                    EXPECT_EQ(has, 0) << "no colour key: band " << band;
+                }
             }
+            // Tile (10, 10) lies outside the pentagon, (2, 2) inside: its white pixels are data.
+            expectNear(pixelAt(image, 10 * kTile + 8, 10 * kTile + 8), background, c.tolerance);
+            expectNear(pixelAt(image, 2 * kTile + 8, 2 * kTile + 8), {255, 255, 255}, c.tolerance);
+            EXPECT_EQ(maskAt(image, 2 * kTile + 8, 2 * kTile + 8), 255);
+            expectNear(pixelAt(image, 3 * kTile + 8, 2 * kTile + 8), colourOf(3, 2), c.tolerance);
         }
-        dataset.reset();
-        // Tile (10, 10) lies outside the pentagon, (2, 2) inside.
-        expectNear(pixelAt(image, 10 * kTile + 8, 10 * kTile + 8), orange, c.tolerance);
-        expectNear(pixelAt(image, 2 * kTile + 8, 2 * kTile + 8), colourOf(2, 2), c.tolerance);
     }
 }
 
@@ -558,7 +701,8 @@ TEST_F(MergeFixture, JpegBeyondTheEncodersLimitFailsItsLevelOnly) {
     EXPECT_EQ(log.find("不存在"), std::string::npos) << "no tile is read for a refused image";
     const QStringList left = QDir(m_out + "/demo_L12").entryList(QDir::Files);
     EXPECT_FALSE(left.contains("demo.jpg"));
-    EXPECT_EQ(left.filter("demo.jpg.").size(), 1) << left.join(' ').toStdString();  // the .aux.xml only
+    // No side file describes an image that was never made.
+    EXPECT_TRUE(left.filter("demo.jpg.").isEmpty()) << left.join(' ').toStdString();
 }
 
 TEST_F(MergeFixture, ComposeTileWritesTheBaseFormatWithTheOverlayOnTop) {
