@@ -695,7 +695,7 @@ void MainWindow::deleteTask() {
     const QString question =
         QStringLiteral("您是否要删除下载任务“%1”?\r\r删除后,与之对应的地图瓦件将无法做拼接合并等处理。")
             .arg(name);
-    if (!m_prompts->confirmDeletion(question, QStringLiteral("删除任务")))
+    if (!m_prompts->askYesNoWarningDefaultNo(question, QStringLiteral("删除任务")))
         return;
     try {
         m_taskService->remove(name);
@@ -750,7 +750,8 @@ bool MainWindow::confirmDownloadSize(std::int64_t tiles) {
     estimate.bytesPerTile = averageTileBytes(cache, typicalTileBytes(m_mapType));
     estimate.freeBytes = freeBytesAt(folder);
     const QString question = largeDownloadQuestion(estimate);
-    return question.isEmpty() || m_prompts->askYesNoWarning(question);
+    // A slip of the Enter key must not start days of downloading.
+    return question.isEmpty() || m_prompts->askYesNoWarningDefaultNo(question, QString());
 }
 
 void MainWindow::onDownloadStatus(DownloadStatus status) {
@@ -778,9 +779,21 @@ void MainWindow::offerInterruptedDownload() {
         m_interrupted->forget();
         return;
     }
-    const QString question =
-        QStringLiteral("上次的下载任务“%1”没有完成。\r\n现在继续下载吗？已下载的瓦片不会重复下载。")
-            .arg(name);
+    QStringList levels;
+    try {
+        const ZoomLevelArray checked = m_taskService->load(m_taskService->fileOf(name)).zoomLevels();
+        for (int zoom = 0; zoom < kZoomLevelCount; ++zoom) {
+            if (checked[static_cast<std::size_t>(zoom)])
+                levels << QString::number(zoom);
+        }
+    } catch (const Error&) {
+        m_interrupted->forget();
+        return;
+    }
+    const QString question = QStringLiteral(
+                                 "上次的下载任务“%1”（地图级别 %2）没有完成。\r\n"
+                                 "现在继续下载吗？已下载的瓦片不会重复下载。")
+                                 .arg(name, levels.join(','));
     if (!m_prompts->askYesNo(question)) {
         m_interrupted->forget();
         return;

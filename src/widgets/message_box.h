@@ -114,7 +114,8 @@ void showError(const QString& text, const QString& caption = QString(), QWidget*
 // the box any other way answers false.
 bool askYesNo(const QString& text, const QString& caption = QString(), QWidget* parent = nullptr);
 bool askYesNoWarning(const QString& text, const QString& caption = QString(), QWidget* parent = nullptr);
-// A warning question before something is destroyed: No is the button Enter presses.
+// A warning question before something is destroyed or a costly job starts: No is the button
+// Enter presses.
 bool askYesNoWarningDefaultNo(const QString& text, const QString& caption = QString(),
                               QWidget* parent = nullptr);
 

@@ -26,7 +26,7 @@ bool MessageBoxPrompts::askYesNoWarning(const QString& text, const QString& capt
     return korvane::askYesNoWarning(text, caption, m_parent);
 }
 
-bool MessageBoxPrompts::confirmDeletion(const QString& text, const QString& caption) {
+bool MessageBoxPrompts::askYesNoWarningDefaultNo(const QString& text, const QString& caption) {
     return korvane::askYesNoWarningDefaultNo(text, caption, m_parent);
 }
 

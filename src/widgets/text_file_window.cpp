@@ -24,8 +24,10 @@ TextFileWindow::TextFileWindow(const QString& fileName, QWidget* parent) : QDial
     QFile file(fileName);
     if (file.open(QIODevice::ReadOnly)) {
         // A log of many downloads can be large; its end is what the user looks for.
-        if (file.size() > kShownBytes)
+        if (file.size() > kShownBytes) {
             file.seek(file.size() - kShownBytes);
+            file.readLine();  // starts at a whole line, never inside a character
+        }
         m_text->setPlainText(QString::fromUtf8(file.readAll()));
     } else {
         m_text->setPlainText(QStringLiteral("无法读取文件 %1。").arg(QDir::toNativeSeparators(fileName)));

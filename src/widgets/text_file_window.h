@@ -10,7 +10,8 @@ namespace korvane {
 class TextFileWindow : public QDialog {
     Q_OBJECT
 public:
-    // Shows the end of `fileName` (the last kShownBytes of a larger file), scrolled to its end.
+    // Shows `fileName`, or the whole lines of its last kShownBytes when it is larger, scrolled
+    // to its end.
     explicit TextFileWindow(const QString& fileName, QWidget* parent = nullptr);
 
     static constexpr qint64 kShownBytes = 4 * 1024 * 1024;

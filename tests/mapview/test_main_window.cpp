@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(m_prompts.calls.last(), QStringLiteral("warn:您是否要删除下载任务“to-delete”?\r\r删除后,"
                                                         "与之对应的地图瓦件将无法做拼接合并等处理。"));
         QVERIFY(!m_window->taskPanel()->names().contains("to-delete"));
-        QCOMPARE(m_prompts.deletions.size(), 1);
+        QCOMPARE(m_prompts.defaultNo.size(), 1);
     }
 
     // A typed name that begins a listed one stays as typed: 删除 asks about, and deletes, only
@@ -422,6 +422,7 @@ private slots:
         QVERIFY2(m_prompts.calls[0].startsWith(QStringLiteral("warn:本次下载共 ")),
                  qPrintable(m_prompts.calls[0]));
         QVERIFY(m_prompts.calls[0].contains(QStringLiteral("地图路径所在磁盘剩余空间")));
+        QCOMPARE(m_prompts.defaultNo.size(), 1);
         QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Stopped);
     }
 
@@ -445,8 +446,8 @@ private slots:
         openWindow();
         QVERIFY(!m_prompts.calls.isEmpty());
         QCOMPARE(m_prompts.calls.first(),
-                 QStringLiteral("ask:上次的下载任务“interrupted”没有完成。\r\n现在继续下载吗？"
-                                "已下载的瓦片不会重复下载。"));
+                 QStringLiteral("ask:上次的下载任务“interrupted”（地图级别 14）没有完成。\r\n"
+                                "现在继续下载吗？已下载的瓦片不会重复下载。"));
         QCOMPARE(m_window->taskPanel()->taskName(), QStringLiteral("interrupted"));
         QVERIFY(waitForStatus(DownloadStatus::Stopped));
         const std::int64_t tiles = m_window->downloadController()->job().info().total;
