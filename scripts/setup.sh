@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang-format git
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev
     qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
-    qt6-charts-dev qt6-serialport-dev qt6-svg-dev
+    qt6-charts-dev qt6-serialport-dev qt6-svg-dev qt6-translations-l10n
     libgdal-dev gdal-bin
     libcurl4-openssl-dev
     libsqlite3-dev sqlite3

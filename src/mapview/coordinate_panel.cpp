@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,7 +26,11 @@ bool CoordinateEdit::acceptsCharacter(QChar c) {
 
 void CoordinateEdit::keyPressEvent(QKeyEvent* event) {
     const QString typed = event->text();
-    if (!typed.isEmpty() && event->key() != Qt::Key_Backspace && event->key() != Qt::Key_Delete) {
+    // Shortcuts (select all, copy, paste) carry control characters as their text.
+    const bool shortcut =
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+    if (!shortcut && !typed.isEmpty() && event->key() != Qt::Key_Backspace &&
+        event->key() != Qt::Key_Delete) {
         for (const QChar c : typed) {
             if (!acceptsCharacter(c)) {
                 event->accept();
@@ -34,6 +39,15 @@ void CoordinateEdit::keyPressEvent(QKeyEvent* event) {
         }
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void CoordinateEdit::insertFromMimeData(const QMimeData* source) {
+    QString kept;
+    for (const QChar c : source->text()) {
+        if (c != QChar('\b') && acceptsCharacter(c))
+            kept += c;
+    }
+    insertPlainText(kept);
 }
 
 CoordinatePanel::CoordinatePanel(QWidget* parent) : QWidget(parent) {

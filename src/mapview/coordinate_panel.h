@@ -22,6 +22,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Pasted text keeps only the characters the box accepts.
+    void insertFromMimeData(const QMimeData* source) override;
 };
 
 class CoordinatePanel : public QWidget {

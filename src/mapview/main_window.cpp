@@ -1,5 +1,7 @@
 #include "mapview/main_window.h"
 
+#include <cmath>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -31,6 +33,8 @@
 #include "mapview/coordinate_panel.h"
 #include "mapview/download_controller.h"
 #include "mapview/download_panel.h"
+#include "mapview/download_size_check.h"
+#include "mapview/interrupted_download.h"
 #include "mapview/main_status_bar.h"
 #include "mapview/map_commands.h"
 #include "mapview/map_host.h"
@@ -43,6 +47,7 @@
 #include "tasks/engine_context.h"
 #include "tasks/task_service.h"
 #include "widgets/message_box_prompts.h"
+#include "widgets/text_file_window.h"
 
 namespace korvane {
 namespace {
@@ -56,6 +61,31 @@ QString fromView(std::string_view text) {
 
 int settingIndex(std::string_view key) {
     return Settings::find(key)->index;
+}
+
+// Whether two areas have the same vertices, up to the rounding of the page's coordinates.
+// Why an area string cannot be downloaded; empty when it can.
+QString areaProblem(const QString& coordinates) {
+    const std::string text = coordinates.toStdString();
+    if (strToArray(text).size() < 2) {
+        return QStringLiteral("至少需要两个点，经度或纬度为0的点不算在内。");
+    }
+    const AreaExtent extent = getBounds(text);
+    if (extent.maxX <= extent.minX || extent.maxY <= extent.minY) {
+        return QStringLiteral("范围的宽度或高度为0。");
+    }
+    return QString();
+}
+
+bool sameArea(const LatLngList& a, const LatLngList& b) {
+    constexpr double kTolerance = 1e-5;
+    if (a.empty() || a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::abs(a[i].lat - b[i].lat) > kTolerance || std::abs(a[i].lng - b[i].lng) > kTolerance)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -73,6 +103,7 @@ MainWindow::MainWindow(EngineContext& engine, const QString& pageFolder, UserPro
                             : std::make_unique<DownloadController>(settings, *m_prompts, engine.urlBuilder());
     m_taskService = std::make_unique<TaskService>();
     m_task = std::make_unique<TaskProfile>();
+    m_interrupted = std::make_unique<InterruptedDownload>();
 
     m_map = new MapView(settings, engine.sourceTemplates(), pageFolder, this);
     setCentralWidget(m_map);
@@ -84,6 +115,14 @@ MainWindow::MainWindow(EngineContext& engine, const QString& pageFolder, UserPro
     connect(m_download.get(), &DownloadController::statusChanged, this, &MainWindow::onDownloadStatus);
     connect(m_download.get(), &DownloadController::progressChanged, this, &MainWindow::onDownloadProgress);
     connect(m_download.get(), &DownloadController::mergeRequested, this, &MainWindow::offerMerge);
+    connect(m_download.get(), &DownloadController::finished, this, &MainWindow::onDownloadFinished);
+    // The offer loads the task onto the map, so it waits for the first page.
+    connect(m_map, &MapView::pageLoaded, this, [this] {
+        if (!m_interruptedOffered) {
+            m_interruptedOffered = true;
+            offerInterruptedDownload();
+        }
+    });
 
     // Start-up: the zoom choice, the map type and the page, then the view toggles.
     m_zoomChoice = strToZoomLevelArray(settings.text("SelectedZoomLevels"));
@@ -264,7 +303,11 @@ void MainWindow::buildMenus() {
             [this] { m_map->runJavaScript(mapcommands::fullView()); });
     view->addSeparator();
     connect(addAction(view, "actclearShapeAndAreaMarker", QStringLiteral("清空地图")), &QAction::triggered,
-            this, [this] { m_map->runJavaScript(mapcommands::clearAllOverlays()); });
+            this, [this] {
+                m_map->runJavaScript(mapcommands::clearAllOverlays());
+                // An area no longer on the map must not be downloaded.
+                clearArea();
+            });
 
     m_mapMenu = new MapMenu(this);
     menuBar()->addMenu(m_mapMenu);
@@ -301,7 +344,7 @@ void MainWindow::buildMenus() {
     const auto openDocument = [this](const QString& file) {
         const QString path = QDir(AppFolders::programDataDir()).filePath(file);
         if (QFile::exists(path)) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+            openTextFile(path, this);
         } else {
             m_prompts->showInformation(
                 QStringLiteral("文件 %1 不存在。").arg(QDir::toNativeSeparators(path)));
@@ -442,14 +485,27 @@ void MainWindow::reloadPage() {
 void MainWindow::onPlotLatlngs(const QString& results) {
     if (results.isEmpty())
         return;
-    m_coordinateString = results;
-    m_coordinateString.replace(';', ',');
+    QString coordinates = results;
+    coordinates.replace(';', ',');
+    if (const QString problem = areaProblem(coordinates); !problem.isEmpty()) {
+        rejectArea(problem);
+        return;
+    }
+    m_coordinateString = coordinates;
     bool rectangle = false;
     m_latLngs = strToArray(m_coordinateString.toStdString(), &rectangle);
+    m_downloadPanel->setAreaChosen(true);
     if (m_latLngs.size() < static_cast<std::size_t>(kMaxShownVertices))
         m_coordinates->setText(m_coordinateString);
-    m_tasks->setTaskName(
-        defaultTaskName(m_mapType, m_settings.text("LastNodeText"), QDateTime::currentDateTime()));
+    // Loading a task shows its area on the map, and the page reports that area back: the task
+    // keeps its name then, so that 开始 runs it again instead of saving a new task. The name of
+    // a running download stays too.
+    if (sameArea(m_latLngs, strToArray(m_task->coordinates().toStdString()))) {
+        m_coordinateString = m_task->coordinates();
+    } else if (m_download->status() == DownloadStatus::Stopped) {
+        m_tasks->setTaskName(
+            defaultTaskName(m_mapType, m_settings.text("LastNodeText"), QDateTime::currentDateTime()));
+    }
     calculateStart();
 }
 
@@ -470,7 +526,25 @@ void MainWindow::calculateStart() {
     m_zoomLevels->setSummary(QString::fromStdString(summary.text));
 }
 
+void MainWindow::clearArea() {
+    m_latLngs.clear();
+    m_coordinateString.clear();
+    m_encodedPath.clear();
+    m_isRectangle = false;
+    m_zoomLevels->setSummary(QString());
+    m_downloadPanel->setAreaChosen(false);
+}
+
+void MainWindow::rejectArea(const QString& problem) {
+    clearArea();
+    m_prompts->showInformation(QStringLiteral("坐标范围无效：%1").arg(problem));
+}
+
 void MainWindow::showBoundsOfTypedArea() {
+    if (const QString problem = areaProblem(m_coordinates->text()); !problem.isEmpty()) {
+        rejectArea(problem);
+        return;
+    }
     try {
         m_encodedPath = QString::fromStdString(encodePointsEx(m_coordinates->text().toStdString()));
     } catch (const ConversionError&) {
@@ -499,7 +573,7 @@ void MainWindow::chooseOutputFolder() {
 void MainWindow::openOutputFolder() {
     const QString folder = m_settings.text("OutPutDirectory");
     QDir().mkpath(folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    openFolder(folder);
 }
 
 void MainWindow::openTaskFolder() {
@@ -509,13 +583,20 @@ void MainWindow::openTaskFolder() {
         folder = QDir::cleanPath(m_settings.text("OutPutDirectory") + sub);
         QDir().mkpath(folder);
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    openFolder(folder);
+}
+
+void MainWindow::openFolder(const QString& folder) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+        m_prompts->showInformation(QStringLiteral("没有可以打开文件夹的程序。文件夹的位置是：\r\n%1")
+                                       .arg(QDir::toNativeSeparators(folder)));
+    }
 }
 
 void MainWindow::openLogFile() {
     const QString log = m_settings.text("LogFileName");
     if (QFile::exists(log))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(log));
+        openTextFile(log, this);
 }
 
 std::optional<SavedTask> MainWindow::saveTaskProfile() {
@@ -562,11 +643,15 @@ bool MainWindow::hasAreaAndLevels() {
 }
 
 void MainWindow::saveTask() {
+    if (m_download->status() != DownloadStatus::Stopped)
+        return;
     if (hasAreaAndLevels())
         saveTaskProfile();
 }
 
 void MainWindow::loadTask() {
+    if (m_download->status() != DownloadStatus::Stopped)
+        return;
     const QString name = m_tasks->taskName();
     if (name.isEmpty())
         return;
@@ -602,13 +687,15 @@ void MainWindow::loadTask() {
 }
 
 void MainWindow::deleteTask() {
+    if (m_download->status() != DownloadStatus::Stopped)
+        return;
     const QString name = m_tasks->taskName();
     if (name.isEmpty())
         return;
     const QString question =
         QStringLiteral("您是否要删除下载任务“%1”?\r\r删除后,与之对应的地图瓦件将无法做拼接合并等处理。")
             .arg(name);
-    if (!m_prompts->askYesNoWarning(question, QStringLiteral("删除任务")))
+    if (!m_prompts->askYesNoWarningDefaultNo(question, QStringLiteral("删除任务")))
         return;
     try {
         m_taskService->remove(name);
@@ -640,19 +727,91 @@ void MainWindow::startDownload() {
     }
     if (m_download->status() == DownloadStatus::Downloading)
         return;
+    if (!confirmDownloadSize(saved->count))
+        return;
     m_zoomChoice = m_zoomLevels->checkedLevels();
     m_zoomLevels->setListEnabled(false);
     // "查看下载日志" and a click on the progress bar open this download's log.
     const QString log = taskLogFileName(m_tasks->taskName());
     m_settings.setText("LogFileName", log);
+    try {
+        m_interrupted->remember(m_tasks->taskName());
+    } catch (const Error&) {
+        // Without the note the next start cannot offer to continue; the download runs anyway.
+    }
     m_download->start(saved->bounds, saved->count, m_mapType, log);
+}
+
+bool MainWindow::confirmDownloadSize(std::int64_t tiles) {
+    const QString folder = m_settings.text("OutPutDirectory");
+    const QString cache = QDir::cleanPath(folder + fromView(mapSource(m_mapType).tileFolder));
+    DownloadEstimate estimate;
+    estimate.tiles = tiles;
+    estimate.bytesPerTile = averageTileBytes(cache, typicalTileBytes(m_mapType));
+    estimate.freeBytes = freeBytesAt(folder);
+    const QString question = largeDownloadQuestion(estimate);
+    // A slip of the Enter key must not start days of downloading.
+    return question.isEmpty() || m_prompts->askYesNoWarningDefaultNo(question, QString());
 }
 
 void MainWindow::onDownloadStatus(DownloadStatus status) {
     m_statusBar->panel(0)->setText(fromView(downloadStatusName(status)));
     m_statusBar->setProgressVisible(status != DownloadStatus::Stopped);
-    if (status == DownloadStatus::Stopped)
+    setTaskControlsEnabled(status == DownloadStatus::Stopped);
+    if (status == DownloadStatus::Stopped) {
         m_zoomLevels->setListEnabled(true);
+        // An area drawn meanwhile is counted now.
+        calculateStart();
+    }
+}
+
+void MainWindow::setTaskControlsEnabled(bool enabled) {
+    m_tasks->setEnabled(enabled);
+    m_coordinates->setEnabled(enabled);
+    action("actclearShapeAndAreaMarker")->setEnabled(enabled);
+}
+
+void MainWindow::offerInterruptedDownload() {
+    const QString name = m_interrupted->taskName();
+    if (name.isEmpty())
+        return;
+    if (!m_tasks->names().contains(name, Qt::CaseInsensitive)) {
+        m_interrupted->forget();
+        return;
+    }
+    QStringList levels;
+    try {
+        const ZoomLevelArray checked = m_taskService->load(m_taskService->fileOf(name)).zoomLevels();
+        for (int zoom = 0; zoom < kZoomLevelCount; ++zoom) {
+            if (checked[static_cast<std::size_t>(zoom)])
+                levels << QString::number(zoom);
+        }
+    } catch (const Error&) {
+        m_interrupted->forget();
+        return;
+    }
+    const QString question = QStringLiteral(
+                                 "上次的下载任务“%1”（地图级别 %2）没有完成。\r\n"
+                                 "现在继续下载吗？已下载的瓦片不会重复下载。")
+                                 .arg(name, levels.join(','));
+    if (!m_prompts->askYesNo(question)) {
+        m_interrupted->forget();
+        return;
+    }
+    m_tasks->setTaskName(name);
+    loadTask();
+    startDownload();
+}
+
+void MainWindow::onDownloadFinished(bool userStopped) {
+    m_interrupted->forget();
+    if (!userStopped)
+        return;
+    // The status name of an ended download reads "finished"; a stopped one says so instead,
+    // with what it had done.
+    const DownloadInfo info = m_download->job().info();
+    m_statusBar->panel(0)->setText(QStringLiteral("已停止"));
+    m_statusBar->panel(1)->setText(stoppedStatusText(info.succeed, info.failed, info.total));
 }
 
 void MainWindow::onDownloadProgress(qint64 position, qint64 maximum, const QString& caption) {

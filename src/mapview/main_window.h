@@ -23,6 +23,7 @@ class CoordinatePanel;
 class DownloadController;
 class DownloadPanel;
 class EngineContext;
+class InterruptedDownload;
 class MainStatusBar;
 class MapMenu;
 class MapView;
@@ -87,11 +88,22 @@ private:
     void setBigFontMode(bool on);
     void reloadPage();
     void showBoundsOfTypedArea();
+    // Forgets the area and its tile count.
+    void clearArea();
+    // Forgets the area and tells the user what was wrong with the new one.
+    void rejectArea(const QString& problem);
+    // Task and area controls are off while a download runs: they would change what it runs on.
+    void setTaskControlsEnabled(bool enabled);
     void chooseOutputFolder();
     void openOutputFolder();
     void openTaskFolder();
     void openLogFile();
+    // Opens `folder` in the file browser, or tells where it is when the desktop has none.
+    void openFolder(const QString& folder);
     void onDownloadStatus(DownloadStatus status);
+    void onDownloadFinished(bool userStopped);
+    // Offers to continue the download that was running when the program last ended.
+    void offerInterruptedDownload();
     void onDownloadProgress(qint64 position, qint64 maximum, const QString& caption);
     void offerMerge();
     // Saves the task of the name box, the map, the area and the checked levels; tells the
@@ -99,6 +111,8 @@ private:
     std::optional<SavedTask> saveTaskProfile();
     // Tells the user when no area or no zoom level is chosen.
     bool hasAreaAndLevels();
+    // Asks before a download of many tiles or of more than the disk holds; true to go on.
+    bool confirmDownloadSize(std::int64_t tiles);
 
     Settings& m_settings;
     std::unique_ptr<UserPrompts> m_ownPrompts;
@@ -106,6 +120,8 @@ private:
     std::unique_ptr<TaskService> m_taskService;
     std::unique_ptr<TaskProfile> m_task;  // the task last saved or loaded
     QString m_taskFile;                   // its profile file
+    std::unique_ptr<InterruptedDownload> m_interrupted;
+    bool m_interruptedOffered = false;
     std::unique_ptr<DownloadController> m_download;
     MapView* m_map = nullptr;
     MapMenu* m_mapMenu = nullptr;

@@ -14,6 +14,9 @@ TaskPanel::TaskPanel(QWidget* parent) : QWidget(parent) {
     m_names->setEditable(true);
     m_names->setInsertPolicy(QComboBox::NoInsert);
     m_names->setMaxVisibleItems(30);
+    // Completing a typed name inline to a longer listed one made 删除 and 加载 act on a task
+    // the user never named; the list stays one click away.
+    m_names->setCompleter(nullptr);
     m_delete = new QPushButton(QStringLiteral("删除"), this);
     m_save = new QPushButton(QStringLiteral("保存"), this);
     m_load = new QPushButton(QStringLiteral("加载"), this);

@@ -23,4 +23,11 @@ QString defaultTaskName(MapType type, const QString& lastRegion, const QDateTime
     return lastRegion + name + now.toString("MMddHHmm");
 }
 
+QString stoppedStatusText(qint64 succeeded, qint64 failed, qint64 total) {
+    return QStringLiteral("下载已停止：成功 %1 张，失败 %2 张，共 %3 张")
+        .arg(succeeded)
+        .arg(failed)
+        .arg(total);
+}
+
 }  // namespace korvane

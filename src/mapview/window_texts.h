@@ -12,5 +12,7 @@ QString zoomStatusText(int zoom, bool baidu);
 // The default task name for an area received now: the map's display name without its
 // prefix up to the first ".", the local time as MMddHHmm, the last region name in front.
 QString defaultTaskName(MapType type, const QString& lastRegion, const QDateTime& now);
+// The status bar after the user stopped a download: the tiles done so far out of the total.
+QString stoppedStatusText(qint64 succeeded, qint64 failed, qint64 total);
 
 }  // namespace korvane

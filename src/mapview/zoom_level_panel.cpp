@@ -1,6 +1,9 @@
 #include "mapview/zoom_level_panel.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -38,7 +41,9 @@ ZoomLevelPanel::ZoomLevelPanel(QWidget* parent) : QWidget(parent) {
     });
     m_summary = new QLabel(this);
     m_summary->setObjectName("lblTileCount");
-    m_summary->setWordWrap(true);
+    m_summary->setWordWrap(false);
+    m_summary->setFixedHeight(2 * m_summary->fontMetrics().lineSpacing() + 2);
+    m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->addWidget(m_list);
@@ -74,10 +79,29 @@ void ZoomLevelPanel::setLevels(const ZoomLevelArray& levels) {
 }
 
 void ZoomLevelPanel::setSummary(const QString& text) {
-    m_summary->setText(text);
+    m_summaryText = text;
+    showSummary();
 }
+
 QString ZoomLevelPanel::summary() const {
-    return m_summary->text();
+    return m_summaryText;
+}
+
+void ZoomLevelPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showSummary();
+}
+
+void ZoomLevelPanel::showSummary() {
+    QString text = m_summaryText;
+    text.remove('\r');
+    const QFontMetrics metrics = m_summary->fontMetrics();
+    const int width = std::max(m_summary->contentsRect().width(), 0);
+    QStringList lines = text.split('\n');
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, width);
+    m_summary->setText(lines.mid(0, 2).join('\n'));
+    m_summary->setToolTip(text);
 }
 
 void ZoomLevelPanel::setListEnabled(bool enabled) {

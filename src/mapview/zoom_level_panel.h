@@ -24,11 +24,18 @@ public:
     void setRange(int lowest, int highest, const ZoomLevelArray& levels);
     // Checks the enabled levels as `levels` says.
     void setLevels(const ZoomLevelArray& levels);
+    // The tile count under the list: two lines of fixed height, each cut with "…" where it is
+    // wider than the panel (the whole text is the tooltip), so a long count never moves the
+    // panels below.
     void setSummary(const QString& text);
     QString summary() const;
+    QLabel* summaryLabel() const { return m_summary; }
     // Disabled while a download runs.
     void setListEnabled(bool enabled);
     QCheckBox* levelBox(int zoom) const { return m_boxes.at(static_cast<std::size_t>(zoom)); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 signals:
     // The user changed the choice.
@@ -39,6 +46,9 @@ private:
     std::array<QCheckBox*, kZoomLevelCount> m_boxes{};
     QCheckBox* m_all = nullptr;
     QLabel* m_summary = nullptr;
+    QString m_summaryText;  // as given, before cutting
+
+    void showSummary();
 };
 
 }  // namespace korvane

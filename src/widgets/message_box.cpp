@@ -207,6 +207,19 @@ void MessageForm::setButtonText(const QString& name, const QString& text) {
     }
 }
 
+void MessageForm::setDefaultButton(const QString& name) {
+    auto* button = findChild<QPushButton*>(name);
+    if (button == nullptr) {
+        return;
+    }
+    if (m_defaultButton != nullptr) {
+        m_defaultButton->setDefault(false);
+    }
+    m_defaultButton = button;
+    m_defaultButton->setDefault(true);
+    m_defaultButton->setFocus();
+}
+
 void MessageForm::addFooter(QWidget* footer) {
     footer->setParent(this);
     static_cast<QVBoxLayout*>(layout())->addWidget(footer);
@@ -291,6 +304,15 @@ bool askYesNo(const QString& text, const QString& caption, QWidget* parent) {
 bool askYesNoWarning(const QString& text, const QString& caption, QWidget* parent) {
     return showMessageBox(text, caption, MsgDlgType::Warning, MsgDlgBtn::Yes | MsgDlgBtn::No, -1, -1,
                           parent) == MsgResult::Yes;
+}
+
+bool askYesNoWarningDefaultNo(const QString& text, const QString& caption, QWidget* parent) {
+    MessageForm box(text, MsgDlgType::Warning, MsgDlgBtn::Yes | MsgDlgBtn::No, parent);
+    if (!caption.isEmpty()) {
+        box.setWindowTitle(caption);
+    }
+    box.setDefaultButton(QStringLiteral("No"));
+    return box.execModal() == MsgResult::Yes;
 }
 
 namespace {

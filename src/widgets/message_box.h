@@ -71,6 +71,8 @@ public:
     // The caption of the button with this object name; empty when the box has no such button.
     QString buttonText(const QString& name) const;
     void setButtonText(const QString& name, const QString& text);
+    // Makes the button with this object name the one Enter presses (OK or Yes unless told).
+    void setDefaultButton(const QString& name);
 
     // The caption a kind uses when the caller gives none.
     static QString defaultCaption(MsgDlgType kind);
@@ -112,6 +114,10 @@ void showError(const QString& text, const QString& caption = QString(), QWidget*
 // the box any other way answers false.
 bool askYesNo(const QString& text, const QString& caption = QString(), QWidget* parent = nullptr);
 bool askYesNoWarning(const QString& text, const QString& caption = QString(), QWidget* parent = nullptr);
+// A warning question before something is destroyed or a costly job starts: No is the button
+// Enter presses.
+bool askYesNoWarningDefaultNo(const QString& text, const QString& caption = QString(),
+                              QWidget* parent = nullptr);
 
 // A box with the check box "不再显示此对话框。" (object name "DontShow"). True when the user
 // chose OK or Yes. The check box's state is stored in *dontShow (when given) however the box

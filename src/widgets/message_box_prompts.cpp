@@ -26,6 +26,10 @@ bool MessageBoxPrompts::askYesNoWarning(const QString& text, const QString& capt
     return korvane::askYesNoWarning(text, caption, m_parent);
 }
 
+bool MessageBoxPrompts::askYesNoWarningDefaultNo(const QString& text, const QString& caption) {
+    return korvane::askYesNoWarningDefaultNo(text, caption, m_parent);
+}
+
 bool MessageBoxPrompts::powerOffCountdown() {
     LogindPowerControl power;
     PowerOffCountdown box(power, m_parent);

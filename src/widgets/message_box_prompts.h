@@ -15,6 +15,7 @@ public:
     bool askYesNo(const QString& text) override;
     bool askYesNoWarning(const QString& text) override;
     bool askYesNoWarning(const QString& text, const QString& caption) override;
+    bool askYesNoWarningDefaultNo(const QString& text, const QString& caption) override;
     bool powerOffCountdown() override;
 
 private:

@@ -29,6 +29,10 @@ public:
         Q_UNUSED(caption);
         return askYesNoWarning(text);
     }
+    // A warning question before something is destroyed or a costly job starts: Enter answers No.
+    virtual bool askYesNoWarningDefaultNo(const QString& text, const QString& caption) {
+        return askYesNoWarning(text, caption);
+    }
 };
 
 }  // namespace korvane

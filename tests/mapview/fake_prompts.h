@@ -15,12 +15,17 @@ struct FakePrompts final : UserPrompts {
     std::function<bool(const QString&)> answer;
     std::function<void(const QString&)> beforeAnswer;
     int countdowns = 0;
+    QStringList defaultNo;  // the questions asked with No as their default
 
     void showInformation(const QString& text) override { calls << "info:" + text; }
     void showInformation(const QString& text, const QString&) override { showInformation(text); }
     bool askYesNo(const QString& text) override { return ask("ask:", text); }
     bool askYesNoWarning(const QString& text) override { return ask("warn:", text); }
     bool askYesNoWarning(const QString& text, const QString&) override { return askYesNoWarning(text); }
+    bool askYesNoWarningDefaultNo(const QString& text, const QString& caption) override {
+        defaultNo << text;
+        return askYesNoWarning(text, caption);
+    }
     bool powerOffCountdown() override {
         calls << "countdown";
         ++countdowns;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -14,6 +15,7 @@
 #include "fake_prompts.h"
 #include "mapview/coordinate_panel.h"
 #include "mapview/download_controller.h"
+#include "mapview/interrupted_download.h"
 #include "mapview/main_window.h"
 #include "mapview/map_host.h"
 #include "mapview/map_menu.h"
@@ -69,10 +71,18 @@ class MainWindowTest : public QObject {
         return m_window->downloadController()->status() == status;
     }
 
+    void openWindow() {
+        m_window = std::make_unique<MainWindow>(*m_engine, m_dir.path() + "/runtime", &m_prompts);
+        m_window->show();
+        QSignalSpy loaded(m_window->mapView(), &MapView::pageLoaded);
+        QVERIFY(loaded.wait(30000));
+    }
+
 private slots:
     void init() {
         // Task profiles of an earlier run would make every save ask before replacing.
         QDir(ProfileStore().folder()).removeRecursively();
+        InterruptedDownload().forget();
         m_proxy = std::make_unique<testutil::FakeTileProxy>();
         m_engine = std::make_unique<EngineContext>(
             std::make_unique<Settings>(QString(), makeMemorySecretStore()), EngineContext::ProblemReporter());
@@ -85,10 +95,7 @@ private slots:
         m_settings->setText("DownloadDelay", "0");
         m_settings->setText("MaxThread", "2");
         m_prompts = testutil::FakePrompts();
-        m_window = std::make_unique<MainWindow>(*m_engine, m_dir.path() + "/runtime", &m_prompts);
-        m_window->show();
-        QSignalSpy loaded(m_window->mapView(), &MapView::pageLoaded);
-        QVERIFY(loaded.wait(30000));
+        openWindow();
     }
 
     void cleanup() {
@@ -150,6 +157,10 @@ private slots:
         QVERIFY(!m_window->coordinatePanel()->showBoundsButton()->isEnabled());
         QTest::keyClicks(edit, "0,31");
         QVERIFY(m_window->coordinatePanel()->showBoundsButton()->isEnabled());
+        // Shortcuts pass the character filter: select all, then typing replaces everything.
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, "7");
+        QCOMPARE(edit->toPlainText(), "7");
     }
 
     void helpButtonExplainsAndFillsTheExample() {
@@ -191,6 +202,7 @@ private slots:
         QVERIFY2(report.startsWith(QStringLiteral("ask:已成功下载 ")), qPrintable(report));
         QVERIFY(report.endsWith(QStringLiteral("现在是否需要拼接或者导出地图？")));
         QVERIFY(button("btnStart")->isVisible());
+        QCOMPARE(m_window->statusPanel(0)->text(), QStringLiteral("完毕"));
         QVERIFY(!button("btnPause")->isEnabled());
         QVERIFY(m_window->zoomLevelPanel()->levelBox(9)->isEnabledTo(m_window->zoomLevelPanel()));
         // The task was saved with the bounds the download used.
@@ -231,6 +243,15 @@ private slots:
         QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Stopped);
         QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("ask:您要停止下载？")});
         QVERIFY(button("btnStart")->isVisible());
+        // The status bar says the download was stopped, not finished, with its counts so far.
+        QCOMPARE(m_window->statusPanel(0)->text(), QStringLiteral("已停止"));
+        const DownloadInfo info = m_window->downloadController()->job().info();
+        QCOMPARE(m_window->statusPanel(1)->text(),
+                 QStringLiteral("下载已停止：成功 %1 张，失败 %2 张，共 %3 张")
+                     .arg(info.succeed)
+                     .arg(info.failed)
+                     .arg(info.total));
+        QVERIFY(m_window->statusPanel(1)->isVisible());
     }
 
     void deletingATaskAsksAndKeepsTheTiles() {
@@ -243,6 +264,26 @@ private slots:
         QCOMPARE(m_prompts.calls.last(), QStringLiteral("warn:您是否要删除下载任务“to-delete”?\r\r删除后,"
                                                         "与之对应的地图瓦件将无法做拼接合并等处理。"));
         QVERIFY(!m_window->taskPanel()->names().contains("to-delete"));
+        QCOMPARE(m_prompts.defaultNo.size(), 1);
+    }
+
+    // A typed name that begins a listed one stays as typed: 删除 asks about, and deletes, only
+    // the task of that exact name.
+    void typedNamesAreNotCompleted() {
+        chooseArea(kArea, {9});
+        m_window->taskPanel()->setTaskName("guilin-z13");
+        m_window->saveTask();
+        m_window->taskPanel()->setTaskName(QString());
+        QComboBox* box = m_window->taskPanel()->nameBox();
+        box->setFocus();
+        QTest::keyClicks(box, "guilin");
+        QCOMPARE(m_window->taskPanel()->taskName(), QStringLiteral("guilin"));
+        QVERIFY(!m_window->taskPanel()->deleteButton()->isEnabled());
+        QVERIFY(!m_window->taskPanel()->loadButton()->isEnabled());
+        m_prompts.answer = [](const QString&) { return true; };
+        m_window->deleteTask();
+        QVERIFY(m_window->taskPanel()->names().contains("guilin-z13"));
+        QVERIFY(QFile::exists(TaskService().fileOf("guilin-z13")));
     }
 
     // The window and korvane-cli save through one service: the same task gives the same file,
@@ -269,6 +310,160 @@ private slots:
         const TaskProfile profile = TaskService().load(file);
         QCOMPARE(profile.tilePathStyleIndex(), 1);
         QCOMPARE(profile.bookmark(), QStringLiteral("30.45,110.45,9"));
+    }
+
+    // The page reports the loaded task's area back after showing it; the task keeps its name,
+    // its buttons, and 开始 runs it again without saving another task.
+    void loadedTaskKeepsItsNameAndRunsAgain() {
+        chooseArea(kArea, {9, 10});
+        m_window->taskPanel()->setTaskName("loaded-task");
+        m_window->saveTask();
+        m_window->onPlotLatlngs("111.00000,31.00000,110.00000,30.00000");
+        QVERIFY(m_window->taskPanel()->taskName() != "loaded-task");
+
+        m_window->taskPanel()->setTaskName("loaded-task");
+        QSignalSpy plotted(m_window->mapView()->host(), &MapHost::latlngsPlotted);
+        m_window->taskPanel()->loadButton()->click();
+        QVERIFY(plotted.wait(10000));
+        QCOMPARE(m_window->taskPanel()->taskName(), QStringLiteral("loaded-task"));
+        QVERIFY(m_window->taskPanel()->loadButton()->isEnabled());
+        QVERIFY(m_window->taskPanel()->deleteButton()->isEnabled());
+
+        m_prompts.calls.clear();
+        button("btnStart")->click();
+        QVERIFY(waitForStatus(DownloadStatus::Stopped));
+        QTRY_VERIFY(!m_prompts.calls.isEmpty());
+        QVERIFY2(m_prompts.calls.last().startsWith(QStringLiteral("ask:已成功下载 ")),
+                 qPrintable(m_prompts.calls.join('|')));
+        QCOMPARE(m_window->taskPanel()->names(), QStringList{"loaded-task"});
+    }
+
+    void rejectedAreaClearsTheSummary_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("points at zero")
+            << "0,0,0,0,0,0" << QStringLiteral("至少需要两个点，经度或纬度为0的点不算在内。");
+        QTest::newRow("one point") << "110.5,30.5"
+                                   << QStringLiteral("至少需要两个点，经度或纬度为0的点不算在内。");
+        QTest::newRow("no width") << "110.5,30.5,110.5,30.4" << QStringLiteral("范围的宽度或高度为0。");
+    }
+
+    // A rejected area replaces the one before: no summary, no area for 开始, and the reason.
+    void rejectedAreaClearsTheSummary() {
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        chooseArea(kArea, {9});
+        QVERIFY(!m_window->zoomLevelPanel()->summary().isEmpty());
+        m_window->coordinatePanel()->setText(typed);
+        m_prompts.calls.clear();
+        m_window->coordinatePanel()->showBoundsButton()->click();
+        QCOMPARE(m_prompts.calls, QStringList{"info:" + QStringLiteral("坐标范围无效：") + reason});
+        QVERIFY(m_window->zoomLevelPanel()->summary().isEmpty());
+        QVERIFY(m_window->coordinates().isEmpty());
+        QVERIFY(!button("btnStart")->isEnabled());
+
+        // The same area reported by the page.
+        chooseArea(kArea, {9});
+        m_prompts.calls.clear();
+        m_window->onPlotLatlngs(typed);
+        QCOMPARE(m_prompts.calls, QStringList{"info:" + QStringLiteral("坐标范围无效：") + reason});
+        QVERIFY(m_window->zoomLevelPanel()->summary().isEmpty());
+        m_prompts.calls.clear();
+        m_window->startDownload();
+        QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:您未选择要下载的区域。")});
+    }
+
+    void clearingTheMapClearsTheArea() {
+        chooseArea(kArea, {9});
+        QVERIFY(!m_window->zoomLevelPanel()->summary().isEmpty());
+        m_window->action("actclearShapeAndAreaMarker")->trigger();
+        QVERIFY(m_window->zoomLevelPanel()->summary().isEmpty());
+        QVERIFY(m_window->coordinates().isEmpty());
+        m_window->startDownload();
+        QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:您未选择要下载的区域。")});
+        QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Stopped);
+    }
+
+    // While a download runs, loading another task cannot swap the levels or the area under it.
+    void taskAndAreaControlsAreOffDuringADownload() {
+        chooseArea(kArea, {9});
+        m_window->taskPanel()->setTaskName("other");
+        m_window->saveTask();
+        m_proxy->setDefaultAnswer(
+            testutil::FakeAnswer::image(testutil::tinyPng()).slow(std::chrono::milliseconds(400)));
+        chooseArea(kArea, {12, 13});
+        m_window->taskPanel()->setTaskName("running");
+        button("btnStart")->click();
+        QVERIFY(waitForStatus(DownloadStatus::Downloading));
+        QVERIFY(!m_window->taskPanel()->isEnabled());
+        QVERIFY(!m_window->coordinatePanel()->isEnabled());
+        QVERIFY(!m_window->action("actclearShapeAndAreaMarker")->isEnabled());
+        m_window->taskPanel()->setTaskName("other");
+        m_window->loadTask();
+        QVERIFY(m_window->zoomLevelPanel()->checkedLevels()[12]);
+        QVERIFY(!m_window->zoomLevelPanel()->checkedLevels()[9]);
+
+        m_prompts.answer = [](const QString&) { return true; };
+        button("btnStop")->click();
+        QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Stopped);
+        QVERIFY(m_window->taskPanel()->isEnabled());
+        QVERIFY(m_window->coordinatePanel()->isEnabled());
+        QVERIFY(m_window->action("actclearShapeAndAreaMarker")->isEnabled());
+    }
+
+    // A download of many tiles is asked about once, with the count, the size and the free space;
+    // No leaves it unstarted.
+    void largeDownloadIsConfirmedFirst() {
+        chooseArea(QStringLiteral("120.00000,40.00000,100.00000,20.00000"), {13});
+        m_window->taskPanel()->setTaskName("large");
+        m_prompts.calls.clear();
+        button("btnStart")->click();
+        QCOMPARE(m_prompts.calls.size(), 1);
+        QVERIFY2(m_prompts.calls[0].startsWith(QStringLiteral("warn:本次下载共 ")),
+                 qPrintable(m_prompts.calls[0]));
+        QVERIFY(m_prompts.calls[0].contains(QStringLiteral("地图路径所在磁盘剩余空间")));
+        QCOMPARE(m_prompts.defaultNo.size(), 1);
+        QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Stopped);
+    }
+
+    // A window closed (or a program killed) mid-download: the next window offers the task and
+    // fetches only the tiles still missing.
+    void interruptedDownloadIsOfferedAtTheNextStart() {
+        m_proxy->setDefaultAnswer(
+            testutil::FakeAnswer::image(testutil::tinyPng()).slow(std::chrono::milliseconds(300)));
+        // A level no other test downloads into the shared folder.
+        chooseArea(kArea, {14});
+        m_window->taskPanel()->setTaskName("interrupted");
+        button("btnStart")->click();
+        QVERIFY(waitForStatus(DownloadStatus::Downloading));
+        QVERIFY(m_proxy->waitForRequests(3));
+        m_window.reset();
+        const int firstRun = m_proxy->requestCount();
+        QCOMPARE(InterruptedDownload().taskName(), QStringLiteral("interrupted"));
+
+        m_prompts.calls.clear();
+        m_prompts.answer = [](const QString& text) { return text.contains(QStringLiteral("继续")); };
+        openWindow();
+        QVERIFY(!m_prompts.calls.isEmpty());
+        QCOMPARE(m_prompts.calls.first(),
+                 QStringLiteral("ask:上次的下载任务“interrupted”（地图级别 14）没有完成。\r\n"
+                                "现在继续下载吗？已下载的瓦片不会重复下载。"));
+        QCOMPARE(m_window->taskPanel()->taskName(), QStringLiteral("interrupted"));
+        QVERIFY(waitForStatus(DownloadStatus::Stopped));
+        const std::int64_t tiles = m_window->downloadController()->job().info().total;
+        QVERIFY(tiles > 3);
+        QVERIFY2(m_proxy->requestCount() - firstRun < tiles, qPrintable(QString::number(tiles)));
+        QVERIFY(InterruptedDownload().taskName().isEmpty());
+
+        // Declined, the offer is not made again.
+        InterruptedDownload().remember("interrupted");
+        m_window.reset();
+        m_prompts.calls.clear();
+        m_prompts.answer = nullptr;
+        openWindow();
+        QCOMPARE(m_prompts.calls.size(), 1);
+        QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Stopped);
+        QVERIFY(InterruptedDownload().taskName().isEmpty());
     }
 
     void savingOverAListedTaskAsks() {

@@ -252,6 +252,18 @@ private slots:
         QCOMPARE(seenTitle, title);
     }
 
+    // Enter answers the question with its default button: Yes for ordinary questions, No before
+    // something is deleted.
+    void enterAnswersWithTheDefaultButton() {
+        const QString text = QStringLiteral("您是否要删除下载任务“guilin”?");
+        for (const bool deletion : {false, true}) {
+            auto waiter = whenModalShown([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+            const bool result =
+                deletion ? askYesNoWarningDefaultNo(text, QStringLiteral("删除任务")) : askYesNoWarning(text);
+            QCOMPARE(result, !deletion);
+        }
+    }
+
     void showWithDontAsk_data() {
         QTest::addColumn<int>("buttons");
         QTest::addColumn<QString>("how");
