@@ -318,9 +318,10 @@ private slots:
         const std::vector<Tile> tiles = tilesOf(rig.bounds);
         rig.proxy.release();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.tileFile(tiles.at(3))), 20000);
-        QTest::qWait(300);
+        // The worker reports the tile after storing it, and looks at the pause before it takes
+        // the next one.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.controller.job().info().succeed, std::int64_t{4}, 20000);
         QCOMPARE(rig.proxy.requestCount(), 4);
-        QCOMPARE(rig.controller.job().info().succeed, 4);
         QVERIFY(rig.finished.isEmpty());
 
         QTest::mouseClick(rig.button("btnPause"), Qt::LeftButton);

@@ -114,8 +114,10 @@ private slots:
 
     void clickingTheCurrentMapItemDoesNothing() {
         QSignalSpy loads(m_window->mapView(), &QWebEngineView::loadStarted);
+        QVERIFY(m_window->mapView()->loadEnd());
+        // A reload is decided at once: loadMaps() clears loadEnd() before it returns.
         m_window->mapMenu()->itemFor(MapType::GoogleRoadMap)->trigger();
-        QTest::qWait(200);
+        QVERIFY(m_window->mapView()->loadEnd());
         QCOMPARE(loads.count(), 0);
         QVERIFY(m_window->mapMenu()->itemFor(MapType::GoogleRoadMap)->isChecked());
     }
@@ -123,11 +125,12 @@ private slots:
     void googleSwitchKeepsThePageBaiduSwitchReloadsIt() {
         QSignalSpy loads(m_window->mapView(), &QWebEngineView::loadStarted);
         m_window->mapMenu()->itemFor(MapType::GoogleSatellite)->trigger();
-        QTest::qWait(300);
+        QVERIFY(m_window->mapView()->loadEnd());
         QCOMPARE(loads.count(), 0);
         QCOMPARE(m_window->mapView()->execJavaScript("vpx.map ? 'map' : ''"), "map");
         QVERIFY(m_window->action("actCoordGrid")->isEnabled());
         m_window->mapMenu()->itemFor(MapType::BaiduRoadMap)->trigger();
+        QVERIFY(!m_window->mapView()->loadEnd());
         QTRY_VERIFY(loads.count() >= 1);
         QVERIFY(!m_window->action("actCoordGrid")->isEnabled());
         QVERIFY(!m_window->action("actOfflineMode")->isEnabled());
