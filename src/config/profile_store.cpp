@@ -131,10 +131,16 @@ void ProfileStore::save(const TaskProfile& profile, const QString& target) {
 
 TaskProfile ProfileStore::load(const QString& fileName) {
     const ProfileValues values(readLines(fileName));
+    // A damaged coordinate read as 0 would silently make a different, often huge, area.
+    const QString coordinates = values.text(kCoordinates);
+    if (const auto bad = firstNonNumberField(coordinates.toStdString())) {
+        throw BadInputError("the task file " + QDir::toNativeSeparators(fileName).toStdString() + " is damaged: " +
+                            kKeyNames[kCoordinates] + " holds '" + *bad + "', which is not a number");
+    }
     TaskProfile profile;
     profile.setMapTypeIndex(values.number(kMapTypeId, 0));
     profile.setDirectory(values.text(kDirectory));
-    profile.setCoordinates(values.text(kCoordinates));
+    profile.setCoordinates(coordinates);
     profile.setZoomLevels(strToZoomLevelArray(values.text(kZooms)));
     profile.setBookmark(values.text(kBookmark));
     profile.setName(QFileInfo(fileName).completeBaseName());

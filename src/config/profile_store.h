@@ -39,7 +39,8 @@ public:
     static void save(const TaskProfile& profile, const QString& fileName);
     // Reads a profile file. Keys missing from the file read as their defaults; the name is the
     // file's name without extension. Throws IoError when the file cannot be read (a missing
-    // file included).
+    // file included), BadInputError naming the file and the field when a coordinate of the
+    // area is not a number.
     static TaskProfile load(const QString& fileName);
     // Deletes the profile file of `name` if it exists (never the task's tiles). Throws
     // TaskNameError, or IoError when the file cannot be removed.
