@@ -11,6 +11,7 @@
 
 #include "config/app_folders.h"
 #include "config/ini_store.h"
+#include "config/secret_file_store.h"
 #include "core/error.h"
 #include "platform/secret_store.h"
 
@@ -295,7 +296,7 @@ std::unique_ptr<Settings> Settings::openDefault() {
 }
 
 std::unique_ptr<Settings> Settings::openDefault(std::shared_ptr<SecretStore> secrets) {
-    return std::make_unique<Settings>(defaultPath(), std::move(secrets));
+    return std::make_unique<Settings>(defaultPath(), withUserSecretFallbacks(std::move(secrets)));
 }
 
 const std::vector<SettingInfo>& Settings::all() {

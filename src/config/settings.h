@@ -38,9 +38,12 @@ public:
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
-    // settings.cfg in AppFolders::configDir() with the system keyring (or a session store).
+    // settings.cfg in AppFolders::configDir() with the system keyring, the secret file of the
+    // config folder when no keyring answers, and KORVANE_SECRET_<NAME> environment variables
+    // over both (see makeUserSecretStore).
     static std::unique_ptr<Settings> openDefault();
-    // The same file with the given secret store (the CLI passes one that warns on its stderr).
+    // The same with the given keyring store (the CLI passes one that warns on its stderr),
+    // given the same fallbacks.
     static std::unique_ptr<Settings> openDefault(std::shared_ptr<SecretStore> secrets);
     // Where openDefault() keeps the store: <config>/settings.cfg.
     static QString defaultPath();
