@@ -19,8 +19,8 @@ namespace {
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 // Qt reports the owner's bits a second time as the current user's; only these matter here.
-constexpr QFile::Permissions kOthers =
-    QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
 std::string shown(const QString& fileName) {
     return QDir::toNativeSeparators(fileName).toStdString();
@@ -32,7 +32,8 @@ QJsonObject readObject(const QString& fileName) {
         return {};
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw IoError("cannot read the secret file " + shown(fileName) + ": " + file.errorString().toStdString());
+        throw IoError("cannot read the secret file " + shown(fileName) + ": " +
+                      file.errorString().toStdString());
     }
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     if (!document.isObject()) {

@@ -73,7 +73,8 @@ MercatorFraction latLngToMercatorFraction(double lat, double lng) {
 TilePoint tileOfFraction(const MercatorFraction& fraction, int z) {
     const long double n = std::ldexp(1.0f, z);
     const std::int32_t last = static_cast<std::int32_t>(n) - 1;
-    return {std::clamp(truncToInt32(fraction.x * n), 0, last), std::clamp(truncToInt32(fraction.y * n), 0, last)};
+    return {std::clamp(truncToInt32(fraction.x * n), 0, last),
+            std::clamp(truncToInt32(fraction.y * n), 0, last)};
 }
 
 TilePoint latLngToTile(int z, double lat, double lng) {

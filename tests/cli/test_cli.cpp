@@ -89,6 +89,27 @@ TEST(Cli, WarnsWhenAProviderKeyIsMissing) {
     EXPECT_EQ(run({"url", "--map", "18", "--tile", "1,2,3", "--set", "AppleVendorKey=ab12"}).err, "");
 }
 
+// The zoom range follows the settings, as the count and the window do.
+TEST(Cli, SourcesShowTheZoomRangeOfTheSettings) {
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } rows[] = {
+        {{"sources"}, "0\tmtMapAbcRoadMap\t高德地图\tMAPABC_ROAD\t/mapabc/roadmap/\tGCJ02\t0\t18\n"},
+        {{"sources", "--set", "BigFontMode=true"},
+         "0\tmtMapAbcRoadMap\t高德地图\tMAPABC_ROAD\t/mapabc/roadmap/\tGCJ02\t0\t19\n"},
+        {{"sources", "--set", "BigFontMode=true"},
+         "24\tmtBingRoadMap\t微软地图(英文)\tBING_ROAD\t/bingmaps/roadmap/\tWGS84\t0\t21\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(joined(row.args));
+        const CliRun result = run(row.args);
+        EXPECT_EQ(result.status, kExitOk);
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(result.out.find(row.line), std::string::npos);
+    }
+}
+
 TEST(Cli, SourcesListsEverySourceWithEightFields) {
     const CliRun result = run({"sources"});
     EXPECT_EQ(result.status, kExitOk);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "cli/cli.h"
@@ -111,7 +112,8 @@ TEST_F(CliSettingsTest, SecretsStayOutOfTheFileAndOutput) {
     EXPECT_EQ(fromStdin.err, SecretFileStore::notice(secretFile) + "\n");
 
     // The user bits mirror the owner bits for the current user; group and others get nothing.
-    EXPECT_EQ(QFile::permissions(secretFile) & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+    EXPECT_EQ(QFile::permissions(secretFile) &
+                  ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
               QFile::ReadOwner | QFile::WriteOwner);
     QProcess later;
     later.start(KORVANE_CLI_PATH, {"settings", "get", "ProxyPass"});
@@ -169,6 +171,8 @@ TEST_F(CliSettingsTest, BadInputIsOneLineAndStatusTwo) {
         {"settings", "set", "MaxThread", "1.5"},
         {"settings", "set", "Latitude", "north"},
         {"settings", "set", "OfflineMode", "perhaps"},
+        {"settings", "set", "TiandituIndex", "-1"},
+        {"settings", "set", "TiandituIndex", "11"},
         {"settings", "--bogus", "list"},
     };
     for (const auto& args : cases) {
@@ -179,6 +183,19 @@ TEST_F(CliSettingsTest, BadInputIsOneLineAndStatusTwo) {
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
     EXPECT_EQ(run({"settings", "get", "MaxThread"}).out, "15\n");  // nothing was written
+}
+
+TEST_F(CliSettingsTest, ADamagedSettingsFileFailsWithStatusOneAndSaysHowToRecover) {
+    QDir().mkpath(QFileInfo(Settings::defaultPath()).absolutePath());
+    QFile file(Settings::defaultPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    const CliRun result = run({"settings", "get", "MaxThread"});
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_NE(result.err.find("settings.cfg"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("move it aside"), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }
 
 TEST_F(CliSettingsTest, HasHelp) {

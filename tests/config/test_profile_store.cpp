@@ -192,6 +192,10 @@ TEST_F(ProfileStoreTest, MissingAndNonNumericValuesReadAsTheirDefaults) {
          4,
          1},
         {{"TileType=7", "NoLabel=-1"}, 0, 256, TileType::Google, true, 0, 0},
+        // No Tianditu service has these numbers: the national one is used.
+        {{"TiandituIndex=-1"}, 0, 256, TileType::Google, false, 0, 0},
+        {{"TiandituIndex=11"}, 0, 256, TileType::Google, false, 0, 0},
+        {{"TiandituIndex=10"}, 0, 256, TileType::Google, false, 10, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.lines.join(" ").toStdString());
@@ -213,7 +217,8 @@ TEST_F(ProfileStoreTest, MissingAndNonNumericValuesReadAsTheirDefaults) {
 
 // A damaged coordinate is an error of the file, not a 0 that silently makes another area.
 TEST_F(ProfileStoreTest, ACoordinateThatIsNotANumberIsAnErrorNamingTheFileAndField) {
-    for (const QString coordinates : {"110.5,25.4,109.9,25.\x04", "110.5,nan,109.9,25.0", "110.5,,109.9,25"}) {
+    for (const QString coordinates :
+         {"110.5,25.4,109.9,25.\x04", "110.5,nan,109.9,25.0", "110.5,,109.9,25"}) {
         SCOPED_TRACE(coordinates.toStdString());
         writeProfile("damaged", {"MapTypeId=8", "Coordinates=" + coordinates});
         try {
@@ -227,6 +232,19 @@ TEST_F(ProfileStoreTest, ACoordinateThatIsNotANumberIsAnErrorNamingTheFileAndFie
     }
     writeProfile("fine", {"Coordinates=110.5,25.4;109.9,-25.0"});
     EXPECT_EQ(ProfileStore::load(path("fine.vpx")).coordinates(), "110.5,25.4;109.9,-25.0");
+}
+
+TEST_F(ProfileStoreTest, FilesAboveTheSizeLimitAreRefusedUnread) {
+    writeProfile("big", {"MapTypeId=8", "Coordinates=110.5,25.4,109.9,25.0"});
+    QFile file(path("big.vpx"));
+    ASSERT_TRUE(file.resize(ProfileStore::kMaxFileBytes + 1));  // sparse: no time or disk taken
+    try {
+        ProfileStore::load(path("big.vpx"));
+        FAIL() << "a file above the limit was read";
+    } catch (const BadInputError& e) {
+        EXPECT_NE(std::string(e.what()).find("big.vpx"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("64 MiB"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(ProfileStoreTest, LoadingAMissingFileIsAnIoError) {

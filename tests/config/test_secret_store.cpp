@@ -69,7 +69,8 @@ TEST(SecretStore, WithoutKeyringSecretsGoToAPrivateFileAnnouncedOnce) {
     EXPECT_NE(warnings.front().find(fileName.toStdString()), std::string::npos);
 
     // The user bits mirror the owner bits for the current user; group and others get nothing.
-    EXPECT_EQ(QFile::permissions(fileName) & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+    EXPECT_EQ(QFile::permissions(fileName) &
+                  ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
               QFile::ReadOwner | QFile::WriteOwner);
     const auto later = makeSystemSecretStore([](const std::string&) {});
     later->useWhenNoKeyring(std::make_shared<SecretFileStore>(fileName), "");
@@ -77,7 +78,9 @@ TEST(SecretStore, WithoutKeyringSecretsGoToAPrivateFileAnnouncedOnce) {
     later->write("ProxyPass", "");
     EXPECT_FALSE(SecretFileStore(fileName).read("ProxyPass"));
     EXPECT_EQ(SecretFileStore(fileName).read("BaiduAK"), "ak-1");
-    EXPECT_TRUE(QDir(QDir(dir.path()).filePath("config")).entryList({"*secrets.json?*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(QDir(dir.path()).filePath("config"))
+                    .entryList({"*secrets.json?*"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
     unsetenv("KORVANE_NO_KEYRING");
 }
 

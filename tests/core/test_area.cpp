@@ -2,8 +2,8 @@
 
 #include <mutex>
 #include <optional>
-#include <string>
 #include <set>
+#include <string>
 #include <thread>
 #include <tuple>
 
