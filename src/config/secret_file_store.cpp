@@ -106,8 +106,4 @@ std::shared_ptr<SecretStore> withUserSecretFallbacks(std::shared_ptr<SecretStore
     return withEnvironmentSecrets(std::move(keyring));
 }
 
-std::shared_ptr<SecretStore> makeUserSecretStore(std::function<void(const std::string&)> warn) {
-    return withUserSecretFallbacks(makeSystemSecretStore(std::move(warn)));
-}
-
 }  // namespace korvane

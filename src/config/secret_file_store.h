@@ -3,7 +3,6 @@
 // The secret store of machines without a keyring: one file in the config folder that only
 // its owner can read (0600), replaced atomically on every change.
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,13 +40,9 @@ private:
     std::mutex m_mutex;
 };
 
-// The user's secret store: the system keyring, else the secret file of the config folder
-// (announced once through `warn`), with KORVANE_SECRET_<NAME> environment variables over
-// both.
-std::shared_ptr<SecretStore> makeUserSecretStore(std::function<void(const std::string&)> warn);
-
-// Gives `keyring` the secret file of the config folder for when no keyring answers and puts
-// the environment variables over it: what makeUserSecretStore does to a store made elsewhere.
+// The user's secret store made of `keyring`: the secret file of the config folder is used when
+// no keyring answers (announced once through the keyring store's warning), and
+// KORVANE_SECRET_<NAME> environment variables win over both.
 std::shared_ptr<SecretStore> withUserSecretFallbacks(std::shared_ptr<SecretStore> keyring);
 
 }  // namespace korvane

@@ -42,7 +42,7 @@ public:
 
     // settings.cfg in AppFolders::configDir() with the system keyring, the secret file of the
     // config folder when no keyring answers, and KORVANE_SECRET_<NAME> environment variables
-    // over both (see makeUserSecretStore).
+    // over both (see withUserSecretFallbacks).
     static std::unique_ptr<Settings> openDefault();
     // The same with the given keyring store (the CLI passes one that warns on its stderr),
     // given the same fallbacks.
