@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include "config/settings.h"
@@ -165,7 +166,9 @@ void applySettingAssignments(Settings& settings, const SettingAssignments& assig
 }
 
 QString checkedTaskName(const std::string& text) {
-    const QString name = QString::fromStdString(text);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString name = decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    // Bytes that are not UTF-8 become U+FFFD, which checkTaskName refuses with its message.
     try {
         checkTaskName(name);
     } catch (const TaskNameError& e) {

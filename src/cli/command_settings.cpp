@@ -30,8 +30,11 @@ public:
                "(Boolean|Integer|Float|String), index, value, and \"*\" when the value is the default.\n"
                "Keys are case-insensitive. A value equal to the default is removed from the store.\n"
                "Passwords and provider keys live in the system keyring, never in settings.cfg, and\n"
-               "show only as (set) or (empty). VALUE \"-\" reads the value from the first line of\n"
-               "standard input, which keeps a secret out of the process list and shell history.\n"
+               "show only as (set) or (empty). Without a keyring they go to secrets.json in the config\n"
+               "folder, readable only by you; KORVANE_SECRET_<KEY> environment variables (e.g.\n"
+               "KORVANE_SECRET_PROXYPASS) win over stored values. VALUE \"-\" reads the value from the\n"
+               "first line of standard input, which keeps a secret out of the process list and shell\n"
+               "history. Storing a secret fails (status 1) when it could be stored nowhere.\n"
                "The store is settings.cfg in the config folder (under KORVANE_HOME when set).\n";
     }
 
@@ -68,8 +71,8 @@ public:
     }
 
     void run(std::ostream& out, std::ostream& err) override {
-        const auto settings = Settings::openDefault(
-            makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; }));
+        const auto keyring = makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; });
+        const auto settings = Settings::openDefault(keyring);
         if (m_action == "list") {
             for (const SettingInfo& info : Settings::all()) {
                 out << info.key << '\t' << settingTypeName(info.type) << '\t' << info.index << '\t'
@@ -84,6 +87,11 @@ public:
         } else {
             settings->setText(SettingKey::named(m_key),
                               QString::fromStdString(m_value == "-" ? readStandardInputLine() : m_value));
+            // A secret kept for this process only is lost the moment the command ends.
+            if (Settings::find(m_key)->secret && !keyring->persistent()) {
+                throw Error("could not store " + std::string(m_key) +
+                            ": no system keyring answered and no secret file could take it");
+            }
         }
     }
 

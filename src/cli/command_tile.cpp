@@ -12,7 +12,8 @@ public:
     std::string_view summary() const override { return "tile column and row of a position"; }
     std::string usage() const override {
         return "Usage: korvane-cli tile --zoom Z [--geo|--baidu] LAT LNG\n"
-               "Prints the tile 'x,y' that contains the position at zoom Z (0..21):\n"
+               "Prints the tile 'x,y' that contains the position at zoom Z (0..21); longitudes beyond\n"
+               "-180..180 and latitudes beyond the map's edges give the edge tile:\n"
                "  (default)  Web Mercator tiles numbered from the north-west corner\n"
                "  --geo      the geographic tiling (2^Z columns, 2^(Z-1) rows)\n"
                "  --baidu    the Baidu grid; LAT LNG are BD-09 and rows grow northward\n";
@@ -32,10 +33,10 @@ public:
         }
         m_lat = parseDouble(arguments.positional()[0], "latitude");
         m_lng = parseDouble(arguments.positional()[1], "longitude");
-        if (m_lat <= -90 || m_lat >= 90 || m_lng < -180 || m_lng > 180) {
-            throw UsageError(
-                "position out of range: latitude must lie between -90 and 90, "
-                "longitude from -180 to 180");
+        // Longitudes a little past -180 or 180 (rounding in a caller's arithmetic) are
+        // clamped like every other tile number, not refused.
+        if (m_lat <= -90 || m_lat >= 90) {
+            throw UsageError("position out of range: latitude must lie between -90 and 90");
         }
         return true;
     }

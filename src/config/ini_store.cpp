@@ -86,7 +86,11 @@ IniStore::IniStore(const QString& path) try : m_db(prepareFile(path)) {
     transaction.commit();
     m_statements = std::make_unique<Statements>(m_db);
 } catch (const sqlite::DatabaseError& e) {
-    throw ConfigError("settings store " + path.toStdString() + ": " + e.what());
+    // Nothing the caller typed is wrong: the file itself is damaged, and the way out is to move
+    // it aside so that the next start begins with the defaults.
+    const std::string shown = QDir::toNativeSeparators(path).toStdString();
+    throw Error("the settings file " + shown + " is damaged (" + e.what() + "); move it aside (e.g. mv " +
+                shown + " " + shown + ".broken) and run again to start from the default settings");
 }
 
 IniStore::~IniStore() = default;

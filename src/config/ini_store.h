@@ -15,8 +15,9 @@ namespace korvane {
 class IniStore {
 public:
     // Opens the store at `path`, creating a missing file owner-only (0600) and its folder;
-    // an empty path keeps the store in memory. Throws ConfigError when the file cannot be
-    // opened or is not such a store.
+    // an empty path keeps the store in memory. Throws ConfigError when the file or folder
+    // cannot be created, Error (a failure, not bad input) naming the file and how to recover
+    // when the file cannot be opened or is not such a store.
     explicit IniStore(const QString& path);
     ~IniStore();
     IniStore(const IniStore&) = delete;

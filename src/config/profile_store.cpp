@@ -131,10 +131,17 @@ void ProfileStore::save(const TaskProfile& profile, const QString& target) {
 
 TaskProfile ProfileStore::load(const QString& fileName) {
     const ProfileValues values(readLines(fileName));
+    // A damaged coordinate read as 0 would silently make a different, often huge, area.
+    const QString coordinates = values.text(kCoordinates);
+    if (const auto bad = firstNonNumberField(coordinates.toStdString())) {
+        throw BadInputError("the task file " + QDir::toNativeSeparators(fileName).toStdString() +
+                            " is damaged: " + kKeyNames[kCoordinates] + " holds '" + *bad +
+                            "', which is not a number");
+    }
     TaskProfile profile;
     profile.setMapTypeIndex(values.number(kMapTypeId, 0));
     profile.setDirectory(values.text(kDirectory));
-    profile.setCoordinates(values.text(kCoordinates));
+    profile.setCoordinates(coordinates);
     profile.setZoomLevels(strToZoomLevelArray(values.text(kZooms)));
     profile.setBookmark(values.text(kBookmark));
     profile.setName(QFileInfo(fileName).completeBaseName());
@@ -146,7 +153,9 @@ TaskProfile ProfileStore::load(const QString& fileName) {
                             ? static_cast<TileType>(tileType)
                             : TileType::Google);
     profile.setNoLabel(values.number(kNoLabel, 0) != 0);
-    profile.setTiandituIndex(values.number(kTiandituIndex, 0));
+    // Like the setting: only 0 (national) and 1..10 (provincial) are services.
+    const int tianditu = values.number(kTiandituIndex, 0);
+    profile.setTiandituIndex(tianditu >= 0 && tianditu <= 10 ? tianditu : 0);
     profile.setTilePathStyleIndex(values.number(kTilePathStyleIndex, 0));
     return profile;
 }
@@ -163,6 +172,13 @@ QStringList ProfileStore::readLines(const QString& fileName) {
     if (!file.open(QIODevice::ReadOnly)) {
         throw IoError("cannot read the task profile " + QDir::toNativeSeparators(fileName).toStdString() +
                       ": " + file.errorString().toStdString());
+    }
+    // A task is a few lines; a huge file is not one, and reading it whole would take the
+    // memory and time of its size.
+    if (file.size() > kMaxFileBytes) {
+        throw BadInputError("the task file " + QDir::toNativeSeparators(fileName).toStdString() + " is " +
+                            std::to_string(file.size() / (1024 * 1024)) +
+                            " MiB; a task file is at most 64 MiB, so this is not one");
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {

@@ -15,6 +15,8 @@ class ProfileStore {
 public:
     static constexpr const char* kExtension = ".vpx";
     static constexpr const char* kDefaultName = "DefaultProfile";
+    // Larger files are refused unread.
+    static constexpr qint64 kMaxFileBytes = qint64{64} * 1024 * 1024;
 
     // Uses <documents>/Vendaplex/Profiles/ and creates it. Throws IoError when it cannot.
     ProfileStore();
@@ -39,14 +41,16 @@ public:
     static void save(const TaskProfile& profile, const QString& fileName);
     // Reads a profile file. Keys missing from the file read as their defaults; the name is the
     // file's name without extension. Throws IoError when the file cannot be read (a missing
-    // file included).
+    // file included), BadInputError naming the file and the field when a coordinate of the
+    // area is not a number, or when the file is larger than kMaxFileBytes.
     static TaskProfile load(const QString& fileName);
     // Deletes the profile file of `name` if it exists (never the task's tiles). Throws
     // TaskNameError, or IoError when the file cannot be removed.
     void remove(const QString& name) const;
 
     // The restored "Key=Value" lines of a profile file, in file order. Throws IoError when
-    // the file cannot be read (a missing file included).
+    // the file cannot be read (a missing file included), BadInputError when it is larger than
+    // kMaxFileBytes.
     static QStringList readLines(const QString& fileName);
 
 private:

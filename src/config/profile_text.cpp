@@ -129,6 +129,20 @@ void checkTaskName(const QString& name) {
     if (name == "." || name.startsWith("..")) {
         throw TaskNameError("任务名称不能是“.”或“..”，也不能以“..”开头：" + printableName(name));
     }
+    // A hidden file would be saved but never listed.
+    if (name.startsWith('.')) {
+        throw TaskNameError("任务名称不能以“.”开头：" + printableName(name));
+    }
+    // Text that is not valid Unicode has no UTF-8 file name of its own: two such names would
+    // share one file.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate() || c == QChar::ReplacementCharacter) {
+            throw TaskNameError("任务名称不是有效的 UTF-8 文本：" + printableName(name));
+        }
+    }
     for (const QChar c : name) {
         if (c.category() == QChar::Other_Control) {
             throw TaskNameError("任务名称不能包含控制字符：" + printableName(name));

@@ -39,9 +39,10 @@ public:
 constexpr int kMaxTaskNameBytes = 200;
 
 // Throws TaskNameError when `name` would leave its folder or cannot be a file name: it holds
-// "/" or "\", is "." or "..", starts with "..", holds a control character (NUL included),
-// or is longer than kMaxTaskNameBytes. The empty name is allowed (it stands for the default
-// profile).
+// "/" or "\", starts with "." (hidden files are not listed), holds a control character (NUL
+// included), is not valid Unicode (a lone surrogate, or U+FFFD, which is what bytes that are
+// not UTF-8 become), or is longer than kMaxTaskNameBytes. The empty name is allowed (it stands for the
+// default profile).
 void checkTaskName(const QString& name);
 
 // Every UTF-16 code unit replaced by its bitwise complement; applying it twice restores the

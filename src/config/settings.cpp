@@ -11,6 +11,7 @@
 
 #include "config/app_folders.h"
 #include "config/ini_store.h"
+#include "config/secret_file_store.h"
 #include "core/error.h"
 #include "platform/secret_store.h"
 
@@ -115,6 +116,35 @@ QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// Integer settings that only some numbers make sense for. A value outside its range is
+// refused when set and reads as the default when found in the store.
+struct IntegerRange {
+    std::string_view key;
+    int lowest;
+    int highest;
+    std::string_view meaning;
+};
+// TiandituIndex picks both the URLs and the tiling: only 1..10 name a provincial service
+// (geographic tiles), and 0 the national one (Web-Mercator tiles). Any other number would pair
+// one kind of URL with the other kind of tile numbers.
+constexpr IntegerRange kIntegerRanges[] = {
+    {"TiandituIndex", 0, 10, " (0 the national service, 1 to 10 a provincial one)"},
+};
+
+const IntegerRange* rangeOf(const SettingRow& row) {
+    for (const IntegerRange& range : kIntegerRanges) {
+        if (range.key == row.info.key) {
+            return &range;
+        }
+    }
+    return nullptr;
+}
+
+bool inRange(const SettingRow& row, int value) {
+    const IntegerRange* range = rangeOf(row);
+    return range == nullptr || (value >= range->lowest && value <= range->highest);
+}
+
 ConversionError wrongValue(const SettingRow& row, const QString& value) {
     static const std::map<SettingType, std::string> kExpected = {
         {SettingType::Boolean, "true or false"},
@@ -122,6 +152,11 @@ ConversionError wrongValue(const SettingRow& row, const QString& value) {
         {SettingType::Float, "a number"},
         {SettingType::String, "text"},
     };
+    if (const IntegerRange* range = rangeOf(row)) {
+        return ConversionError(std::string(row.info.key) + " takes a whole number from " +
+                               std::to_string(range->lowest) + " to " + std::to_string(range->highest) +
+                               std::string(range->meaning) + ", not '" + value.toStdString() + "'");
+    }
     return ConversionError(std::string(row.info.key) + " takes " + kExpected.at(row.info.type) + ", not '" +
                            value.toStdString() + "'");
 }
@@ -202,7 +237,7 @@ struct Settings::Impl {
     int readInteger(const SettingRow& row) {
         const std::optional<QString> text = storedText(row);
         const std::optional<int> value = text ? parseNumber<int>(*text) : std::nullopt;
-        return value.value_or(defaultInteger(row));
+        return value && inRange(row, *value) ? *value : defaultInteger(row);
     }
     double readFloat(const SettingRow& row) {
         const std::optional<QString> text = storedText(row);
@@ -256,7 +291,7 @@ struct Settings::Impl {
                 }
                 break;
             case SettingType::Integer:
-                if (const auto parsed = parseNumber<int>(value)) {
+                if (const auto parsed = parseNumber<int>(value); parsed && inRange(row, *parsed)) {
                     return QString::number(*parsed);
                 }
                 break;
@@ -282,6 +317,9 @@ struct Settings::Impl {
 Settings::Settings(const QString& path, std::shared_ptr<SecretStore> secrets) {
     checkSettingIndexes(all(), "TSettings");
     m_impl = std::make_unique<Impl>(path, secrets ? std::move(secrets) : makeMemorySecretStore());
+    // The default output folder is there from the start, so the folder dialogs open in it.
+    // A home that cannot take it is found out by the first download, which names the folder.
+    QDir().mkpath(m_impl->outputDir);
 }
 
 Settings::~Settings() = default;
@@ -295,7 +333,7 @@ std::unique_ptr<Settings> Settings::openDefault() {
 }
 
 std::unique_ptr<Settings> Settings::openDefault(std::shared_ptr<SecretStore> secrets) {
-    return std::make_unique<Settings>(defaultPath(), std::move(secrets));
+    return std::make_unique<Settings>(defaultPath(), withUserSecretFallbacks(std::move(secrets)));
 }
 
 const std::vector<SettingInfo>& Settings::all() {

@@ -31,16 +31,21 @@ void checkSettingIndexes(const std::vector<SettingInfo>& table, std::string_view
 // sqlite::DatabaseError (a korvane::Error) only when the database itself fails.
 class Settings {
 public:
-    // Opens (creating when missing, owner-only) the store at `path`. An empty path keeps the
-    // store in memory (tests). Throws ConfigError when the file cannot be opened.
+    // Opens (creating when missing, owner-only) the store at `path` and creates the default
+    // output folder (AppFolders::defaultOutputDir) with its parents. An empty path keeps the
+    // store in memory (tests). Throws ConfigError when the file cannot be created, Error naming
+    // the file and how to recover when it is damaged.
     Settings(const QString& path, std::shared_ptr<SecretStore> secrets);
     ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
-    // settings.cfg in AppFolders::configDir() with the system keyring (or a session store).
+    // settings.cfg in AppFolders::configDir() with the system keyring, the secret file of the
+    // config folder when no keyring answers, and KORVANE_SECRET_<NAME> environment variables
+    // over both (see withUserSecretFallbacks).
     static std::unique_ptr<Settings> openDefault();
-    // The same file with the given secret store (the CLI passes one that warns on its stderr).
+    // The same with the given keyring store (the CLI passes one that warns on its stderr),
+    // given the same fallbacks.
     static std::unique_ptr<Settings> openDefault(std::shared_ptr<SecretStore> secrets);
     // Where openDefault() keeps the store: <config>/settings.cfg.
     static QString defaultPath();
@@ -68,7 +73,8 @@ public:
     double floatValue(SettingKey key) const;
     QString text(SettingKey key) const;  // any type, as text
     // Parses and stores a value given as text; throws ConversionError for a value of the
-    // wrong type.
+    // wrong type or outside the setting's range (TiandituIndex: 0..10). A stored value
+    // outside the range reads as the default.
     void setText(SettingKey key, const QString& value);
     // Like setText but for this process only: the store is not written. The value takes
     // precedence over the store (and later writes) until the object is destroyed.

@@ -57,8 +57,10 @@ int lineOfOffset(const QByteArray& json, int offset) {
     return 1 + static_cast<int>(json.left(offset).count('\n'));
 }
 
+// Every "%" and the character after it: a conversion the URL builder does not fill (%n, %x,
+// a width, a trailing "%") must not pass as an ordinary character of the path.
 QString placeholders(const QString& path) {
-    static const QRegularExpression kPlaceholder("%[ds]");
+    static const QRegularExpression kPlaceholder("%.?");
     QString signature;
     for (const auto& match : kPlaceholder.globalMatch(path)) {
         signature += match.captured();

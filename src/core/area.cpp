@@ -112,6 +112,22 @@ LatLngList strToArray(std::string_view value, bool* rectangle) {
     return points;
 }
 
+std::optional<std::string> firstNonNumberField(std::string_view value) {
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+    text.replace(';', ',');
+    for (const QString& field : text.split(',')) {
+        bool ok = false;
+        const double number = field.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(number)) {
+            return field.toStdString();
+        }
+    }
+    return std::nullopt;
+}
+
 bool isRectangle(std::string_view value) {
     if (value.empty()) {
         return false;

@@ -45,6 +45,11 @@ using TileBounds = std::array<TileBound, kZoomLevelCount>;
 // `*rectangle` (when given) is set. ";" separators are accepted like ",".
 LatLngList strToArray(std::string_view value, bool* rectangle = nullptr);
 
+// The first field of an area coordinate string (split at "," and ";") that is not a finite
+// number, as written; nullopt when every field is one. The empty text has no field. Files
+// that store an area use it to refuse a damaged one rather than read the field as 0.
+std::optional<std::string> firstNonNumberField(std::string_view value);
+
 // True when the text, split at ",", has exactly 4 fields; false for an empty text.
 bool isRectangle(std::string_view value);
 

@@ -1,5 +1,6 @@
 #include "core/baidu_projection.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -131,7 +132,9 @@ LatLng mercatorToLatLng(const Mercator& m) {
 }
 
 TilePoint latLngToTile(double lat, double lng, int zoom) {
-    const Mercator m = latLngToMercator({lat, lng});
+    // Clamped rather than wrapped: an area reaching past 180 degrees ends at the grid's
+    // eastern edge instead of jumping to its western one.
+    const Mercator m = latLngToMercator({lat, std::clamp(lng, -180.0, 180.0)});
     const int exponent = zoom - kNativeZoom - kTilePixelsLog2;
     return {floorToInt32(std::ldexp(m.x, exponent)), floorToInt32(std::ldexp(m.y, exponent))};
 }

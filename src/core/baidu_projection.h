@@ -27,7 +27,8 @@ LatLng mercatorToLatLng(const Mercator& m);
 // Baidu tile holding a BD-09 position at a zoom level: 256-pixel tiles of a
 // pixel grid of 2^(zoom - 18) pixels per Mercator metre. Columns grow eastward
 // and rows grow northward; both are negative west of Greenwich and south of
-// the equator (floor, not truncation).
+// the equator (floor, not truncation). Latitudes are clamped to -74..74 and
+// longitudes to -180..180, the grid's own world, so every count is bounded.
 TilePoint latLngToTile(double lat, double lng, int zoom);
 
 // South-west corner, in BD-09 degrees, of Baidu tile (x, y) at a zoom level.

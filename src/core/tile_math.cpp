@@ -52,18 +52,29 @@ double degToRad(double degrees) {
 }
 
 MercatorFraction latLngToMercatorFraction(double lat, double lng) {
+    const long double x = (std::clamp(lng, -180.0, 180.0) + 180.0L) / 360.0L;
+    // Positions on or beyond the map's edge belong to the edge row. Taking that from the
+    // formula instead would lose the last row at high zooms, where the float roundings below
+    // move rows near the southern edge by whole tiles.
+    if (lat >= kMercatorMaxLatitude) {
+        return {x, 0.0L};
+    }
+    if (lat <= -kMercatorMaxLatitude) {
+        return {x, 1.0L};
+    }
     // The two float roundings (phi and tan phi) are deliberate and must stay:
     // enumeration, download, merge and every export number tiles through this
     // one function and have to agree tile for tile.
     const float phi = static_cast<float>(lat * kPi / 180.0L);
     const float t = static_cast<float>(std::tan(static_cast<long double>(phi)));
-    return {(lng + 180.0L) / 360.0L,
-            (1.0L - std::log(t + 1.0L / std::cos(static_cast<long double>(phi))) / kPi) / 2.0L};
+    return {x, (1.0L - std::log(t + 1.0L / std::cos(static_cast<long double>(phi))) / kPi) / 2.0L};
 }
 
 TilePoint tileOfFraction(const MercatorFraction& fraction, int z) {
     const long double n = std::ldexp(1.0f, z);
-    return {truncToInt32(fraction.x * n), truncToInt32(fraction.y * n)};
+    const std::int32_t last = static_cast<std::int32_t>(n) - 1;
+    return {std::clamp(truncToInt32(fraction.x * n), 0, last),
+            std::clamp(truncToInt32(fraction.y * n), 0, last)};
 }
 
 TilePoint latLngToTile(int z, double lat, double lng) {
@@ -71,9 +82,12 @@ TilePoint latLngToTile(int z, double lat, double lng) {
 }
 
 TilePoint latLngToGeoTile(int z, double lat, double lng) {
-    const long double x = std::ldexp(1.0L, z) * (lng + 180.0L) / 360.0L;
-    const long double y = std::ldexp(1.0L, z - 1) * (90.0L - lat) / 180.0L;
-    return {truncToInt32(x), truncToInt32(y)};
+    const long double columns = std::ldexp(1.0L, z);
+    const long double rows = std::max(1.0L, std::ldexp(1.0L, z - 1));
+    const long double x = columns * (std::clamp(lng, -180.0, 180.0) + 180.0L) / 360.0L;
+    const long double y = std::ldexp(1.0L, z - 1) * (90.0L - std::clamp(lat, -90.0, 90.0)) / 180.0L;
+    return {std::clamp(truncToInt32(x), 0, static_cast<std::int32_t>(columns) - 1),
+            std::clamp(truncToInt32(y), 0, static_cast<std::int32_t>(rows) - 1)};
 }
 
 LatLng tileToLatLng(int x, int y, int z) {

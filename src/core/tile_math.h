@@ -15,17 +15,22 @@ namespace korvane {
 // correspond to 180 degrees of longitude.
 inline constexpr long double kMercatorHalfExtent = 20037508.342789L;
 
+// Latitude of the northern edge of the Web-Mercator world (the southern edge is its
+// negative): the latitude of the top of tile row 0.
+inline constexpr double kMercatorMaxLatitude = 85.05112878;
+
 // Degrees to radians (extended-precision pi, rounded to double at the end).
 double degToRad(double degrees);
 
 // Web-Mercator tile holding a position at zoom z (0..21). x is the column
-// (0 at longitude -180, eastward), y the row (0 at the northern edge, about
-// 85.0511 degrees, southward). Both truncate toward zero, so longitude 180
-// gives column 2^z and latitudes north of the map edge give row 0 or negative
-// rows. φ and tan φ are rounded to float on the way; near the southern edge,
-// where tan φ nearly cancels 1/cos φ, that moves rows by up to a few tiles at
-// zoom 21. Precondition: -90 < lat < 90 (the formula has no value at the
-// poles; out-of-range results saturate to the int32 range).
+// (0 at longitude -180, eastward), y the row (0 at the northern edge,
+// kMercatorMaxLatitude, southward). Latitudes are clamped to the map's edges and
+// longitudes to -180..180 first, and both numbers to 0..2^z - 1 after truncation
+// toward zero, so longitude 180 gives the last column and positions beyond an
+// edge the edge's row: no position lies outside the world's tiles. φ and tan φ
+// are rounded to float on the way; near the southern edge, where tan φ nearly
+// cancels 1/cos φ, that moves rows by up to a few tiles at zoom 21.
+// Precondition: lat and lng are not NaN (callers refuse it when they read them).
 TilePoint latLngToTile(int z, double lat, double lng);
 
 // The zoom-independent part of latLngToTile: the position as fractions of the
@@ -42,7 +47,8 @@ TilePoint tileOfFraction(const MercatorFraction& fraction, int z);
 
 // Tile of the geographic (equirectangular) tiling at zoom z: 2^z columns by
 // 2^(z-1) rows of 360 / 2^z degrees each, column 0 at -180, row 0 at +90.
-// At zoom 0 every position is row 0.
+// At zoom 0 every position is row 0. Positions are clamped to -90..90 and
+// -180..180 and the numbers to the level's columns and rows, like latLngToTile.
 TilePoint latLngToGeoTile(int z, double lat, double lng);
 
 // North-west corner, in degrees, of Web-Mercator tile (x, y) at zoom z. The

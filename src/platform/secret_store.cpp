@@ -8,6 +8,7 @@
 #include <qt6keychain/keychain.h>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 namespace korvane {
@@ -46,6 +47,40 @@ public:
 private:
     std::mutex m_mutex;
     std::map<QString, QString> m_values;
+};
+
+// The environment as it was when the store was made: later changes are not seen, like the
+// rest of the process's start-up configuration.
+class EnvironmentSecretStore final : public SecretStore {
+public:
+    explicit EnvironmentSecretStore(std::shared_ptr<SecretStore> stored) : m_stored(std::move(stored)) {
+        const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString prefix = QString::fromLatin1(kSecretVariablePrefix);
+        for (const QString& variable : environment.keys()) {
+            if (variable.startsWith(prefix) && variable.size() > prefix.size()) {
+                const QString value = environment.value(variable);
+                if (!value.isEmpty()) {
+                    m_values[variable.mid(prefix.size()).toUpper()] = value;
+                }
+            }
+        }
+    }
+
+    std::optional<QString> read(const QString& name) override {
+        if (const auto found = m_values.find(name.toUpper()); found != m_values.end()) {
+            return found->second;
+        }
+        return m_stored->read(name);
+    }
+    void write(const QString& name, const QString& value) override { m_stored->write(name, value); }
+    bool persistent() const override { return m_stored->persistent(); }
+    void useWhenNoKeyring(std::shared_ptr<SecretStore> fallback, std::string notice) override {
+        m_stored->useWhenNoKeyring(std::move(fallback), std::move(notice));
+    }
+
+private:
+    std::shared_ptr<SecretStore> m_stored;
+    std::map<QString, QString> m_values;  // by upper-case name; never changed after construction
 };
 
 bool keyringDisabled() {
@@ -141,8 +176,19 @@ public:
 
     bool persistent() const override {
         const std::lock_guard lock(m_mutex);
-        return !m_session && !g_keyringUnavailable && !keyringDisabled() &&
-               QCoreApplication::instance() != nullptr;
+        if (m_session) {
+            return m_session->persistent();
+        }
+        if (g_keyringUnavailable || keyringDisabled() || QCoreApplication::instance() == nullptr) {
+            return m_fallback && m_fallback->persistent();
+        }
+        return true;
+    }
+
+    void useWhenNoKeyring(std::shared_ptr<SecretStore> fallback, std::string notice) override {
+        const std::lock_guard lock(m_mutex);
+        m_fallback = std::move(fallback);
+        m_notice = std::move(notice);
     }
 
 private:
@@ -158,22 +204,28 @@ private:
 
     void fallBack() {
         g_keyringUnavailable = true;
-        m_session = makeMemorySecretStore();
-        for (const auto& [name, value] : m_cache) {
-            if (value) {
-                m_session->write(name, *value);
+        if (m_fallback) {
+            // What the keyring answered stays in the keyring; copying it into the fallback
+            // would put secrets in a second place the user did not choose.
+            m_session = m_fallback;
+        } else {
+            m_session = makeMemorySecretStore();
+            for (const auto& [name, value] : m_cache) {
+                if (value) {
+                    m_session->write(name, *value);
+                }
             }
         }
         m_cache.clear();
     }
 
-    // The user is told once, when a secret they set is about to be lost at exit; reading
-    // without a keyring loses nothing.
+    // The user is told once, when the first secret goes where they did not expect it (a file
+    // or the session); reading without a keyring changes nothing.
     void writeToSession(const QString& name, const QString& value) {
         m_session->write(name, value);
         if (!m_warned && !value.isEmpty() && m_warn) {
             m_warned = true;
-            m_warn(kNoKeyringWarning);
+            m_warn(m_fallback ? m_notice : std::string(kNoKeyringWarning));
         }
     }
 
@@ -183,6 +235,8 @@ private:
     std::function<void(const std::string&)> m_warn;
     std::map<QString, std::optional<QString>> m_cache;  // what the keyring answered
     std::shared_ptr<SecretStore> m_session;             // set once the keyring is given up
+    std::shared_ptr<SecretStore> m_fallback;            // what m_session becomes, when given
+    std::string m_notice;                               // the line that announces m_fallback
     bool m_warned = false;
 };
 
@@ -190,6 +244,10 @@ private:
 
 std::shared_ptr<SecretStore> makeMemorySecretStore() {
     return std::make_shared<MemorySecretStore>();
+}
+
+std::shared_ptr<SecretStore> withEnvironmentSecrets(std::shared_ptr<SecretStore> stored) {
+    return std::make_shared<EnvironmentSecretStore>(std::move(stored));
 }
 
 std::shared_ptr<SecretStore> makeSystemSecretStore() {

@@ -28,6 +28,10 @@ TEST(Cli, PrintsExactResults) {
         {{"tile", "--zoom", "10", "39.9", "116.4"}, "843,388\n"},
         {{"tile", "--zoom=10", "--geo", "39.9", "116.4"}, "843,142\n"},
         {{"tile", "--zoom", "18", "--baidu", "39.915", "116.404"}, "50617,18851\n"},
+        // Longitudes a little past the edges are clamped to the edge columns.
+        {{"tile", "--zoom", "3", "0", "-180.0000001"}, "0,4\n"},
+        {{"tile", "--zoom", "3", "0", "180.5"}, "7,4\n"},
+        {{"tile", "--zoom", "3", "--geo", "89.9", "-181"}, "0,0\n"},
         {{"tile-corner", "--zoom", "3", "0", "0"}, "85.0511287798,-180.0000000000\n"},
         {{"tile-corner", "--zoom", "1", "2", "2"}, "-85.0511287798,180.0000000000\n"},
         {{"convert", "gcj2bd", "0", "0"}, "0.00600000,0.00650000\n"},
@@ -83,6 +87,27 @@ TEST(Cli, WarnsWhenAProviderKeyIsMissing) {
     EXPECT_NE(result.err.find("AppleVendorKey"), std::string::npos);
     EXPECT_NE(result.out.find("vendorkey=&v=203"), std::string::npos);
     EXPECT_EQ(run({"url", "--map", "18", "--tile", "1,2,3", "--set", "AppleVendorKey=ab12"}).err, "");
+}
+
+// The zoom range follows the settings, as the count and the window do.
+TEST(Cli, SourcesShowTheZoomRangeOfTheSettings) {
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } rows[] = {
+        {{"sources"}, "0\tmtMapAbcRoadMap\t高德地图\tMAPABC_ROAD\t/mapabc/roadmap/\tGCJ02\t0\t18\n"},
+        {{"sources", "--set", "BigFontMode=true"},
+         "0\tmtMapAbcRoadMap\t高德地图\tMAPABC_ROAD\t/mapabc/roadmap/\tGCJ02\t0\t19\n"},
+        {{"sources", "--set", "BigFontMode=true"},
+         "24\tmtBingRoadMap\t微软地图(英文)\tBING_ROAD\t/bingmaps/roadmap/\tWGS84\t0\t21\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(joined(row.args));
+        const CliRun result = run(row.args);
+        EXPECT_EQ(result.status, kExitOk);
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(result.out.find(row.line), std::string::npos);
+    }
 }
 
 TEST(Cli, SourcesListsEverySourceWithEightFields) {

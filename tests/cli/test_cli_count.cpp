@@ -34,6 +34,12 @@ TEST(CliCount, PrintsSummaryOfTheHighestZoomAndTheTotal) {
          "1 列 x 1 行 = 1 瓦片 \n宽 4 cm x 高 4 cm (dpi:150)\ntotal=1\n"},
         // Levels the map does not offer are left out: Tianditu terrain starts at 2.
         {{"count", "--map", "40", "--area", kArea, "--zooms", "0,1"}, ""},
+        // Areas past the map's edges count the world's tiles, never more.
+        {{"count", "--map", "8", "--area", "1e308,1e308,-1e308,-1e308", "--zooms", "10"},
+         "1024 列 x 1024 行 = 1048576 瓦片 \n宽 4438 cm x 高 4438 cm (dpi:150)\ntotal=1048576\n"},
+        {{"count", "--map", "8", "--area", "-180,85.1,180,-85.1", "--zooms", "18"},
+         "262144 列 x 262144 行 = 68719476736 瓦片 \n宽 1136376 cm x 高 1136376 cm (dpi:150)\n"
+         "total=68719476736\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args[2] + " " + row.args[6]);
@@ -62,6 +68,8 @@ TEST(CliCount, BadAreaOrZoomsAreUsageErrors) {
         {"count", "--map", "8", "--area", kArea, "--zooms", ""},
         {"count", "--map", "8", "--area", "110.5,x,109.9,25.0", "--zooms", "3"},
         {"count", "--map", "8", "--area", "0,0,0,0", "--zooms", "3"},
+        {"count", "--map", "8", "--area", "110.5,nan,109.9,25.0", "--zooms", "3"},
+        {"count", "--map", "8", "--area", "110.5,25.4,-inf,25.0", "--zooms", "3"},
         {"count", "--map", "99", "--area", kArea, "--zooms", "3"},
         {"count", "--map", "8", "--area", kArea},
         {"count", "--map", "8", "--area", kArea, "--zooms", "3", "--set", "PrintDPI=lots"},

@@ -9,8 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include "cli/cli.h"
+#include "config/secret_file_store.h"
 #include "config/settings.h"
 #include "platform/secret_store.h"
 #include "support/cli_runner.h"
@@ -91,11 +94,14 @@ TEST_F(CliSettingsTest, SetThenGetAndList) {
     EXPECT_EQ(count, Settings::all().size());
 }
 
+// Without a keyring a secret goes to the private secret file, announced once, and a later
+// process reads it; it never reaches settings.cfg or any output.
 TEST_F(CliSettingsTest, SecretsStayOutOfTheFileAndOutput) {
     const CliRun set = run({"settings", "set", "ProxyPass", "hunter2-Zq"});
     EXPECT_EQ(set.status, kExitOk);
     EXPECT_EQ(set.out, "");
-    EXPECT_EQ(set.err, std::string(kNoKeyringWarning) + "\n");
+    const QString secretFile = SecretFileStore::defaultPath();
+    EXPECT_EQ(set.err, SecretFileStore::notice(secretFile) + "\n");
 
     // The value from standard input keeps it off the command line.
     std::istringstream input("tdt-from-stdin\n");
@@ -103,11 +109,19 @@ TEST_F(CliSettingsTest, SecretsStayOutOfTheFileAndOutput) {
     const CliRun fromStdin = run({"settings", "set", "TiandituKey", "-"});
     std::cin.rdbuf(saved);
     EXPECT_EQ(fromStdin.status, kExitOk);
-    EXPECT_EQ(fromStdin.err, std::string(kNoKeyringWarning) + "\n");
+    EXPECT_EQ(fromStdin.err, SecretFileStore::notice(secretFile) + "\n");
 
-    // Secrets went to this run's session store only; the file never saw them.
-    const CliRun get = run({"settings", "get", "ProxyPass"});
-    EXPECT_EQ(get.out, "(empty)\n");
+    // The user bits mirror the owner bits for the current user; group and others get nothing.
+    EXPECT_EQ(QFile::permissions(secretFile) &
+                  ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    QProcess later;
+    later.start(KORVANE_CLI_PATH, {"settings", "get", "ProxyPass"});
+    ASSERT_TRUE(later.waitForFinished(30000));
+    EXPECT_EQ(later.exitCode(), kExitOk);
+    EXPECT_EQ(later.readAllStandardOutput(), "(set)\n");
+    EXPECT_EQ(later.readAllStandardError(), "");
+
     EXPECT_EQ(run({"settings", "set", "ProxyHost", "proxy.example"}).status, kExitOk);
     QFile file(Settings::defaultPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -115,7 +129,33 @@ TEST_F(CliSettingsTest, SecretsStayOutOfTheFileAndOutput) {
     EXPECT_TRUE(bytes.contains("proxy.example"));
     EXPECT_FALSE(bytes.contains("hunter2-Zq"));
     EXPECT_FALSE(bytes.contains("tdt-from-stdin"));
-    EXPECT_EQ(run({"settings", "list"}).out.find("hunter2"), std::string::npos);
+    const CliRun list = run({"settings", "list"});
+    EXPECT_EQ(list.out.find("hunter2"), std::string::npos);
+    EXPECT_NE(list.out.find("ProxyPass\tString\t3\t(set)\n"), std::string::npos);
+}
+
+// An environment variable gives a secret without storing it and wins over a stored one.
+TEST_F(CliSettingsTest, SecretEnvironmentVariablesAreReadAtStart) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KORVANE_SECRET_BAIDUAK", "ak-from-env");
+    child.setProcessEnvironment(environment);
+    child.start(KORVANE_CLI_PATH, {"settings", "get", "BaiduAK"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.readAllStandardOutput(), "(set)\n");
+    EXPECT_EQ(run({"settings", "get", "BaiduAK"}).out, "(empty)\n");
+    EXPECT_FALSE(QFile::exists(SecretFileStore::defaultPath()));
+}
+
+// A secret that could be stored nowhere is a failed command, not a warning.
+TEST_F(CliSettingsTest, ASecretThatCannotBeStoredFailsTheCommand) {
+    ASSERT_EQ(run({"settings", "set", "ProxyHost", "proxy.example"}).status, kExitOk);
+    ASSERT_TRUE(QDir().mkpath(SecretFileStore::defaultPath()));  // a folder where the file goes
+    const CliRun set = run({"settings", "set", "ProxyPass", "hunter2-Zq"});
+    EXPECT_EQ(set.status, kExitFailure);
+    EXPECT_EQ(set.out, "");
+    EXPECT_NE(set.err.find("secrets.json"), std::string::npos) << set.err;
+    EXPECT_EQ(set.err.find("hunter2"), std::string::npos);
 }
 
 TEST_F(CliSettingsTest, BadInputIsOneLineAndStatusTwo) {
@@ -131,6 +171,8 @@ TEST_F(CliSettingsTest, BadInputIsOneLineAndStatusTwo) {
         {"settings", "set", "MaxThread", "1.5"},
         {"settings", "set", "Latitude", "north"},
         {"settings", "set", "OfflineMode", "perhaps"},
+        {"settings", "set", "TiandituIndex", "-1"},
+        {"settings", "set", "TiandituIndex", "11"},
         {"settings", "--bogus", "list"},
     };
     for (const auto& args : cases) {
@@ -141,6 +183,19 @@ TEST_F(CliSettingsTest, BadInputIsOneLineAndStatusTwo) {
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
     EXPECT_EQ(run({"settings", "get", "MaxThread"}).out, "15\n");  // nothing was written
+}
+
+TEST_F(CliSettingsTest, ADamagedSettingsFileFailsWithStatusOneAndSaysHowToRecover) {
+    QDir().mkpath(QFileInfo(Settings::defaultPath()).absolutePath());
+    QFile file(Settings::defaultPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    const CliRun result = run({"settings", "get", "MaxThread"});
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_NE(result.err.find("settings.cfg"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("move it aside"), std::string::npos) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }
 
 TEST_F(CliSettingsTest, HasHelp) {

@@ -151,14 +151,15 @@ TEST_F(ProfileStoreTest, CharactersThatComplementToLoneSurrogatesAreWrittenAsWtf
 }
 
 TEST_F(ProfileStoreTest, KeysIgnoreCaseAndTheFirstLineOfAKeyWins) {
-    writeProfile("keys", {"zooms=4,6", "mapTYPEid=7", "ZOOMS=9", "MapTypeId=9", "directory=/first",
+    // A value is everything after the first "=".
+    writeProfile("keys", {"zooms=4,6", "mapTYPEid=7", "ZOOMS=9", "MapTypeId=9", "directory=/first=1",
                           "Directory=/second", "Unknown=1", "no equals sign", "TILEBOUNDS=5,1,2,3,4",
-                          "coordinates=1=2"});
+                          "coordinates=1,2"});
     m_profiles = ProfileStore::load(path("keys.vpx"));
     EXPECT_EQ(m_profiles.mapTypeIndex(), 7);
     EXPECT_EQ(zoomLevelArrayToStr(m_profiles.zoomLevels()), "4,6");
-    EXPECT_EQ(m_profiles.directory(), "/first");
-    EXPECT_EQ(m_profiles.coordinates(), "1=2");
+    EXPECT_EQ(m_profiles.directory(), "/first=1");
+    EXPECT_EQ(m_profiles.coordinates(), "1,2");
     EXPECT_EQ(tileBoundsToStr(m_profiles.tileBounds()), "5,1,2,3,4");
     EXPECT_EQ(m_profiles.name(), "keys");
 }
@@ -191,6 +192,10 @@ TEST_F(ProfileStoreTest, MissingAndNonNumericValuesReadAsTheirDefaults) {
          4,
          1},
         {{"TileType=7", "NoLabel=-1"}, 0, 256, TileType::Google, true, 0, 0},
+        // No Tianditu service has these numbers: the national one is used.
+        {{"TiandituIndex=-1"}, 0, 256, TileType::Google, false, 0, 0},
+        {{"TiandituIndex=11"}, 0, 256, TileType::Google, false, 0, 0},
+        {{"TiandituIndex=10"}, 0, 256, TileType::Google, false, 10, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.lines.join(" ").toStdString());
@@ -207,6 +212,38 @@ TEST_F(ProfileStoreTest, MissingAndNonNumericValuesReadAsTheirDefaults) {
         EXPECT_EQ(m_profiles.zoomLevels(), ZoomLevelArray{});
         EXPECT_EQ(m_profiles.directory(), "");
         EXPECT_EQ(m_profiles.name(), "defaults");
+    }
+}
+
+// A damaged coordinate is an error of the file, not a 0 that silently makes another area.
+TEST_F(ProfileStoreTest, ACoordinateThatIsNotANumberIsAnErrorNamingTheFileAndField) {
+    for (const QString coordinates :
+         {"110.5,25.4,109.9,25.\x04", "110.5,nan,109.9,25.0", "110.5,,109.9,25"}) {
+        SCOPED_TRACE(coordinates.toStdString());
+        writeProfile("damaged", {"MapTypeId=8", "Coordinates=" + coordinates});
+        try {
+            ProfileStore::load(path("damaged.vpx"));
+            FAIL() << "not refused";
+        } catch (const BadInputError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("damaged.vpx"), std::string::npos) << message;
+            EXPECT_NE(message.find("Coordinates"), std::string::npos) << message;
+        }
+    }
+    writeProfile("fine", {"Coordinates=110.5,25.4;109.9,-25.0"});
+    EXPECT_EQ(ProfileStore::load(path("fine.vpx")).coordinates(), "110.5,25.4;109.9,-25.0");
+}
+
+TEST_F(ProfileStoreTest, FilesAboveTheSizeLimitAreRefusedUnread) {
+    writeProfile("big", {"MapTypeId=8", "Coordinates=110.5,25.4,109.9,25.0"});
+    QFile file(path("big.vpx"));
+    ASSERT_TRUE(file.resize(ProfileStore::kMaxFileBytes + 1));  // sparse: no time or disk taken
+    try {
+        ProfileStore::load(path("big.vpx"));
+        FAIL() << "a file above the limit was read";
+    } catch (const BadInputError& e) {
+        EXPECT_NE(std::string(e.what()).find("big.vpx"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("64 MiB"), std::string::npos) << e.what();
     }
 }
 

@@ -107,6 +107,10 @@ TEST(TaskName, RefusesNamesThatLeaveTheFolderOrCannotBeFileNames) {
         ".",
         "..",
         "..hidden",
+        ".hidden",
+        ".x",
+        QString("lone") + QChar(0xD800) + "surrogate",
+        QString::fromUtf8("bad\xff\xfeutf8"),
         QString("nul") + QChar(0) + "x",
         "tab\there",
         "line\nbreak",
@@ -117,7 +121,7 @@ TEST(TaskName, RefusesNamesThatLeaveTheFolderOrCannotBeFileNames) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_THROW(checkTaskName(name), TaskNameError);
     }
-    const QString safe[] = {"",      "任务一", "a.b", "a..b", ".x", "MapAbc 01011230", QString(200, 'a'),
+    const QString safe[] = {"",      "任务一", "a.b", "a..b", "x.", "MapAbc 01011230", QString(200, 'a'),
                             "→路线😀"};
     for (const QString& name : safe) {
         SCOPED_TRACE(name.toStdString());

@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "config/secret_file_store.h"
+#include "core/error.h"
 #include "platform/secret_store.h"
 
 namespace korvane {
@@ -43,6 +49,75 @@ TEST(SecretStore, SystemStoreWithoutKeyringFallsBackAndWarnsOnce) {
     EXPECT_EQ(std::string(kNoKeyringWarning),
               "korvane: no system keyring; secrets are kept for this session only");
     unsetenv("KORVANE_NO_KEYRING");
+}
+
+// Without a keyring the secrets go to a private file that a later store (a later run) reads,
+// announced once.
+TEST(SecretStore, WithoutKeyringSecretsGoToAPrivateFileAnnouncedOnce) {
+    ASSERT_EQ(setenv("KORVANE_NO_KEYRING", "1", 1), 0);
+    const QTemporaryDir dir;
+    const QString fileName = QDir(dir.path()).filePath("config/secrets.json");
+    std::vector<std::string> warnings;
+    const auto store = makeSystemSecretStore([&](const std::string& line) { warnings.push_back(line); });
+    store->useWhenNoKeyring(std::make_shared<SecretFileStore>(fileName), SecretFileStore::notice(fileName));
+    EXPECT_FALSE(store->read("ProxyPass"));
+    EXPECT_TRUE(warnings.empty());
+    store->write("ProxyPass", "pw-1");
+    store->write("BaiduAK", "ak-1");
+    EXPECT_TRUE(store->persistent());
+    EXPECT_EQ(warnings, std::vector<std::string>{SecretFileStore::notice(fileName)});
+    EXPECT_NE(warnings.front().find(fileName.toStdString()), std::string::npos);
+
+    // The user bits mirror the owner bits for the current user; group and others get nothing.
+    EXPECT_EQ(QFile::permissions(fileName) &
+                  ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    const auto later = makeSystemSecretStore([](const std::string&) {});
+    later->useWhenNoKeyring(std::make_shared<SecretFileStore>(fileName), "");
+    EXPECT_EQ(later->read("ProxyPass"), "pw-1");
+    later->write("ProxyPass", "");
+    EXPECT_FALSE(SecretFileStore(fileName).read("ProxyPass"));
+    EXPECT_EQ(SecretFileStore(fileName).read("BaiduAK"), "ak-1");
+    EXPECT_TRUE(QDir(QDir(dir.path()).filePath("config"))
+                    .entryList({"*secrets.json?*"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+    unsetenv("KORVANE_NO_KEYRING");
+}
+
+TEST(SecretStore, AFileThatCannotTakeTheSecretIsAnError) {
+    const QTemporaryDir dir;
+    // A folder where the file should be: neither read nor written, and said so.
+    const QString blocked = QDir(dir.path()).filePath("secrets.json");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    EXPECT_THROW(SecretFileStore(blocked).write("ProxyPass", "pw"), Error);
+    const QString damaged = QDir(dir.path()).filePath("damaged.json");
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ not json");
+    file.close();
+    try {
+        SecretFileStore(damaged).read("ProxyPass");
+        FAIL() << "a damaged file was read";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("move it aside"), std::string::npos) << e.what();
+    }
+}
+
+TEST(SecretStore, EnvironmentVariablesWinOverStoredValues) {
+    ASSERT_EQ(setenv("KORVANE_SECRET_PROXYPASS", "from-env", 1), 0);
+    ASSERT_EQ(setenv("KORVANE_SECRET_TiandituKey", "tdt-env", 1), 0);
+    const auto stored = makeMemorySecretStore();
+    stored->write("ProxyPass", "stored");
+    stored->write("BaiduAK", "ak");
+    const auto store = withEnvironmentSecrets(stored);
+    unsetenv("KORVANE_SECRET_PROXYPASS");
+    unsetenv("KORVANE_SECRET_TiandituKey");
+    EXPECT_EQ(store->read("ProxyPass"), "from-env");  // read when the store was made
+    EXPECT_EQ(store->read("TiandituKey"), "tdt-env");
+    EXPECT_EQ(store->read("BaiduAK"), "ak");
+    store->write("ProxyPass", "new");
+    EXPECT_EQ(store->read("ProxyPass"), "from-env");
+    EXPECT_EQ(stored->read("ProxyPass"), "new");
 }
 
 }  // namespace

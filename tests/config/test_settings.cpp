@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "config/app_folders.h"
 #include "config/settings.h"
 #include "core/error.h"
 #include "download/url_settings.h"
@@ -208,7 +209,7 @@ TEST_F(SettingsTest, ReadsValuesOfOtherWritersAndFallsBackToDefaults) {
         raw.exec(
             "INSERT INTO keys(section_id, key_name, key_value) VALUES "
             "(1, 'maxthread', '20'), (1, 'ZoomLevel', 'abc'), (1, 'PrintDPI', '99999999999'), "
-            "(1, 'FailedTryTimes', ' 7 '), "
+            "(1, 'FailedTryTimes', ' 7 '), (1, 'TiandituIndex', '-1'), "
             "(2, 'latitude', 'north'), (2, 'Longitude', 'nan'), (2, 'LatitudeOffset', '2.5'), "
             "(3, 'WriteLog', 'maybe'), (3, 'OfflineMode', '1'), (3, 'ShowCopyright', '0'), "
             "(3, 'ShowCoordGrid', 'True'), (4, 'maplanguagecode', X'656e')");
@@ -219,6 +220,7 @@ TEST_F(SettingsTest, ReadsValuesOfOtherWritersAndFallsBackToDefaults) {
         {"FailedTryTimes", "7"},    {"Latitude", "32.694866"}, {"Longitude", "105.996094"},
         {"LatitudeOffset", "2.5"},  {"WriteLog", "true"},      {"OfflineMode", "true"},
         {"ShowCopyright", "false"}, {"ShowCoordGrid", "true"}, {"MapLanguageCode", "en"},
+        {"TiandituIndex", "0"},  // outside 0..10: no service has that number
     };
     for (const auto& [key, value] : expected) {
         EXPECT_EQ(settings->text(SettingKey::named(key)), value) << key;
@@ -274,6 +276,13 @@ TEST_F(SettingsTest, FileIsCreatedOwnerOnlyInANewFolder) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST_F(SettingsTest, OpeningCreatesTheDefaultOutputFolderWithItsParents) {
+    qputenv("KORVANE_HOME", QFile::encodeName(m_dir.filePath("new/home")));
+    EXPECT_FALSE(QFileInfo(AppFolders::defaultOutputDir()).isDir());
+    const Settings inMemory(QString(), m_secrets);
+    EXPECT_TRUE(QFileInfo(AppFolders::defaultOutputDir()).isDir());
+}
+
 TEST_F(SettingsTest, ReopeningKeepsValues) {
     {
         const auto settings = open();
@@ -292,11 +301,13 @@ TEST_F(SettingsTest, ReopeningKeepsValues) {
 TEST_F(SettingsTest, RejectsUnknownKeysAndValuesOfTheWrongType) {
     const auto settings = open();
     const std::vector<std::pair<std::string_view, QString>> badValues = {
-        {"MaxThread", "abc"}, {"MaxThread", "1.5"}, {"MaxThread", "99999999999"}, {"Latitude", "north"},
-        {"Latitude", "inf"},  {"Latitude", "1,5"},  {"OfflineMode", "perhaps"},
+        {"MaxThread", "abc"},       {"MaxThread", "1.5"},    {"MaxThread", "99999999999"},
+        {"Latitude", "north"},      {"Latitude", "inf"},     {"Latitude", "1,5"},
+        {"OfflineMode", "perhaps"}, {"TiandituIndex", "-1"}, {"TiandituIndex", "11"},
     };
     for (const auto& [key, value] : badValues) {
-        EXPECT_THROW(settings->setText(SettingKey::named(key), value), ConversionError) << key << " " << value.toStdString();
+        EXPECT_THROW(settings->setText(SettingKey::named(key), value), ConversionError)
+            << key << " " << value.toStdString();
         EXPECT_THROW(settings->setOverride(SettingKey::named(key), value), ConversionError) << key;
         EXPECT_TRUE(settings->isDefault(SettingKey::named(key))) << key;
     }
@@ -396,13 +407,22 @@ TEST_F(SettingsTest, BackgroundWriterAndReaderShareTheObject) {
     EXPECT_EQ(settings->text("GSatMapTileVer"), "901");
 }
 
-TEST_F(SettingsTest, AFileThatIsNotAStoreIsAConfigError) {
+// A damaged file is a failure of the work (not bad input) that says how to get going again.
+TEST_F(SettingsTest, AFileThatIsNotAStoreIsAFailureNamingTheFileAndTheWayOut) {
     QDir().mkpath(QFileInfo(path()).absolutePath());
     QFile file(path());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();
-    EXPECT_THROW(open(), ConfigError);
+    try {
+        open();
+        FAIL() << "a damaged file was opened";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Failure);
+        EXPECT_NE(std::string(e.what()).find(QDir::toNativeSeparators(path()).toStdString()),
+                  std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("move it aside"), std::string::npos) << e.what();
+    }
 }
 
 TEST(SettingsTable, DuplicateIndexesAreReportedWithBothNames) {

@@ -94,6 +94,24 @@ TEST(SourceOverrides, ReportsBadEntriesWithTheirLineAndKeepsTheRest) {
     EXPECT_EQ(result.templates[44].path, builtInSourceTemplates()[44].path);
 }
 
+// Only the built-in conversions may appear in a template: anything else would reach the
+// URL builder's formatting or make an invalid URL.
+TEST(SourceOverrides, TemplatesWithOtherConversionsAreRejected) {
+    const char* const bad[] = {
+        "/osm/%d/%d/%d.png%n", "/osm/%d/%x/%d.png",       "/osm/%d/%d/%d.png?a=%",
+        "/osm/%d/%d/%5d.png",  "/osm/%d/%d/%d.png?q=%2F", "/osm%%/%d/%d/%d.png",
+    };
+    for (const char* path : bad) {
+        SCOPED_TRACE(path);
+        const QByteArray json = QString(R"([{"ordinal": 44, "template": "%1"}])").arg(path).toUtf8();
+        const SourceOverrideResult result = apply(json.constData());
+        ASSERT_EQ(result.problems.size(), 1u);
+        EXPECT_NE(result.problems[0].find("%d%d%d"), std::string::npos) << result.problems[0];
+        EXPECT_EQ(result.templates[44].path, builtInSourceTemplates()[44].path);
+    }
+    EXPECT_TRUE(apply(R"([{"ordinal": 44, "template": "/osm/%d/%d/%d.png?v=2"}])").problems.empty());
+}
+
 TEST(SourceOverrides, BrokenFileIsReportedAndIgnored) {
     const SourceOverrideResult invalid = apply("[\n  {\"ordinal\": 1,,}\n]");
     ASSERT_EQ(invalid.problems.size(), 1u);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -109,6 +111,57 @@ TEST(TileBounds, CountsCountrySizedAreasAtDeepZoomsIn64Bits) {
         sum += bound.tileCount();
     }
     EXPECT_EQ(count, sum);
+}
+
+// However far an area reaches past the map's edges, it counts at most the world's tiles.
+TEST(TileBounds, AWorldRectangleCountsExactlyTheWorldsTiles) {
+    const struct {
+        const char* area;
+        bool reachesThePoles;  // the whole world of the geographic tiling as well
+    } worlds[] = {
+        {"-180,85.1,180,-85.1", false},
+        {"-180.0000001,85.05112878,180.0000001,-85.05112878", false},
+        {"-180,90,180,-90", true},
+        {"1e308,1e308,-1e308,-1e308", true},
+    };
+    for (const auto& world : worlds) {
+        const LatLngList area = strToArray(world.area);
+        for (int z = 0; z < kZoomLevelCount; ++z) {
+            SCOPED_TRACE(std::string(world.area) + " z=" + std::to_string(z));
+            std::int64_t count = 0;
+            calculateTileBounds(levels({z}), area, Tiling::WebMercator, count);
+            EXPECT_EQ(count, std::int64_t{1} << (2 * z));
+            if (world.reachesThePoles) {
+                calculateTileBounds(levels({z}), area, Tiling::Geographic, count);
+                EXPECT_EQ(count, z == 0 ? 1 : std::int64_t{1} << (2 * z - 1));
+            }
+        }
+    }
+    // The Baidu grid's world is bounded the same way: longitudes past 180 stop at its edge.
+    std::int64_t world = 0;
+    std::int64_t beyond = 0;
+    calculateTileBounds(levels({10}), strToArray("-180,74,180,-74"), Tiling::Baidu, world);
+    calculateTileBounds(levels({10}), strToArray("-1e308,1e308,1e308,-1e308"), Tiling::Baidu, beyond);
+    EXPECT_EQ(beyond, world);
+}
+
+TEST(AreaString, FirstNonNumberFieldFindsDamagedCoordinates) {
+    const struct {
+        const char* text;
+        std::optional<std::string> bad;
+    } rows[] = {
+        {"", std::nullopt},
+        {"110.5,25.4,109.9,25.0", std::nullopt},
+        {" 110.5 ;25.4; 109.9,-25.0", std::nullopt},
+        {"110.5,25.\x04,109.9,25.0", "25.\x04"},
+        {"110.5,nan,109.9,25.0", "nan"},
+        {"110.5,25.4,inf,25.0", "inf"},
+        {"110.5,,109.9,25.0", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(firstNonNumberField(row.text), row.bad);
+    }
 }
 
 TEST(TileSummary, ShowsHighestZoomSizeAndTotal) {

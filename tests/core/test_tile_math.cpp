@@ -30,15 +30,45 @@ TEST(LatLngToTile, KnownTiles) {
         {1, 10.0, -10.0, {0, 0}},
         {10, 39.9042, 116.4074, {843, 388}},  // Beijing
         {18, 39.9042, 116.4074, {215837, 99333}},
-        {3, 0.0, 180.0, {8, 4}},       // one past the last column
-        {3, 0.0, -180.0001, {0, 4}},   // truncation toward zero, not floor
-        {1, 85.06, 0.0, {1, 0}},       // just north of the edge: unrounded row in (-1, 0)
-        {10, 89.0, 0.0, {512, -260}},  // far north: negative rows
+        {3, 0.0, 180.0, {7, 4}},      // the eastern edge is the last column, not one past it
+        {3, 0.0, -180.0001, {0, 4}},  // truncation toward zero, not floor
+        {1, 85.06, 0.0, {1, 0}},      // just north of the edge
+        {10, 89.0, 0.0, {512, 0}},    // far north: the edge row, never a negative one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("z=" + std::to_string(c.z) + " lat=" + std::to_string(c.lat) +
                      " lng=" + std::to_string(c.lng));
         EXPECT_EQ(latLngToTile(c.z, c.lat, c.lng), c.expected);
+    }
+}
+
+// Positions outside the map (areas drawn past an edge, damaged numbers) fall on the
+// world's edge tiles, so no count can exceed the world's tiles.
+TEST(LatLngToTile, ClampsPositionsAndTileNumbersToTheWorld) {
+    struct Case {
+        int z;
+        double lat;
+        double lng;
+        TilePoint mercator;
+        TilePoint geographic;
+    };
+    const Case cases[] = {
+        {3, 90.0, 0.0, {4, 0}, {4, 0}},
+        {3, -90.0, 0.0, {4, 7}, {4, 3}},
+        {3, 85.1, -180.0000001, {0, 0}, {0, 0}},
+        {3, -85.1, 180.0, {7, 7}, {7, 3}},
+        {3, kMercatorEdgeLat, 0.0, {4, 0}, {4, 0}},
+        {3, -kMercatorEdgeLat, 0.0, {4, 7}, {4, 3}},
+        {10, 1e308, 1e308, {1023, 0}, {1023, 0}},
+        {10, -1e308, -1e308, {0, 1023}, {0, 511}},
+        {21, -1e308, 1e308, {2097151, 2097151}, {2097151, 1048575}},
+        {0, -1e308, 1e308, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("z=" + std::to_string(c.z) + " lat=" + std::to_string(c.lat) +
+                     " lng=" + std::to_string(c.lng));
+        EXPECT_EQ(latLngToTile(c.z, c.lat, c.lng), c.mercator);
+        EXPECT_EQ(latLngToGeoTile(c.z, c.lat, c.lng), c.geographic);
     }
 }
 
