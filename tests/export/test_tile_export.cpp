@@ -48,16 +48,8 @@ std::int64_t number(Database& db, const std::string& sql) {
     return query.step() ? query.columnInt64(0) : -1;
 }
 
-// The failures of a result, for a failed assertion's message.
-std::string failuresOf(const MergeResult& result) {
-    std::string text;
-    for (const QString& failure : result.failures) {
-        text += failure.toStdString() + '\n';
-    }
-    return text;
-}
-
 using testutil::areaOf;
+using testutil::failuresOf;
 
 struct Events {
     std::vector<std::pair<std::int64_t, QString>> begins;

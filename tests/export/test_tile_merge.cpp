@@ -64,16 +64,8 @@ std::string readText(const QString& path) {
     return text.str();
 }
 
-// The failures of a result, for a failed assertion's message.
-std::string failuresOf(const MergeResult& result) {
-    std::string text;
-    for (const QString& failure : result.failures) {
-        text += failure.toStdString() + '\n';
-    }
-    return text;
-}
-
 using testutil::areaOf;
+using testutil::failuresOf;
 
 // The run of `type` as the merge window and korvane-cli make it.
 std::unique_ptr<TileRun> makeMerge(MergeTask task, QString out, QString prefix, ImageCombineType type,

@@ -3,6 +3,7 @@
 // cache with an output folder and a private TMPDIR (so the tests see temporary files go).
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 
 #include "core/geo_types.h"
 #include "core/tile_math.h"
+#include "export/tile_run.h"
 
 namespace korvane::testutil {
 
@@ -50,5 +52,14 @@ protected:
     QString m_temp;
     QByteArray m_oldTemp;
 };
+
+// The failures of a result, for a failed assertion's message.
+inline std::string failuresOf(const MergeResult& result) {
+    std::string text;
+    for (const QString& failure : result.failures) {
+        text += failure.toStdString() + '\n';
+    }
+    return text;
+}
 
 }  // namespace korvane::testutil
