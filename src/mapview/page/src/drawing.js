@@ -9,7 +9,7 @@ import Control from 'ol/control/Control.js';
 import {asArray} from 'ol/color.js';
 import LineString from 'ol/geom/LineString.js';
 import Polygon from 'ol/geom/Polygon.js';
-import Draw, {createBox} from 'ol/interaction/Draw.js';
+import Draw from 'ol/interaction/Draw.js';
 import Modify from 'ol/interaction/Modify.js';
 import {boundingExtent} from 'ol/extent.js';
 import {fromLonLat, getPointResolution, toLonLat, transformExtent} from 'ol/proj.js';
@@ -18,6 +18,8 @@ import {circleGeometry} from './gps.js';
 import {areaLabelText, formatCalculateResult, measureShape, pathLength, rectangleBounds, rectangleCorners} from
   './measure.js';
 import {decodePolyline} from './polyline.js';
+import {RectangleTool} from './rectangletool.js';
+import {TOOL_ICON_SIZE, toolIconUrl} from './toolicons.js';
 
 // Drawing modes, as the tool bar offers them (after the "no tool" hand).
 export const OverlayType = Object.freeze({
@@ -29,12 +31,12 @@ export const OverlayType = Object.freeze({
 });
 
 const TOOLS = [
-  [null, '✋', '停止绘图'],
-  [OverlayType.MARKER, '⚑', '添加标记'],
-  [OverlayType.POLYLINE, '╱', '测量距离'],
-  [OverlayType.CIRCLE, '◯', '画圆'],
-  [OverlayType.POLYGON, '⬠', '画多边形'],
-  [OverlayType.RECTANGLE, '▭', '画矩形'],
+  [null, 'hand', '停止绘图'],
+  [OverlayType.MARKER, 'flag', '添加标记'],
+  [OverlayType.POLYLINE, 'line', '测量距离'],
+  [OverlayType.CIRCLE, 'circle', '画圆'],
+  [OverlayType.POLYGON, 'polygon', '画多边形'],
+  [OverlayType.RECTANGLE, 'rectangle', '画矩形'],
 ];
 
 // Editable shapes stay editable below this many vertices.
@@ -98,6 +100,7 @@ export class Drawing {
     this.modify = new Modify({features: this.editable, pixelTolerance: 8});
     this.modify.on('modifyend', (e) => e.features.forEach((f) => this.edited(f)));
     page.map.addInteraction(this.modify);
+    page.map.on('moveend', () => this.keepLabelInside());
     this.clearButton = null;
     this.toolbar = this.createToolbar();
   }
@@ -110,11 +113,17 @@ export class Drawing {
     const element = document.createElement('div');
     element.className = 'korvane-drawing-toolbar ol-unselectable ol-control';
     this.buttons = new Map();
-    for (const [mode, symbol, title] of TOOLS) {
+    for (const [mode, icon, title] of TOOLS) {
       const button = document.createElement('button');
       button.type = 'button';
       button.title = title;
-      button.textContent = symbol;
+      const image = document.createElement('img');
+      image.src = toolIconUrl(icon);
+      image.width = TOOL_ICON_SIZE;
+      image.height = TOOL_ICON_SIZE;
+      image.alt = title;
+      image.draggable = false;
+      button.appendChild(image);
       button.addEventListener('click', () => this.setDrawingMode(mode));
       element.appendChild(button);
       this.buttons.set(mode, button);
@@ -155,10 +164,16 @@ export class Drawing {
       [OverlayType.POLYLINE]: {type: 'LineString'},
       [OverlayType.CIRCLE]: {type: 'Circle'},
       [OverlayType.POLYGON]: {type: 'Polygon'},
-      [OverlayType.RECTANGLE]: {type: 'Circle', geometryFunction: createBox()},
     }[mode];
-    this.draw = new Draw(options);
-    this.draw.on('drawend', (e) => this.drawEnded(mode, e.feature.getGeometry()));
+    if (mode === OverlayType.RECTANGLE) {
+      this.draw = new RectangleTool({
+        style: shapeStyle(this.vpx.polyOptions),
+        onEnd: (polygon) => this.drawEnded(mode, polygon),
+      });
+    } else {
+      this.draw = new Draw(options);
+      this.draw.on('drawend', (e) => this.drawEnded(mode, e.feature.getGeometry()));
+    }
     this.page.map.addInteraction(this.draw);
   }
 
@@ -297,6 +312,26 @@ export class Drawing {
     this.clearButton.label.textContent = text;
     this.clearButton.overlay.setPosition(fromLonLat(lonLat));
     this.vpx.clearButton = this.clearButton;
+    this.keepLabelInside();
+  }
+
+  // The label sits to the right of its button; near an edge of the view it is moved back in so
+  // that the whole text can be read.
+  keepLabelInside() {
+    if (!this.clearButton) return;
+    const label = this.clearButton.label;
+    label.style.transform = '';
+    const view = this.page.map.getViewport().getBoundingClientRect();
+    const box = label.getBoundingClientRect();
+    if (view.width === 0 || box.width === 0) return;
+    const margin = 4;
+    const shift = (low, high, min, max) => {
+      if (high > max - margin) return Math.max(max - margin - high, min + margin - low);
+      return low < min + margin ? min + margin - low : 0;
+    };
+    const dx = shift(box.left, box.right, view.left, view.right);
+    const dy = shift(box.top, box.bottom, view.top, view.bottom);
+    if (dx !== 0 || dy !== 0) label.style.transform = `translate(${Math.round(dx)}px, ${Math.round(dy)}px)`;
   }
 
   removeClearButton() {

@@ -8,6 +8,7 @@ import {transformExtent} from 'ol/proj.js';
 import {createCopyrights} from './copyright.js';
 import {baseTileUrl, hasLabelOverlay, overlayTileUrl, trafficTileUrl} from './maptypes.js';
 import {gridTextLines} from './tilepaths.js';
+import {TileStatus} from './tilestatus.js';
 
 export const TILE_SIZE = 256;
 const Z_BASE = 0;
@@ -26,13 +27,23 @@ function loadImage(url) {
 
 // A tile source asking urlOf(x, y, z) for each tile; undefined means the
 // tile is not requested at all. No CORS mode: the images are only drawn.
-function urlSource(urlOf, maxZoom) {
+// `watch` (optional) hears of every requested tile that loaded or failed.
+function urlSource(urlOf, maxZoom, watch = null) {
   return new ImageTile({
     wrapX: false,
     maxZoom,
     loader: (z, x, y) => {
       const url = urlOf(x, y, z);
-      return url ? loadImage(url) : Promise.reject(new Error('no tile here'));
+      if (!url) return Promise.reject(new Error('no tile here'));
+      return loadImage(url).then(
+        (image) => {
+          if (watch) watch.loaded();
+          return image;
+        },
+        (error) => {
+          if (watch) watch.failed(url);
+          throw error;
+        });
     },
   });
 }
@@ -72,7 +83,27 @@ export class MapLayers {
     this.traffic = null;
     this.grid = null;
     this.copyrightControl = null;
+    this.status = new TileStatus(map, vpx, () => this.current);
+    this.baseWatch = null;
+    this.labelWatch = null;
     map.addLayer(this.base);
+  }
+
+  // Offline viewing shows exactly the files in the download folder: every tile the layers hold
+  // was fetched for the other mode, so they are all dropped and asked for again, both ways.
+  setOffline(on) {
+    this.vpx.offlineMode = on === true;
+    this.status.setOffline(this.vpx.offlineMode);
+    this.reloadTiles();
+  }
+
+  reloadTiles() {
+    this.status.restart();
+    for (const watch of [this.baseWatch, this.labelWatch]) if (watch) watch.reset();
+    for (const layer of [this.base, this.labels]) {
+      const source = layer ? layer.getSource() : null;
+      if (source) source.refresh();
+    }
   }
 
   options() {
@@ -82,7 +113,10 @@ export class MapLayers {
   // Shows the map type; keeps the view within its zoom range.
   setMapType(mapType) {
     this.current = mapType;
-    const source = urlSource((x, y, z) => baseTileUrl(mapType, x, y, z, this.options()), mapType.maxZoom);
+    this.status.restart();
+    this.baseWatch = this.status.watch(() => mapType.keys);
+    const source = urlSource((x, y, z) => baseTileUrl(mapType, x, y, z, this.options()), mapType.maxZoom,
+      this.baseWatch);
     this.base.setSource(source);
     if (this.overview) this.overview.setSource(source);
     const view = this.map.getView();
@@ -102,9 +136,11 @@ export class MapLayers {
   addLabelOverlay() {
     if (this.labels || !hasLabelOverlay(this.current)) return;
     const mapType = this.current;
+    this.labelWatch = this.status.watch(() => mapType.overlayKeys);
     this.labels = new TileLayer({
       zIndex: Z_LABELS,
-      source: urlSource((x, y, z) => overlayTileUrl(mapType, x, y, z, this.options()), mapType.maxZoom),
+      source: urlSource((x, y, z) => overlayTileUrl(mapType, x, y, z, this.options()), mapType.maxZoom,
+        this.labelWatch),
     });
     this.map.addLayer(this.labels);
     this.vpx.overlayExists = true;
@@ -114,6 +150,7 @@ export class MapLayers {
     if (!this.labels) return;
     this.map.removeLayer(this.labels);
     this.labels = null;
+    this.labelWatch = null;
     this.vpx.overlayExists = false;
   }
 

@@ -196,6 +196,13 @@ export function createMapTypes(vpx, catalogue, overrides = []) {
     [navInfo(47, '/vis/{0}.jpg'), navInfo(47, '/vis2/{0}.png')],
   ];
 
+  // The provider keys each map type's base and label addresses carry.
+  const apple = ['AppleVendorKey'];
+  const here = ['NokiaAppId', 'NokiaToken'];
+  const tdt = ['TiandituKey'];
+  const baseKeys = {18: apple, 19: here, 20: here, 21: here, 22: here, 37: tdt, 38: tdt, 39: tdt, 40: tdt};
+  const overlayKeys = {7: tdt, 27: tdt, 37: tdt, 39: tdt, 40: tdt};
+
   return sources.map((source, i) => ({
     ordinal: i,
     id: source.id,
@@ -208,6 +215,8 @@ export function createMapTypes(vpx, catalogue, overrides = []) {
     extension: source.extension,
     online: online[i][0],
     overlayOnline: online[i][1],
+    keys: baseKeys[i] ?? [],
+    overlayKeys: overlayKeys[i] ?? [],
     copyright: source.copyright,
   }));
 }

@@ -259,10 +259,14 @@ export function installPage(win) {
     setCenterAndZoom: when((lat, lng, zoom) => page.setCenterAndZoom(lat, lng, zoom)),
     setOfflineMode: () => {
       vpx.offlineMode = true;
+      if (page.map) page.layers.setOffline(true);
     },
     setOnlineMode: () => {
       vpx.offlineMode = false;
+      if (page.map) page.layers.setOffline(false);
     },
+    // The tile notice shown on the map, or "".
+    tileNotice: () => (page.map ? page.layers.status.noticeShown() : ''),
     addCoordGrid: when(() => page.layers.addCoordGrid()),
     removeCoordGrid: when(() => {
       page.layers.removeLabelOverlay();
