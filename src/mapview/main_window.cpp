@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -159,7 +160,9 @@ MainWindow::MainWindow(EngineContext& engine, const QString& pageFolder, UserPro
     } catch (const Error&) {
         // An unreadable profiles folder leaves the list empty.
     }
-    resize(1280, 860);
+    // The first size fits the screen: without a window manager nothing would pull the status
+    // bar back up from below a smaller screen's edge.
+    resize(QSize(1280, 860).boundedTo(screen()->availableGeometry().size()));
     m_initialized = true;
 }
 

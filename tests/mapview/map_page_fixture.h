@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "config/app_folders.h"
 #include "config/settings.h"
 #include "mapview/map_host.h"
 #include "mapview/map_view.h"
@@ -38,6 +39,19 @@ struct MapPage {
         if (isBaiduMap(type))
             return true;
         return !zoom.isEmpty() || zoom.wait(15000);
+    }
+
+    // Loads the page for `type` with the user's sources.json holding `sources` (JSON text).
+    bool loadWithSources(MapType type, const QByteArray& sources) {
+        if (!QDir().mkpath(AppFolders::configDir()))
+            return false;
+        QFile file(AppFolders::sourcesFile());
+        if (!file.open(QIODevice::WriteOnly) || file.write(sources) != sources.size())
+            return false;
+        file.close();
+        const bool loaded = load(type);
+        QFile::remove(AppFolders::sourcesFile());
+        return loaded;
     }
 
     // Runs `code` and waits for the host's area report.

@@ -1,8 +1,12 @@
 // The map page driven through the host bridge: area reports, shown boundaries, measurement
 // texts, text from outside, offline tiles, and the settings and source overrides handed over
-// at load.
+// at load. Tiles come from a fake tile server on 127.0.0.1; mouse input is simulated with
+// pointer events on the map.
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QtTest>
+
+#include "../download/fake_tile_proxy.h"
 
 #include "config/app_folders.h"
 #include "core/polyline.h"
@@ -16,6 +20,53 @@ using namespace korvane;
 // A setting value with a quote and a line break.
 constexpr char kHostileText[] = "&style=\"x\n'y";
 
+// Once the map has drawn all it asked for, window.__drawn lists the base tiles drawn, sorted:
+// "z/x/y scheme" joined by ';' (scheme "http" from a server, "korvane-tile" from the disk).
+constexpr char kDrawnTilesScript[] = R"(
+(function() {
+  window.__drawn = '';
+  var map = vpx.map;
+  map.once('rendercomplete', function() {
+    var base = map.getAllLayers().filter(function(l) { return l.getZIndex() === 0; })[0];
+    var tiles = base.getRenderer().renderedTiles.map(function(t) {
+      return t.tileCoord.join('/') + ' ' + (t.getImage ? t.getImage() : t.getData()).src.split(':')[0];
+    });
+    window.__drawn = tiles.sort().join(';') || 'none';
+  });
+  map.render();
+})();
+)";
+
+// Mouse input on the map at pixel positions of the map: a press, moves and a release.
+constexpr char kPointerScript[] = R"(
+window.__pointer = function(type, at, pressed) {
+  var viewport = vpx.map.getViewport();
+  var box = viewport.getBoundingClientRect();
+  viewport.dispatchEvent(new PointerEvent(type, {clientX: box.left + at[0], clientY: box.top + at[1],
+    pointerId: 1, pointerType: 'mouse', isPrimary: true, button: type === 'pointermove' ? -1 : 0,
+    buttons: pressed ? 1 : 0, bubbles: true, cancelable: true, composed: true}));
+};
+window.__drag = function(from, to) {
+  __pointer('pointerdown', from, true);
+  for (var i = 1; i <= 5; ++i) {
+    __pointer('pointermove', [from[0] + (to[0] - from[0]) * i / 5, from[1] + (to[1] - from[1]) * i / 5], true);
+  }
+  __pointer('pointerup', to, false);
+};
+window.__click = function(at) {
+  __pointer('pointerdown', at, true);
+  __pointer('pointerup', at, false);
+};
+)";
+
+// Pixel corners of the drawn area shape, "left,top,right,bottom".
+constexpr char kAreaPixelsScript[] =
+    "(function() { var e = vpx.customPolygon.getGeometry().getExtent(); var m = vpx.map;"
+    "return m.getPixelFromCoordinate([e[0], e[3]]).concat(m.getPixelFromCoordinate([e[2], e[1]]))"
+    ".map(Math.round).join(','); })()";
+
+constexpr char kViewCentreScript[] = "vpx.map.getView().getCenter().map(Math.round).join(',')";
+
 class MapPageTest : public QObject {
     Q_OBJECT
 
@@ -28,6 +79,21 @@ class MapPageTest : public QObject {
         QImage image(256, 256, QImage::Format_RGB32);
         image.fill(colour);
         QVERIFY(image.save(path));
+    }
+
+    // The base tiles the map draws once it has everything it asked for (see kDrawnTilesScript).
+    static QString drawnTiles(testutil::MapPage& page, const QString& before = {}) {
+        page.view->execJavaScript(before + kDrawnTilesScript);
+        return page.waitForValue("window.__drawn", 20000);
+    }
+
+    // sources.json sending the tiles of `type` (and its labels, where it has them) to `host`.
+    static QByteArray hostOverride(MapType type, const QString& host) {
+        const bool labels = !mapSource(type).overlayHost.empty();
+        return QStringLiteral(R"([{"ordinal": %1, "host": "%2"%3}])")
+            .arg(ordinal(type))
+            .arg(host, labels ? QStringLiteral(R"(, "overlayHost": "%1")").arg(host) : QString())
+            .toUtf8();
     }
 
 private slots:
@@ -181,6 +247,132 @@ private slots:
         QCOMPARE(probe(base + "/googlemaps/roadmap/3/4/3.png"), "failed");
         QCOMPARE(probe(base + "/..%2Fsecret.png"), "failed");
         QCOMPARE(probe(base + "/%2E%2E/secret.png"), "failed");
+    }
+
+    void toolBarIconsAreImagesNotFontGlyphs() {
+        const QString expected = QStringLiteral("ok,ok,ok,ok,ok,ok");
+        QString icons;
+        for (int i = 0; i < 50 && icons != expected; ++i) {
+            QTest::qWait(i == 0 ? 0 : 100);
+            icons = m_page.view->execJavaScript(
+                "Array.from(document.querySelectorAll('.korvane-drawing-toolbar button')).map(function(b) {"
+                "  var img = b.querySelector('img');"
+                "  return b.textContent.trim() === '' && img && img.complete && img.naturalWidth > 0 ?"
+                "    'ok' : 'glyph'; }).join(',')");
+        }
+        QCOMPARE(icons, expected);
+    }
+
+    // Press, drag, release draws the rectangle under the pointer and the map stays put; a click,
+    // a move and a second click still draw one too. Without the tool the same drag pans.
+    void rectangleToolDrawsByDraggingOrByTwoClicks() {
+        m_page.view->execJavaScript(kPointerScript);
+        const QString centre = m_page.view->execJavaScript(kViewCentreScript);
+        QVERIFY(!centre.isEmpty());
+
+        const QString dragged =
+            m_page.plot("vpx.drawingManager.setDrawingMode('rectangle'); __drag([300, 200], [500, 350]);");
+        QCOMPARE(numbers(dragged).size(), 4);
+        QCOMPARE(m_page.view->execJavaScript(kAreaPixelsScript), "300,200,500,350");
+        QCOMPARE(m_page.view->execJavaScript(kViewCentreScript), centre);
+        QTRY_COMPARE(m_page.view->execJavaScript("String(vpx.drawingManager.getDrawingMode())"), "null");
+
+        // Dragged from the bottom right to the top left, the same kind of rectangle.
+        m_page.plot("vpx.drawingManager.setDrawingMode('rectangle'); __drag([520, 400], [420, 320]);");
+        QCOMPARE(m_page.view->execJavaScript(kAreaPixelsScript), "420,320,520,400");
+
+        QTRY_COMPARE(m_page.view->execJavaScript("String(vpx.drawingManager.getDrawingMode())"), "null");
+        m_page.view->execJavaScript(
+            "vpx.drawingManager.setDrawingMode('rectangle'); __click([100, 100]);"
+            "__pointer('pointermove', [180, 160], false);");
+        QTest::qWait(400);
+        QSignalSpy plotted(m_page.view->host(), &MapHost::latlngsPlotted);
+        m_page.view->execJavaScript("__pointer('pointermove', [250, 220], false); __click([250, 220]);");
+        QVERIFY(!plotted.isEmpty() || plotted.wait(10000));
+        QCOMPARE(m_page.view->execJavaScript(kAreaPixelsScript), "100,100,250,220");
+        QCOMPARE(m_page.view->execJavaScript(kViewCentreScript), centre);
+
+        // The area label near the right edge stays inside the view, on one line.
+        QTRY_COMPARE(m_page.view->execJavaScript("String(vpx.drawingManager.getDrawingMode())"), "null");
+        m_page.plot("vpx.drawingManager.setDrawingMode('rectangle'); __drag([600, 350], [796, 150]);");
+        const QString label = m_page.view->execJavaScript(
+            "(function() { var l = document.querySelector('.korvane-clear-button .labels');"
+            "var b = l.getBoundingClientRect(); var v = vpx.map.getViewport().getBoundingClientRect();"
+            "return [l.textContent.indexOf('面积=') === 0, b.left >= v.left, b.right <= v.right,"
+            "b.height < 2 * parseFloat(getComputedStyle(l).fontSize)].join(','); })()");
+        QCOMPARE(label, "true,true,true,true");
+
+        QTRY_COMPARE(m_page.view->execJavaScript("String(vpx.drawingManager.getDrawingMode())"), "null");
+        m_page.view->execJavaScript("__drag([300, 200], [500, 350]);");
+        QVERIFY(m_page.view->execJavaScript(kViewCentreScript) != centre);
+    }
+
+    // Offline viewing draws exactly the files on disk: a tile seen online but not downloaded is
+    // not drawn. Back online, every tile is there again without moving the map.
+    void offlineModeDrawsOnlyTheFilesOnDisk() {
+        testutil::FakeTileProxy server;
+        testutil::MapPage page;
+        page.settings->setText("ZoomLevel", "4");
+        QVERIFY(page.loadWithSources(MapType::OsmRoadMap,
+                                     hostOverride(MapType::OsmRoadMap, QString::fromStdString(server.hostAndPort()))));
+        const QString online = drawnTiles(page);
+        const QStringList tiles = online.split(';');
+        QVERIFY2(tiles.size() >= 4, qPrintable(online));
+        for (const QString& tile : tiles)
+            QVERIFY2(tile.endsWith(" http") && tile.startsWith("4/"), qPrintable(online));
+        QCOMPARE(page.view->execJavaScript(
+                     "getComputedStyle(document.querySelector('.korvane-offline-badge')).display"),
+                 "none");
+
+        // Only the second tile is on disk.
+        const QString onDisk = tiles[1].section(' ', 0, 0);
+        writeTile(QStringLiteral("%1/OSM/roadmap/%2.png").arg(page.outputFolder(), onDisk), Qt::red);
+        QCOMPARE(drawnTiles(page, mapcommands::offlineMode(true)), onDisk + " korvane-tile");
+        QCOMPARE(page.view->execJavaScript("document.querySelector('.korvane-offline-badge').innerText"),
+                 "离线浏览：只显示已下载的瓦片");
+        // Files missing offline are no fault to report.
+        QCOMPARE(page.view->execJavaScript("tileNotice()"), QString());
+
+        QCOMPARE(drawnTiles(page, mapcommands::offlineMode(false)), online);
+        QCOMPARE(page.view->execJavaScript(
+                     "getComputedStyle(document.querySelector('.korvane-offline-badge')).display"),
+                 "none");
+    }
+
+    void tileNoticeSaysWhyTilesFail_data() {
+        QTest::addColumn<MapType>("type");
+        QTest::addColumn<bool>("serverRuns");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("key missing") << MapType::TDTRoadMap << true
+                                     << "地图瓦片无法加载：“天地图地图”需要密钥 TiandituKey，尚未设置。";
+        QTest::newRow("server refuses") << MapType::OsmRoadMap << true
+                                        << "地图瓦片无法加载：瓦片服务器拒绝了请求（回答的不是图片）。";
+        QTest::newRow("nothing answers") << MapType::OsmRoadMap << false
+                                         << "地图瓦片无法加载：连不上瓦片服务器（没有网络，或服务器没有响应）。";
+    }
+
+    void tileNoticeSaysWhyTilesFail() {
+        QFETCH(MapType, type);
+        QFETCH(bool, serverRuns);
+        QFETCH(QString, expected);
+        testutil::FakeTileProxy server;
+        server.setDefaultAnswer(testutil::FakeAnswer::error(403, "<html>forbidden</html>"));
+        QString host = QString::fromStdString(server.hostAndPort());
+        if (!serverRuns) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            host = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+        }
+        testutil::MapPage page;
+        QVERIFY(page.loadWithSources(type, hostOverride(type, host)));
+        page.view->execJavaScript(
+            "window.__alerted = false; window.alert = function() { window.__alerted = true; };");
+        const QString notice = page.waitForValue("tileNotice()", 20000);
+        QVERIFY2(notice.startsWith(expected), qPrintable(notice));
+        QCOMPARE(page.view->execJavaScript("String(window.__alerted)"), "false");
+        QCOMPARE(page.view->execJavaScript(
+                     "getComputedStyle(document.querySelector('.korvane-tile-notice')).display"),
+                 "block");
     }
 
     void settingsScriptIsNeverRewritten() {

@@ -97,13 +97,31 @@ export class MapLayers {
     this.reloadTiles();
   }
 
+  // New sources, because the layer renderer keeps drawing the tiles of a refreshed source while
+  // it loads the new ones, and where a new one fails, the old one stays on the map.
   reloadTiles() {
     this.status.restart();
-    for (const watch of [this.baseWatch, this.labelWatch]) if (watch) watch.reset();
-    for (const layer of [this.base, this.labels]) {
-      const source = layer ? layer.getSource() : null;
-      if (source) source.refresh();
-    }
+    this.setBaseSource(this.baseSource(this.current));
+    if (this.labels) this.labels.setSource(this.labelSource(this.current));
+  }
+
+  baseSource(mapType) {
+    if (this.baseWatch) this.baseWatch.retire();
+    this.baseWatch = this.status.watch(() => mapType.keys);
+    return urlSource((x, y, z) => baseTileUrl(mapType, x, y, z, this.options()), mapType.maxZoom,
+      this.baseWatch);
+  }
+
+  labelSource(mapType) {
+    if (this.labelWatch) this.labelWatch.retire();
+    this.labelWatch = this.status.watch(() => mapType.overlayKeys);
+    return urlSource((x, y, z) => overlayTileUrl(mapType, x, y, z, this.options()), mapType.maxZoom,
+      this.labelWatch);
+  }
+
+  setBaseSource(source) {
+    this.base.setSource(source);
+    if (this.overview) this.overview.setSource(source);
   }
 
   options() {
@@ -114,11 +132,7 @@ export class MapLayers {
   setMapType(mapType) {
     this.current = mapType;
     this.status.restart();
-    this.baseWatch = this.status.watch(() => mapType.keys);
-    const source = urlSource((x, y, z) => baseTileUrl(mapType, x, y, z, this.options()), mapType.maxZoom,
-      this.baseWatch);
-    this.base.setSource(source);
-    if (this.overview) this.overview.setSource(source);
+    this.setBaseSource(this.baseSource(mapType));
     const view = this.map.getView();
     view.setMinZoom(mapType.minZoom);
     view.setMaxZoom(mapType.maxZoom);
@@ -136,12 +150,7 @@ export class MapLayers {
   addLabelOverlay() {
     if (this.labels || !hasLabelOverlay(this.current)) return;
     const mapType = this.current;
-    this.labelWatch = this.status.watch(() => mapType.overlayKeys);
-    this.labels = new TileLayer({
-      zIndex: Z_LABELS,
-      source: urlSource((x, y, z) => overlayTileUrl(mapType, x, y, z, this.options()), mapType.maxZoom,
-        this.labelWatch),
-    });
+    this.labels = new TileLayer({zIndex: Z_LABELS, source: this.labelSource(mapType)});
     this.map.addLayer(this.labels);
     this.vpx.overlayExists = true;
   }
@@ -150,6 +159,7 @@ export class MapLayers {
     if (!this.labels) return;
     this.map.removeLayer(this.labels);
     this.labels = null;
+    this.labelWatch.retire();
     this.labelWatch = null;
     this.vpx.overlayExists = false;
   }

@@ -29,6 +29,7 @@ export class RectangleTool extends PointerInteraction {
     this.downPixel = null;
     this.dragging = false;
     this.armed = false;
+    this.justFinished = false;
     this.sketch.setGeometry(undefined);
   }
 
@@ -40,7 +41,8 @@ export class RectangleTool extends PointerInteraction {
 
   handleEvent(event) {
     // Two quick clicks of the tool are corners, not a zoom.
-    if (event.type === 'dblclick' && this.start) return false;
+    if (event.type === 'dblclick' && (this.start || this.justFinished)) return false;
+    if (event.type === 'pointerdown') this.justFinished = false;
     return super.handleEvent(event);
   }
 
@@ -81,6 +83,7 @@ export class RectangleTool extends PointerInteraction {
   finish(corner) {
     const polygon = fromExtent(boundingExtent([this.start, corner]));
     this.reset();
+    this.justFinished = true;
     this.onEnd(polygon);
   }
 }

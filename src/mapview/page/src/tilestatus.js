@@ -45,6 +45,7 @@ export class TileFailureWatch {
     this.onTrouble = onTrouble;
     this.onRecovered = onRecovered;
     this.limit = limit;
+    this.retired = false;
     this.reset();
   }
 
@@ -53,13 +54,20 @@ export class TileFailureWatch {
     this.reported = false;
   }
 
+  // A watch of a source that is no longer shown: late answers of its tiles say nothing.
+  retire() {
+    this.retired = true;
+  }
+
   loaded() {
+    if (this.retired) return;
     const wasReported = this.reported;
     this.reset();
     if (wasReported && this.onRecovered) this.onRecovered();
   }
 
   failed(url) {
+    if (this.retired) return;
     this.failures += 1;
     if (this.failures >= this.limit && !this.reported) {
       this.reported = true;
