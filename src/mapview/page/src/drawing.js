@@ -321,10 +321,16 @@ export class Drawing {
     if (!this.clearButton) return;
     const label = this.clearButton.label;
     label.style.transform = '';
+    label.classList.remove('left-of-button');
     const view = this.page.map.getViewport().getBoundingClientRect();
-    const box = label.getBoundingClientRect();
+    let box = label.getBoundingClientRect();
     if (view.width === 0 || box.width === 0) return;
     const margin = 4;
+    if (box.right > view.right - margin) {
+      // Past the right edge: the label goes to the left of the button, never over it.
+      label.classList.add('left-of-button');
+      box = label.getBoundingClientRect();
+    }
     const shift = (low, high, min, max) => {
       if (high > max - margin) return Math.max(max - margin - high, min + margin - low);
       return low < min + margin ? min + margin - low : 0;
