@@ -49,7 +49,8 @@ window.__pointer = function(type, at, pressed) {
 window.__drag = function(from, to) {
   __pointer('pointerdown', from, true);
   for (var i = 1; i <= 5; ++i) {
-    __pointer('pointermove', [from[0] + (to[0] - from[0]) * i / 5, from[1] + (to[1] - from[1]) * i / 5], true);
+    var at = [from[0] + (to[0] - from[0]) * i / 5, from[1] + (to[1] - from[1]) * i / 5];
+    __pointer('pointermove', at, true);
   }
   __pointer('pointerup', to, false);
 };
@@ -313,8 +314,8 @@ private slots:
         testutil::FakeTileProxy server;
         testutil::MapPage page;
         page.settings->setText("ZoomLevel", "4");
-        QVERIFY(page.loadWithSources(MapType::OsmRoadMap,
-                                     hostOverride(MapType::OsmRoadMap, QString::fromStdString(server.hostAndPort()))));
+        const QString host = QString::fromStdString(server.hostAndPort());
+        QVERIFY(page.loadWithSources(MapType::OsmRoadMap, hostOverride(MapType::OsmRoadMap, host)));
         const QString online = drawnTiles(page);
         const QStringList tiles = online.split(';');
         QVERIFY2(tiles.size() >= 4, qPrintable(online));
@@ -345,10 +346,11 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("key missing") << MapType::TDTRoadMap << true
                                      << "地图瓦片无法加载：“天地图地图”需要密钥 TiandituKey，尚未设置。";
-        QTest::newRow("server refuses") << MapType::OsmRoadMap << true
-                                        << "地图瓦片无法加载：瓦片服务器拒绝了请求（回答的不是图片）。";
-        QTest::newRow("nothing answers") << MapType::OsmRoadMap << false
-                                         << "地图瓦片无法加载：连不上瓦片服务器（没有网络，或服务器没有响应）。";
+        QTest::newRow("server refuses")
+            << MapType::OsmRoadMap << true << "地图瓦片无法加载：瓦片服务器拒绝了请求（回答的不是图片）。";
+        QTest::newRow("nothing answers")
+            << MapType::OsmRoadMap << false
+            << "地图瓦片无法加载：连不上瓦片服务器（没有网络，或服务器没有响应）。";
     }
 
     void tileNoticeSaysWhyTilesFail() {
