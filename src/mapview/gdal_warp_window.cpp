@@ -173,7 +173,8 @@ void GdalWarpWindow::startClip() {
         QString error;
         bool cancelled = false;
         try {
-            output = run->run([this, post](const QString& line) { post([this, line] { m_log->appendPlainText(line); }); });
+            output = run->run(
+                [this, post](const QString& line) { post([this, line] { m_log->appendPlainText(line); }); });
         } catch (const ClipCancelled&) {
             cancelled = true;
         } catch (const std::exception& e) {

@@ -35,14 +35,14 @@ namespace korvane {
 namespace {
 
 const char* const kImageTypes[kImageCombineTypeCount] = {
-    "拼接 BMP 大图 (*.bmp)",     "拼接 JPEG 大图 (*.jpg)",     "拼接 PNG 大图 (*.png)",
-    "拼接 GeoTIFF 大图 (*.tif)", "导出 MBTiles SQLite",        "导出 MBTiles SQLite 增强版",
-    "导出 OruxMaps SQLite",      "导出 RMaps SQLite",          "导出 Google Earth 瓦片",
+    "拼接 BMP 大图 (*.bmp)",       "拼接 JPEG 大图 (*.jpg)", "拼接 PNG 大图 (*.png)",
+    "拼接 GeoTIFF 大图 (*.tif)",   "导出 MBTiles SQLite",    "导出 MBTiles SQLite 增强版",
+    "导出 OruxMaps SQLite",        "导出 RMaps SQLite",      "导出 Google Earth 瓦片",
     "导出 AcrGIS Server 缓存瓦片",
 };
 constexpr int kGeoTifIndex = 3;
 constexpr int kLevelColumns = 6;
-constexpr int kDefaultQuality = 80;  // stored when the quality field holds no number
+constexpr int kDefaultQuality = 80;   // stored when the quality field holds no number
 constexpr double kDefaultOffset = 1;  // stored when an offset field holds no number
 
 QString offsetText(double value) {
@@ -226,12 +226,17 @@ void ImageMergeWindow::buildControls() {
     connect(chooseOutput, &QPushButton::clicked, this, &ImageMergeWindow::chooseOutputFolder);
     connect(m_openDir, &QPushButton::clicked, this, &ImageMergeWindow::openOutputFolder);
     connect(m_projectName, &QLineEdit::textChanged, this, &ImageMergeWindow::updateActions);
+    connect(m_projectName, &QLineEdit::editingFinished, this, [this] {
+        // Leaving the field unchanged keeps the levels the user has checked.
+        if (m_projectName->text() != m_loadedFile) {
+            loadTask();
+        }
+    });
     connect(m_outputDir, &QLineEdit::textChanged, this, &ImageMergeWindow::updateActions);
     connect(m_imageType, &QComboBox::currentIndexChanged, this, &ImageMergeWindow::applyEnablingRules);
     connect(m_quality, &QLineEdit::textChanged, this, &ImageMergeWindow::onQualityEdited);
-    connect(m_qualityLevels, &QComboBox::activated, this, [this](int index) {
-        m_quality->setText(QString::number(kQualityPresets[index]));
-    });
+    connect(m_qualityLevels, &QComboBox::activated, this,
+            [this](int index) { m_quality->setText(QString::number(kQualityPresets[index])); });
     connect(m_start, &QPushButton::clicked, this, &ImageMergeWindow::startMerge);
     connect(m_cancel, &QPushButton::clicked, this, &ImageMergeWindow::cancelMerge);
     updateActions();
@@ -258,11 +263,13 @@ void ImageMergeWindow::loadSettings() {
     m_outputDir->setText(!output.isEmpty() && QDir().mkpath(output) ? output : QString());
     loadTask();
     m_shutDown->setChecked(m_settings.boolValue("ForceShutDownWindows"));
-    m_imageType->setCurrentIndex(std::clamp(m_settings.intValue("OutImageIndex"), 0, kImageCombineTypeCount - 1));
+    m_imageType->setCurrentIndex(
+        std::clamp(m_settings.intValue("OutImageIndex"), 0, kImageCombineTypeCount - 1));
     m_offsetMap->setChecked(m_settings.boolValue("OffsetMap"));
     m_worldFile->setChecked(m_settings.boolValue("IsWriteWorldFile"));
     m_quality->setText(QString::number(m_settings.intValue("ImageQuality")));
-    m_compress->setCurrentIndex(std::clamp(m_settings.intValue("CompressTypeIndex"), 0, m_compress->count() - 1));
+    m_compress->setCurrentIndex(
+        std::clamp(m_settings.intValue("CompressTypeIndex"), 0, m_compress->count() - 1));
     m_colour->setColourValue(static_cast<std::uint32_t>(m_settings.intValue("NoDataValue")));
     m_rectangle->setChecked(m_settings.boolValue("ByRectangle"));
     m_offsetX->setText(offsetText(m_settings.floatValue("LongitudeOffset")));
@@ -286,6 +293,7 @@ void ImageMergeWindow::loadTask() {
         return;
     }
     m_taskLoaded = true;
+    m_loadedFile = file;
     for (int z = 0; z < kZoomLevelCount; ++z) {
         const bool level = m_profiles.zoomLevels()[static_cast<std::size_t>(z)];
         m_levels[z]->setChecked(level);
@@ -398,7 +406,9 @@ void ImageMergeWindow::startMerge() {
                 Qt::QueuedConnection);
         };
         MergeCallbacks callbacks;
-        callbacks.begin = [post, this](std::int64_t steps, const QString&) { post([=, this] { onBegin(steps); }); };
+        callbacks.begin = [post, this](std::int64_t steps, const QString&) {
+            post([=, this] { onBegin(steps); });
+        };
         callbacks.process = [post, this](std::int64_t position, bool cancelled) {
             post([=, this] { onProcess(position, cancelled); });
         };
@@ -427,6 +437,13 @@ void ImageMergeWindow::startMerge() {
         m_prompts.showInformation(QString::fromUtf8(e.what()));
         return;
     }
+    // A run reports its end before its thread ends; one that ended without a report is a
+    // failed one.
+    connect(m_thread, &QThread::finished, this, [this, generation = m_generation] {
+        if (generation == m_generation && m_merging) {
+            onCompleted(QString());
+        }
+    });
     m_outFileName.clear();
     m_total = 0;
     m_progress->setRange(0, 0);
@@ -539,9 +556,9 @@ void ImageMergeWindow::openOutputFolder() {
 }
 
 void ImageMergeWindow::chooseTaskFile() {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("请选择一个任务文件"),
-                                                      TaskService().folder(),
-                                                      QStringLiteral("任务文件(*.vpx)"));
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("请选择一个任务文件"), TaskService().folder(),
+                                     QStringLiteral("任务文件(*.vpx)"));
     if (file.isEmpty()) {
         return;
     }

@@ -99,6 +99,7 @@ private:
 
     TaskProfile m_profiles;
     bool m_taskLoaded = false;
+    QString m_loadedFile;  // the file m_profiles was read from
     std::unique_ptr<TileRun> m_run;
     QThread* m_thread = nullptr;
     bool m_merging = false;

@@ -33,7 +33,8 @@ inline QString rectangleArea(int x1, int y1, int x2, int y2, int z) {
     for (const auto& [x, y] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
         const LatLng nw = tileToLatLng(x, y, z);
         const LatLng se = tileToLatLng(x + 1, y + 1, z);
-        fields << QString::number((nw.lng + se.lng) / 2, 'f', 10) << QString::number((nw.lat + se.lat) / 2, 'f', 10);
+        fields << QString::number((nw.lng + se.lng) / 2, 'f', 10)
+               << QString::number((nw.lat + se.lat) / 2, 'f', 10);
     }
     return fields.join(',');
 }
@@ -46,12 +47,14 @@ inline void putTiles(const QString& tiles, int z, int x1, int y1, int x2, int y2
             for (int i = 0; i < kMergeTileSize * kMergeTileSize; ++i) {
                 image.pixels.insert(image.pixels.end(), {redOf(x), greenOf(y), 200});
             }
-            const std::string path = tileFilePath(mainLayerFolder(tiles.toStdString(), MapType::GoogleRoadMap),
-                                                  Tile{x, y, static_cast<std::int8_t>(z)}, 0, ".png");
+            const std::string path =
+                tileFilePath(mainLayerFolder(tiles.toStdString(), MapType::GoogleRoadMap),
+                             Tile{x, y, static_cast<std::int8_t>(z)}, 0, ".png");
             QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
             const std::vector<std::uint8_t> bytes = encodePng(image);
             std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
         }
     }
 }

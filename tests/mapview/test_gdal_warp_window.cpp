@@ -33,9 +33,10 @@ QString gdal(const QString& program, const QStringList& arguments) {
 bool makeImage(const QString& file, int size) {
     const QString pixels = QString::number(size);
     QProcess process;
-    process.start("gdal_create", {"-of", "GTiff", "-outsize", pixels, pixels, "-bands", "3", "-ot", "Byte",
-                                  "-burn", "200", "-burn", "100", "-burn", "50", "-a_srs", "EPSG:4326", "-a_ullr",
-                                  "10", "20", "11", "19", file});
+    process.start("gdal_create",
+                  {"-of",       "GTiff",   "-outsize", pixels,  pixels, "-bands", "3",  "-ot",
+                   "Byte",      "-burn",   "200",      "-burn", "100",  "-burn",  "50", "-a_srs",
+                   "EPSG:4326", "-a_ullr", "10",       "20",    "11",   "19",     file});
     return process.waitForFinished(120000) && process.exitCode() == 0;
 }
 

@@ -135,8 +135,8 @@ private slots:
             QCOMPARE(GDALGetRasterYSize(image.get()), 2 * testutil::kMergeTileSize);
             std::uint8_t rgb[3] = {};
             for (int band = 1; band <= 3; ++band) {
-                QCOMPARE(GDALRasterIO(GDALGetRasterBand(image.get(), band), GF_Read, 40, 20, 1, 1, &rgb[band - 1], 1,
-                                      1, GDT_Byte, 0, 0),
+                QCOMPARE(GDALRasterIO(GDALGetRasterBand(image.get(), band), GF_Read, 40, 20, 1, 1,
+                                      &rgb[band - 1], 1, 1, GDT_Byte, 0, 0),
                          CE_None);
             }
             // Pixel (40, 20) lies in the tile of column 22, row 12.
@@ -189,12 +189,18 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("preset");
         // From the preset "高" (80).
-        QTest::newRow("0 becomes the lowest preset") << "0" << "30" << 0;
-        QTest::newRow("above 100 becomes 100") << "250" << "100" << 3;
-        QTest::newRow("between two presets: the lower") << "65" << "65" << 1;
-        QTest::newRow("a preset's own value") << "50" << "50" << 1;
-        QTest::newRow("below the lowest keeps the preset") << "10" << "10" << 2;
-        QTest::newRow("no number reads as the lowest") << "" << "" << 0;
+        QTest::newRow("0 becomes the lowest preset") << "0"
+                                                     << "30" << 0;
+        QTest::newRow("above 100 becomes 100") << "250"
+                                               << "100" << 3;
+        QTest::newRow("between two presets: the lower") << "65"
+                                                        << "65" << 1;
+        QTest::newRow("a preset's own value") << "50"
+                                              << "50" << 1;
+        QTest::newRow("below the lowest keeps the preset") << "10"
+                                                           << "10" << 2;
+        QTest::newRow("no number reads as the lowest") << ""
+                                                       << "" << 0;
     }
     void qualityFieldCorrections() {
         QFETCH(QString, typed);
@@ -220,9 +226,10 @@ private slots:
             bool compress, quality, worldFileAndColour;
         };
         const Row rows[] = {
-            {0, false, false, true},  {1, false, true, true},   {2, false, true, true},  {3, true, true, true},
-            {4, false, false, false}, {5, false, false, false}, {6, false, false, false}, {7, false, false, false},
-            {8, false, false, false}, {9, false, false, false},
+            {0, false, false, true},  {1, false, true, true},   {2, false, true, true},
+            {3, true, true, true},    {4, false, false, false}, {5, false, false, false},
+            {6, false, false, false}, {7, false, false, false}, {8, false, false, false},
+            {9, false, false, false},
         };
         auto* kinds = child<QComboBox>("cbbImageType");
         QCOMPARE(kinds->count(), 10);

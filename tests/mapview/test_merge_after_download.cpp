@@ -53,8 +53,8 @@ private slots:
         QDir(ProfileStore().folder()).removeRecursively();
         InterruptedDownload().forget();
         m_proxy = std::make_unique<testutil::FakeTileProxy>();
-        m_engine = std::make_unique<EngineContext>(std::make_unique<Settings>(QString(), makeMemorySecretStore()),
-                                                   EngineContext::ProblemReporter());
+        m_engine = std::make_unique<EngineContext>(
+            std::make_unique<Settings>(QString(), makeMemorySecretStore()), EngineContext::ProblemReporter());
         Settings& settings = m_engine->settings();
         const QString out = m_dir.path() + "/merged" + QString::number(autoCombine);
         settings.setText("OutPutDirectory", m_dir.path() + "/tiles");
@@ -103,9 +103,9 @@ private slots:
         const QString image = out + "/after-download_L9/after-download.tif";
         QVERIFY2(QFileInfo::exists(image), qPrintable(merge->outputFile()));
         QCOMPARE(m_opened, QStringList{QFileInfo(image).absolutePath()});
-        const bool reportAsked = std::any_of(m_prompts.calls.begin(), m_prompts.calls.end(), [](const QString& call) {
-            return call.startsWith(QStringLiteral("ask:已成功下载"));
-        });
+        const bool reportAsked = std::any_of(
+            m_prompts.calls.begin(), m_prompts.calls.end(),
+            [](const QString& call) { return call.startsWith(QStringLiteral("ask:已成功下载")); });
         QCOMPARE(reportAsked, asked);
         QCOMPARE(settings.text("CombineImageSourceDir"), ProfileStore().fileName("after-download"));
         m_window.reset();
