@@ -179,7 +179,7 @@ private slots:
         QVERIFY(child<QPushButton>("btnImageCombine")->isVisible());
         QVERIFY(!child<QPushButton>("btnCancel")->isVisible());
         QVERIFY(!QFileInfo::exists(m_out + "/demo_L9/demo.tif"));
-        const QStringList left = QDir(m_out + "/demo_L9").entryList({"*.tif*"}, QDir::Files);
+        const QStringList left = QDir(m_out + "/demo_L9").entryList({"*.tif*"}, QDir::Files | QDir::Hidden);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
         QVERIFY(m_opened.isEmpty());
     }
