@@ -534,7 +534,9 @@ void ImageMergeWindow::onCompleted(const QString& outputFile) {
     m_start->setEnabled(true);
     updateActions();
     m_process->setText(status);
-    if (done) {
+    // A run the user cancelled (an export keeps what it wrote) opens nothing and powers
+    // nothing off.
+    if (done && !(m_run && m_run->isCancelled())) {
         openOutputFolder();
         if (m_shutDown->isChecked() && !m_ignoreAutoClose && !m_prompts.powerOffCountdown()) {
             m_ignoreAutoClose = true;

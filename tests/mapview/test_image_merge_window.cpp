@@ -158,6 +158,7 @@ private slots:
     // A run long enough to be caught: a 300 x 300 range of which only six tiles exist.
     void cancelAndCloseWhileMerging() {
         testutil::putTiles(m_tiles, 9, 20, 11, 22, 12);
+        m_settings->setText("ForceShutDownWindows", "true");
         openOn(testutil::rectangleArea(20, 11, 319, 310, 9), 9);
         QVERIFY(child<QCheckBox>("chkZoomLevels9")->isChecked());
         child<QComboBox>("cbbImageType")->setCurrentIndex(3);
@@ -182,6 +183,7 @@ private slots:
         const QStringList left = QDir(m_out + "/demo_L9").entryList({"*.tif*"}, QDir::Files | QDir::Hidden);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
         QVERIFY(m_opened.isEmpty());
+        QCOMPARE(m_prompts.countdowns, 0);
     }
 
     void qualityFieldCorrections_data() {
