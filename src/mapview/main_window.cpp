@@ -35,6 +35,8 @@
 #include "mapview/download_controller.h"
 #include "mapview/download_panel.h"
 #include "mapview/download_size_check.h"
+#include "mapview/gdal_warp_window.h"
+#include "mapview/image_merge_window.h"
 #include "mapview/interrupted_download.h"
 #include "mapview/main_status_bar.h"
 #include "mapview/map_commands.h"
@@ -324,8 +326,13 @@ void MainWindow::buildMenus() {
     connect(m_mapMenu->bigFontAction(), &QAction::toggled, this, &MainWindow::setBigFontMode);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
-    addPending(tools, "actImageCombiner", QStringLiteral("地图拼接..."));
-    addPending(tools, "actGDALWarp", QStringLiteral("地图裁剪..."));
+    connect(addAction(tools, "actImageCombiner", QStringLiteral("地图拼接...")), &QAction::triggered, this,
+            [this] { showMergeWindow(false); });
+    connect(addAction(tools, "actGDALWarp", QStringLiteral("地图裁剪...")), &QAction::triggered, this, [this] {
+        if (m_clipWindow == nullptr)
+            m_clipWindow = new GdalWarpWindow(m_settings, *m_prompts, this);
+        m_clipWindow->showWindow();
+    });
     tools->addSeparator();
     addPending(tools, "actTransformCoord", QStringLiteral("坐标定位..."));
     addPending(tools, "actGPSNavigation", QStringLiteral("GPS定位"));
@@ -822,8 +829,15 @@ void MainWindow::onDownloadProgress(qint64 position, qint64 maximum, const QStri
 }
 
 void MainWindow::offerMerge() {
-    m_settings.setText("CombineImageSourceDir", m_taskFile);
-    m_prompts->showInformation(QStringLiteral("地图拼接窗口尚未提供，请使用 korvane-cli merge 拼接地图。"));
+    showMergeWindow(true);
+}
+
+void MainWindow::showMergeWindow(bool start) {
+    if (!m_taskFile.isEmpty())
+        m_settings.setText("CombineImageSourceDir", m_taskFile);
+    if (m_mergeWindow == nullptr)
+        m_mergeWindow = new ImageMergeWindow(m_settings, *m_prompts, this);
+    m_mergeWindow->showForTask(start);
 }
 
 }  // namespace korvane

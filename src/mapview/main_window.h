@@ -23,6 +23,8 @@ class CoordinatePanel;
 class DownloadController;
 class DownloadPanel;
 class EngineContext;
+class GdalWarpWindow;
+class ImageMergeWindow;
 class InterruptedDownload;
 class MainStatusBar;
 class MapMenu;
@@ -51,6 +53,8 @@ public:
     TaskPanel* taskPanel() const { return m_tasks; }
     DownloadPanel* downloadPanel() const { return m_downloadPanel; }
     DownloadController* downloadController() const { return m_download.get(); }
+    // The merge window, once it has been opened.
+    ImageMergeWindow* imageMergeWindow() const { return m_mergeWindow; }
     QProgressBar* progressBar() const;
     QLabel* statusPanel(int index) const;
     MapType mapType() const { return m_mapType; }
@@ -106,6 +110,8 @@ private:
     void offerInterruptedDownload();
     void onDownloadProgress(qint64 position, qint64 maximum, const QString& caption);
     void offerMerge();
+    // Shows the merge window on the current task; `start` presses its start button.
+    void showMergeWindow(bool start);
     // Saves the task of the name box, the map, the area and the checked levels; tells the
     // user why when it cannot.
     std::optional<SavedTask> saveTaskProfile();
@@ -132,6 +138,8 @@ private:
     StoragePanel* m_storage = nullptr;
     QWidget* m_leftColumn = nullptr;
     MainStatusBar* m_statusBar = nullptr;
+    ImageMergeWindow* m_mergeWindow = nullptr;
+    GdalWarpWindow* m_clipWindow = nullptr;
 
     MapType m_mapType = MapType::GoogleHybrid;
     double m_lat = 0.0;

@@ -1,0 +1,134 @@
+#pragma once
+// The merge window "地图拼接": a task file, its zoom levels, an output folder and kind with
+// its options; merges or exports the task's tiles on a worker thread and follows the run with
+// a progress bar and status texts.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+
+#include "config/task_profile.h"
+#include "core/area.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QThread;
+
+namespace korvane {
+
+class ColourBox;
+class Settings;
+class TileRun;
+class UserPrompts;
+
+class ImageMergeWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kCancelQuestion = "正在拼接地图，要取消吗？";
+    static constexpr const char* kNoLevelMessage = "未选择地图级别。";
+    static constexpr const char* kDoneText = "拼接完毕.";
+    static constexpr const char* kFailedText = "拼接失败.";
+    static constexpr const char* kWaitText = "请稍侯...";
+    // The quality presets of "低", "中", "高", "最佳".
+    static constexpr int kQualityPresets[] = {30, 50, 80, 100};
+
+    // `settings` and `prompts` must outlive the window.
+    ImageMergeWindow(Settings& settings, UserPrompts& prompts, QWidget* parent = nullptr);
+    // Cancels a running merge and waits for its thread.
+    ~ImageMergeWindow() override;
+
+    // Fills the window from the settings (task file, output folder, options), loads the task
+    // and shows the window; `start` then presses the start button as the user would. While a
+    // merge runs the window is only brought to the front.
+    void showForTask(bool start);
+
+    // Starts a merge of the checked levels (the start button).
+    void startMerge();
+    // Asks kCancelQuestion while merging and cancels on Yes (the cancel button).
+    void cancelMerge();
+    bool isMerging() const { return m_merging; }
+    // The status text ("n/m", kWaitText, kDoneText, kFailedText).
+    QString statusText() const;
+    // The output file the last run reported.
+    QString outputFile() const { return m_outFileName; }
+
+    // How folders are shown (the desktop's file browser by default; tests record them).
+    void setFolderOpener(std::function<void(const QString&)> opener) { m_openFolder = std::move(opener); }
+
+    // The enabling rules of an output kind (cbbImageType index).
+    void applyEnablingRules();
+
+signals:
+    // The run has ended and the window is idle again.
+    void mergeEnded(bool succeeded);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void loadSettings();
+    void loadTask();
+    void storeRunSettings();
+    void storeWindowSettings();
+    void chooseTaskFile();
+    void chooseTileFolder();
+    void chooseOutputFolder();
+    void openOutputFolder();
+    void updateActions();
+    void onQualityEdited(const QString& text);
+    void setRunningLook(bool running);
+    void stopWorker();
+
+    // Reports of the run, delivered on the window's thread.
+    void onBegin(std::int64_t steps);
+    void onProcess(std::int64_t position, bool cancelled);
+    void onConvertBegin();
+    void onCompleted(const QString& outputFile);
+    void onRunFailed(const QString& text);
+
+    Settings& m_settings;
+    UserPrompts& m_prompts;
+    std::function<void(const QString&)> m_openFolder;
+
+    TaskProfile m_profiles;
+    bool m_taskLoaded = false;
+    QString m_loadedFile;  // the file m_profiles was read from
+    std::unique_ptr<TileRun> m_run;
+    QThread* m_thread = nullptr;
+    bool m_merging = false;
+    int m_generation = 0;  // of the current run; reports of older runs are dropped
+    bool m_ignoreAutoClose = false;
+    QString m_outFileName;
+    std::int64_t m_total = 0;
+    std::int64_t m_scale = 1;  // progress steps per bar unit, for runs beyond the bar's range
+
+    QLineEdit* m_projectName = nullptr;
+    QLineEdit* m_tilePath = nullptr;
+    QCheckBox* m_levels[kZoomLevelCount]{};
+    QLineEdit* m_outputDir = nullptr;
+    QPushButton* m_openDir = nullptr;
+    QComboBox* m_imageType = nullptr;
+    ColourBox* m_colour = nullptr;
+    QComboBox* m_compress = nullptr;
+    QLineEdit* m_quality = nullptr;
+    QComboBox* m_qualityLevels = nullptr;
+    QCheckBox* m_worldFile = nullptr;
+    QCheckBox* m_rectangle = nullptr;
+    QCheckBox* m_shutDown = nullptr;
+    QCheckBox* m_offsetMap = nullptr;
+    QLineEdit* m_offsetX = nullptr;
+    QLineEdit* m_offsetY = nullptr;
+    QPushButton* m_start = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_process = nullptr;
+};
+
+}  // namespace korvane
