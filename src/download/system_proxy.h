@@ -13,9 +13,9 @@ struct ProxyAddress {
 };
 
 // Reads a system proxy text. A per-protocol list ("http=h:p;https=h2:p2") gives its "http"
-// entry (without one its "https" entry, else its first); "host:port" gives host and port, the port 0 when it is not a whole number from 1 to
-// 65535; a text without ":" gives an empty host and port 0. The environment's form of the
-// same thing ("http://user:pass@host:port/") is read too: the scheme, the credentials and the
+// entry (without one its "https" entry, else its first); "host:port" gives host and port, the port 0 when it
+// is not a whole number from 1 to 65535; a text without ":" gives an empty host and port 0. The environment's
+// form of the same thing ("http://user:pass@host:port/") is read too: the scheme, the credentials and the
 // path are dropped. Never throws.
 ProxyAddress parseSystemProxyText(const QString& text);
 

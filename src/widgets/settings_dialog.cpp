@@ -88,7 +88,8 @@ struct ProviderKey {
     const char* usedBy;
 };
 const ProviderKey kProviderKeys[] = {
-    {"TiandituKey", "天地图密钥", "天地图（全国服务）的街道图、卫星图、混合图和地形图，以及谷歌英文卫星图和微软混合图的注记层需要。"},
+    {"TiandituKey", "天地图密钥",
+     "天地图（全国服务）的街道图、卫星图、混合图和地形图，以及谷歌英文卫星图和微软混合图的注记层需要。"},
     {"AppleVendorKey", "苹果地图密钥", "苹果地图的卫星图(无偏移)需要。"},
     {"NokiaAppId", "诺基亚地图 App ID", "诺基亚图的街道图、卫星图、混合图和地形图需要（与令牌一起）。"},
     {"NokiaToken", "诺基亚地图令牌", "诺基亚图的街道图、卫星图、混合图和地形图需要（与 App ID 一起）。"},
@@ -127,8 +128,8 @@ SettingsDialog::SettingsDialog(Settings& settings, QWidget* parent) : QDialog(pa
     m_pages->addItems(pageCaptions());
     m_pages->setFixedWidth(110);
     m_stack = new QStackedWidget;
-    for (QWidget* shown : {downloadPage(), proxyPage(), mapPage(), stylePage(), markerPage(), otherPage(),
-                           keysPage()}) {
+    for (QWidget* shown :
+         {downloadPage(), proxyPage(), mapPage(), stylePage(), markerPage(), otherPage(), keysPage()}) {
         m_stack->addWidget(shown);
     }
     connect(m_pages, &QListWidget::currentRowChanged, this, &SettingsDialog::showPage);
@@ -158,7 +159,7 @@ SettingsDialog::SettingsDialog(Settings& settings, QWidget* parent) : QDialog(pa
 
     m_styleName = m_settings.text("VCLStyleName");
     loadControls();
-    resize(620, 500);
+    resize(700, 520);
 }
 
 SettingsDialog::~SettingsDialog() = default;
@@ -189,7 +190,8 @@ QWidget* SettingsDialog::downloadPage() {
     form->labelForField(tianditu)->setEnabled(false);
     form->addRow(QStringLiteral("线程数量"), bind("MaxThread", spinEdit(1, 80, 2)));
     form->addRow(QStringLiteral("失败重试次数"), bind("FailedTryTimes", spinEdit(0, 20)));
-    form->addRow(QStringLiteral("延时"), withUnit(bind("DownloadDelay", spinEdit(0, 20)), QStringLiteral("秒")));
+    form->addRow(QStringLiteral("延时"),
+                 withUnit(bind("DownloadDelay", spinEdit(0, 20)), QStringLiteral("秒")));
     form->addRow(bind("OverWriteDownload", new QCheckBox(QStringLiteral("覆盖下载"))));
     form->addRow(bind("DownloadNoLabel", new QCheckBox(QStringLiteral("不下载标签"))));
     form->addRow(bind("AutoCombineImage", new QCheckBox(QStringLiteral("完成后自动拼接或导出地图"))));
@@ -201,8 +203,9 @@ QWidget* SettingsDialog::downloadPage() {
 
 QWidget* SettingsDialog::proxyPage() {
     auto* form = new QFormLayout;
-    m_proxyType = bind("ProxyType", dropDown({QStringLiteral("不使用代理"), QStringLiteral("使用系统代理设置"),
-                                              QStringLiteral("自定义代理")}));
+    m_proxyType =
+        bind("ProxyType", dropDown({QStringLiteral("不使用代理"), QStringLiteral("使用系统代理设置"),
+                                    QStringLiteral("自定义代理")}));
     form->addRow(QStringLiteral("代理"), m_proxyType);
     m_proxyHost = bind("ProxyHost", new QLineEdit);
     form->addRow(QStringLiteral("地址"), m_proxyHost);
@@ -210,7 +213,7 @@ QWidget* SettingsDialog::proxyPage() {
     form->addRow(QStringLiteral("端口"), m_proxyPort);
     form->addRow(QStringLiteral("用户名"), bind("ProxyUser", new QLineEdit));
     form->addRow(QStringLiteral("密码"), bind("ProxyPass", new SecretEdit));
-    // Connected after loading would be too late to miss: the load sets the index silently.
+    // Only the user's choice asks the system; opening the dialog shows the stored address.
     connect(m_proxyType, &QComboBox::activated, this, [this](int index) {
         if (index == kSystemProxy) {
             takeSystemProxy();
@@ -301,8 +304,9 @@ QWidget* SettingsDialog::markerPage() {
 QWidget* SettingsDialog::otherPage() {
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("百度地图密钥"), bind("BaiduAK", new SecretEdit));
-    auto* apply = new QLabel(QStringLiteral("<a href=\"https://lbsyun.baidu.com/apiconsole/key\">"
-                                            "申请百度地图API密钥</a>"));
+    auto* apply =
+        new QLabel(QStringLiteral("<a href=\"https://lbsyun.baidu.com/apiconsole/key\">"
+                                  "申请百度地图API密钥</a>"));
     apply->setObjectName("lblApplyBaiduKey");
     apply->setOpenExternalLinks(true);
     form->addRow(QString(), apply);
@@ -386,7 +390,8 @@ void SettingsDialog::loadControls() {
         notice->setText(QStringLiteral("没有可用的系统密钥环：密码和密钥保存在只有您能读取的文件 %1 中。")
                             .arg(QDir::toNativeSeparators(SecretFileStore::defaultPath())));
     } else {
-        notice->setText(QStringLiteral("没有可用的系统密钥环：密码和密钥只保存到程序结束，下次启动需要重新输入。"));
+        notice->setText(
+            QStringLiteral("没有可用的系统密钥环：密码和密钥只保存到程序结束，下次启动需要重新输入。"));
     }
 }
 
@@ -432,8 +437,8 @@ void SettingsDialog::previewStyle(const QString& name) {
 }
 
 QString SettingsDialog::systemProxyText() {
-    const QList<QNetworkProxy> proxies =
-        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(QStringLiteral("http://www.google.cn/"))));
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(
+        QNetworkProxyQuery(QUrl(QStringLiteral("http://www.google.cn/"))));
     for (const QNetworkProxy& proxy : proxies) {
         if (proxy.type() != QNetworkProxy::NoProxy && proxy.type() != QNetworkProxy::DefaultProxy &&
             !proxy.hostName().isEmpty()) {
@@ -458,8 +463,8 @@ bool SettingsDialog::mapPageSettingsChanged() const {
                                  m_language->currentData().toString() != m_settings.text("MapLanguageCode");
     return m_roadVersion->text() != m_settings.text("GRoadMapTileVer") ||
            m_imageryVersion->text() != m_settings.text("GSatMapTileVer") ||
-           m_autoUpdateVersions->isChecked() != m_settings.boolValue("AutoUpdateTileVer") || languageChanged ||
-           mapServer->currentIndex() != m_settings.intValue("MapSeverIndex") ||
+           m_autoUpdateVersions->isChecked() != m_settings.boolValue("AutoUpdateTileVer") ||
+           languageChanged || mapServer->currentIndex() != m_settings.intValue("MapSeverIndex") ||
            copyright->isChecked() != m_settings.boolValue("ShowCopyright") ||
            areaLabel->isChecked() != m_settings.boolValue("ShowAreaLabel");
 }
@@ -483,7 +488,8 @@ void SettingsDialog::save() {
             } else if (auto* swatch = qobject_cast<ColorSwatch*>(control)) {
                 // An unchanged colour keeps its text as written (letter case, or a text that
                 // was no colour at all).
-                if (swatch->color().isValid() && swatch->color() != colorFromText(m_settings.text(binding.key))) {
+                if (swatch->color().isValid() &&
+                    swatch->color() != colorFromText(m_settings.text(binding.key))) {
                     m_settings.setText(binding.key, colorText(swatch->color()));
                 }
             } else if (auto* secret = qobject_cast<SecretEdit*>(control)) {
@@ -505,7 +511,8 @@ void SettingsDialog::save() {
             applyApplicationStyle(m_styles->currentText());
         }
     } catch (const Error& error) {
-        showError(QStringLiteral("设置未能全部保存：%1").arg(QString::fromUtf8(error.what())), QString(), this);
+        showError(QStringLiteral("设置未能全部保存：%1").arg(QString::fromUtf8(error.what())), QString(),
+                  this);
         return;
     }
     done(changed ? QDialog::Accepted : QDialog::Rejected);

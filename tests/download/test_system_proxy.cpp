@@ -70,7 +70,8 @@ TEST_F(SystemProxyTest, DownloadsTakeTheSystemProxyWhenItNamesOne) {
             qputenv(c.variable, c.value);
         }
         settings.setText("ProxyType", c.type);
-        const DownloadSettings copied = DownloadSettings::fromSettings(settings, MapType::GoogleRoadMap, "x.log");
+        const DownloadSettings copied =
+            DownloadSettings::fromSettings(settings, MapType::GoogleRoadMap, "x.log");
         EXPECT_EQ(copied.proxyHost, c.host);
         EXPECT_EQ(copied.proxyPort, c.port);
         EXPECT_EQ(copied.proxyUser, "tiles");

@@ -144,7 +144,8 @@ private:
 
 private slots:
     void init() {
-        m_file = m_folder.filePath(QStringLiteral("settings-%1.cfg").arg(QDateTime::currentMSecsSinceEpoch()));
+        m_file =
+            m_folder.filePath(QStringLiteral("settings-%1.cfg").arg(QDateTime::currentMSecsSinceEpoch()));
         m_secrets = makeMemorySecretStore();
         m_settings = std::make_unique<Settings>(m_file, m_secrets);
     }
@@ -161,7 +162,8 @@ private slots:
         for (int i = 0; i < list->count(); ++i) {
             items << list->item(i)->text();
         }
-        QCOMPARE(items, QStringList({"   下载", "   代理", "   地图", "   界面", "   标记", "   其他", "   密钥"}));
+        QCOMPARE(items,
+                 QStringList({"   下载", "   代理", "   地图", "   界面", "   标记", "   其他", "   密钥"}));
         auto* saveButton = dialog.findChild<QPushButton*>("btnSave");
         QCOMPARE(saveButton->text(), QStringLiteral("保存(&S)"));
         QVERIFY(saveButton->isDefault());
@@ -241,7 +243,8 @@ private slots:
         // A second opening shows what was stored; secrets only as being set.
         SettingsDialog again(*m_settings);
         QCOMPARE(again.findChild<QSpinBox*>("MaxThread")->value(), 31);
-        QCOMPARE(again.findChild<QComboBox*>("MapLanguageCode")->currentData().toString(), QStringLiteral("en"));
+        QCOMPARE(again.findChild<QComboBox*>("MapLanguageCode")->currentData().toString(),
+                 QStringLiteral("en"));
         QCOMPARE(again.findChild<ColorSwatch*>("PolygonFillColor")->color(), QColor(0xab, 0xcd, 0xef));
         auto* password = again.findChild<SecretEdit*>("ProxyPass");
         QVERIFY(password->edit()->text().isEmpty());
@@ -290,16 +293,20 @@ private slots:
     void secretNoticeTellsWhereKeysGo() {
         {
             SettingsDialog dialog(*m_settings);  // a store in memory
-            QVERIFY(dialog.findChild<QLabel*>("lblSecretNotice")->text().contains(QStringLiteral("只保存到程序结束")));
+            QVERIFY(dialog.findChild<QLabel*>("lblSecretNotice")
+                        ->text()
+                        .contains(QStringLiteral("只保存到程序结束")));
         }
         Settings withFile(QString(), std::make_shared<SecretFileStore>(SecretFileStore::defaultPath()));
         SettingsDialog dialog(withFile);
         const QString notice = dialog.findChild<QLabel*>("lblSecretNotice")->text();
-        QVERIFY2(notice.contains(QDir::toNativeSeparators(SecretFileStore::defaultPath())), qPrintable(notice));
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(SecretFileStore::defaultPath())),
+                 qPrintable(notice));
         QVERIFY(!notice.contains(QStringLiteral("程序结束")));
         // Every provider key says who needs it.
-        for (const char* key : {"TiandituKey", "AppleVendorKey", "NokiaAppId", "NokiaToken", "EarthNightAssetPath",
-                                "EarthNightToken", "ShipXYServiceCode", "AMapKey", "TencentMapKey", "GoogleMapsKey"}) {
+        for (const char* key :
+             {"TiandituKey", "AppleVendorKey", "NokiaAppId", "NokiaToken", "EarthNightAssetPath",
+              "EarthNightToken", "ShipXYServiceCode", "AMapKey", "TencentMapKey", "GoogleMapsKey"}) {
             auto* usedBy = dialog.findChild<QLabel*>(QString::fromLatin1(key) + "UsedBy");
             QVERIFY2(usedBy != nullptr && usedBy->text().contains(QStringLiteral("需要")), key);
         }
@@ -310,17 +317,28 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("result");
-        QTest::newRow("nothing") << "" << "" << false;
-        QTest::newRow("thread count alone") << "MaxThread" << "41" << false;
-        QTest::newRow("Baidu key alone") << "BaiduAK" << "some-key" << false;
-        QTest::newRow("proxy host") << "ProxyHost" << "proxy.local" << false;
-        QTest::newRow("road version") << "GRoadMapTileVer" << "1" << true;
-        QTest::newRow("imagery version") << "GSatMapTileVer" << "2" << true;
-        QTest::newRow("automatic versions") << "AutoUpdateTileVer" << "false" << true;
-        QTest::newRow("language") << "MapLanguageCode" << "ja" << true;
-        QTest::newRow("server") << "MapSeverIndex" << "1" << true;
-        QTest::newRow("copyright") << "ShowCopyright" << "false" << true;
-        QTest::newRow("area labels") << "ShowAreaLabel" << "false" << true;
+        QTest::newRow("nothing") << ""
+                                 << "" << false;
+        QTest::newRow("thread count alone") << "MaxThread"
+                                            << "41" << false;
+        QTest::newRow("Baidu key alone") << "BaiduAK"
+                                         << "some-key" << false;
+        QTest::newRow("proxy host") << "ProxyHost"
+                                    << "proxy.local" << false;
+        QTest::newRow("road version") << "GRoadMapTileVer"
+                                      << "1" << true;
+        QTest::newRow("imagery version") << "GSatMapTileVer"
+                                         << "2" << true;
+        QTest::newRow("automatic versions") << "AutoUpdateTileVer"
+                                            << "false" << true;
+        QTest::newRow("language") << "MapLanguageCode"
+                                  << "ja" << true;
+        QTest::newRow("server") << "MapSeverIndex"
+                                << "1" << true;
+        QTest::newRow("copyright") << "ShowCopyright"
+                                   << "false" << true;
+        QTest::newRow("area labels") << "ShowAreaLabel"
+                                     << "false" << true;
     }
     void resultOnlyForMapPageSettings() {
         QFETCH(QString, key);
@@ -350,7 +368,8 @@ private slots:
         {
             SettingsDialog dialog(*m_settings);
             QCOMPARE(dialog.findChild<QComboBox*>("MapLanguageCode")->count(), 57);
-            QCOMPARE(dialog.findChild<QComboBox*>("MapLanguageCode")->currentText(), QStringLiteral("中文简体"));
+            QCOMPARE(dialog.findChild<QComboBox*>("MapLanguageCode")->currentText(),
+                     QStringLiteral("中文简体"));
             QVERIFY(save(dialog));
         }
         QCOMPARE(m_settings->text("MapLanguageCode"), QStringLiteral("zh-CN"));
@@ -437,17 +456,26 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
-        QTest::newRow("host and port") << "proxy.example:8080" << "proxy.example" << 8080;
-        QTest::newRow("per protocol") << "http=web.example:81;https=secure.example:82" << "web.example" << 81;
+        QTest::newRow("host and port") << "proxy.example:8080"
+                                       << "proxy.example" << 8080;
+        QTest::newRow("per protocol") << "http=web.example:81;https=secure.example:82"
+                                      << "web.example" << 81;
         QTest::newRow("http entry not first") << "ftp=f.example:21;http=web.example:8000;https=s:1"
                                               << "web.example" << 8000;
-        QTest::newRow("https only") << "https=secure.example:82" << "secure.example" << 82;
-        QTest::newRow("other protocols only") << "ftp=f.example:21;socks=s:1" << "f.example" << 21;
-        QTest::newRow("none") << "" << "" << 0;
-        QTest::newRow("no port") << "proxy.example" << "" << 0;
-        QTest::newRow("port not a number") << "proxy.example:abc" << "proxy.example" << 0;
-        QTest::newRow("port out of range") << "proxy.example:70000" << "proxy.example" << 0;
-        QTest::newRow("environment URL") << "http://user:pw@10.1.2.3:3128/" << "10.1.2.3" << 3128;
+        QTest::newRow("https only") << "https=secure.example:82"
+                                    << "secure.example" << 82;
+        QTest::newRow("other protocols only") << "ftp=f.example:21;socks=s:1"
+                                              << "f.example" << 21;
+        QTest::newRow("none") << ""
+                              << "" << 0;
+        QTest::newRow("no port") << "proxy.example"
+                                 << "" << 0;
+        QTest::newRow("port not a number") << "proxy.example:abc"
+                                           << "proxy.example" << 0;
+        QTest::newRow("port out of range") << "proxy.example:70000"
+                                           << "proxy.example" << 0;
+        QTest::newRow("environment URL") << "http://user:pw@10.1.2.3:3128/"
+                                         << "10.1.2.3" << 3128;
     }
     void systemProxyTexts() {
         QFETCH(QString, text);
@@ -464,8 +492,12 @@ private slots:
         QTest::addColumn<QString>("environment");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
-        QTest::newRow("environment proxy") << "http://10.9.8.7:3128/" << "10.9.8.7" << "3128";
-        QTest::newRow("no proxy") << "" << "" << "0";
+        QTest::newRow("environment proxy") << "http://10.9.8.7:3128/"
+                                           << "10.9.8.7"
+                                           << "3128";
+        QTest::newRow("no proxy") << ""
+                                  << ""
+                                  << "0";
     }
     void choosingTheSystemProxyFillsTheEdits() {
         QFETCH(QString, environment);
