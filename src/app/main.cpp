@@ -13,6 +13,7 @@
 #include "platform/single_instance.h"
 #include "tasks/engine_context.h"
 #include "widgets/message_box.h"
+#include "widgets/style_preview.h"
 
 int main(int argc, char** argv) {
     using namespace korvane;
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     Settings* settings = &engine->settings();
+    // The visual style chosen in the settings dialog; a name that is no style here keeps Qt's.
+    applyApplicationStyle(settings->text("VCLStyleName"));
 
     SingleInstance instance;
     if (!instance.becomePrimary() && !settings->boolValue("MultipleInstance")) {

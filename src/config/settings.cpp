@@ -470,4 +470,12 @@ bool Settings::isDefault(SettingKey key) const {
     return m_impl->readString(row) == m_impl->defaultText(row);
 }
 
+bool Settings::secretsPersistent() const {
+    return m_impl->secrets->persistent();
+}
+
+bool Settings::secretsInKeyring() const {
+    return m_impl->secrets->usesKeyring();
+}
+
 }  // namespace korvane

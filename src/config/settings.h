@@ -81,6 +81,11 @@ public:
     void setOverride(SettingKey key, const QString& value);
     bool isDefault(SettingKey key) const;
 
+    // Where the secrets go: whether they outlive the process, and whether the system keyring
+    // keeps them (else a private file or, when not persistent, this session). Never throw.
+    bool secretsPersistent() const;
+    bool secretsInKeyring() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;

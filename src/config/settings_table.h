@@ -42,7 +42,8 @@ constexpr bool kSecret = true;
 // declared without a default and so read true). Boolean indexes 2 and 18 are unused.
 // Keys that nothing reads any more stay listed: they are part of the stored key set.
 // String indexes from 40 on are this program's own: the providers' keys and tokens, kept in
-// the SecretStore like the proxy password and the Baidu keys, and the tile version service.
+// the SecretStore like the proxy password and the Baidu keys, the tile version service, and the
+// keys of the web services.
 inline constexpr auto kSettingRows = std::to_array<SettingRow>({
     {{kFloat, 0, "Latitude"}, "32.694866"},
     {{kFloat, 1, "Longitude"}, "105.996094"},
@@ -169,6 +170,9 @@ inline constexpr auto kSettingRows = std::to_array<SettingRow>({
     {{kText, 45, "ShipXYServiceCode", kSecret}, ""},
     {{kText, 46, "TiandituKey", kSecret}, ""},
     {{kText, 47, "TileVersionUrl"}, ""},
+    {{kText, 48, "AMapKey", kSecret}, ""},        // AMap's district service
+    {{kText, 49, "TencentMapKey", kSecret}, ""},  // Tencent's geocoder and suggestion services
+    {{kText, 50, "GoogleMapsKey", kSecret}, ""},  // Google's geocoding, elevation and directions
 });
 }  // namespace table
 

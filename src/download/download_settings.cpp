@@ -1,6 +1,7 @@
 #include "download/download_settings.h"
 
 #include "config/settings.h"
+#include "download/system_proxy.h"
 
 namespace korvane {
 
@@ -13,6 +14,16 @@ DownloadSettings DownloadSettings::fromSettings(const Settings& settings, MapTyp
     result.proxyPort = text("ProxyPort");
     result.proxyUser = text("ProxyUser");
     result.proxyPass = text("ProxyPass");  // from the secret store
+    // The system's proxy as it is now: the one the settings dialog copied in may be stale.
+    // Without one in the environment the copied address stays (the dialog may have read it
+    // from the desktop's own settings).
+    if (result.proxyType == 1) {
+        const ProxyAddress system = parseSystemProxyText(environmentProxyText());
+        if (!system.host.isEmpty()) {
+            result.proxyHost = system.host.toStdString();
+            result.proxyPort = system.port > 0 ? std::to_string(system.port) : std::string();
+        }
+    }
     result.url = urlSettingsFrom(settings);
     result.outputDirectory = text("OutPutDirectory");
     result.mapType = type;

@@ -13,7 +13,9 @@ class Settings;
 // Everything a download worker needs, copied from the settings when a download starts.
 // Each worker keeps its own copy; workers never read the settings store.
 struct DownloadSettings {
-    int proxyType = 0;  // 0 none, 1 system settings copied in, 2 custom; 1 and 2 use host and port
+    // 0 none, 1 the system's proxy (the environment's when it names one, else the address the
+    // settings dialog copied in), 2 custom; 1 and 2 use host and port
+    int proxyType = 0;
     std::string proxyHost;
     std::string proxyPort;
     std::string proxyUser;

@@ -50,6 +50,7 @@
 #include "tasks/engine_context.h"
 #include "tasks/task_service.h"
 #include "widgets/message_box_prompts.h"
+#include "widgets/settings_dialog.h"
 #include "widgets/text_file_window.h"
 
 namespace korvane {
@@ -243,8 +244,10 @@ void MainWindow::buildLeftColumn() {
     connect(m_tasks, &TaskPanel::loadClicked, this, &MainWindow::loadTask);
     connect(m_tasks, &TaskPanel::deleteClicked, this, &MainWindow::deleteTask);
     connect(m_downloadPanel, &DownloadPanel::startClicked, this, &MainWindow::startDownload);
-    connect(m_downloadPanel, &DownloadPanel::settingsClicked, this,
-            [this] { m_prompts->showInformation(QStringLiteral("设置对话框尚未提供。")); });
+    connect(m_downloadPanel, &DownloadPanel::settingsClicked, this, [this] {
+        if (SettingsDialog::showForm(m_settings, 0, this))
+            reloadPage();
+    });
 }
 
 QAction* MainWindow::addAction(QMenu* menu, const QString& name, const QString& caption) {
@@ -342,7 +345,19 @@ void MainWindow::buildMenus() {
     tools->addSeparator();
     addPending(tools, "actStyledMapWizard", QStringLiteral("地图样式"));
     tools->addSeparator();
-    addPending(tools, "actSettings", QStringLiteral("设置..."));
+    // Every reader of the Baidu keys reads them from the settings, so a true result has no
+    // key list to reload: the page is.
+    connect(addAction(tools, "actSettings", QStringLiteral("设置...")), &QAction::triggered, this, [this] {
+        if (SettingsDialog::showForm(m_settings, 0, this))
+            reloadPage();
+    });
+    auto* settingsButton = new QPushButton(QStringLiteral("设置"));
+    settingsButton->setObjectName("btnTitleSettings");
+    settingsButton->setFlat(true);
+    settingsButton->setToolTip(QStringLiteral("软件设置"));
+    menuBar()->setCornerWidget(settingsButton, Qt::TopRightCorner);
+    connect(settingsButton, &QPushButton::clicked, this,
+            [this] { SettingsDialog::showForm(m_settings, 0, this); });
 
     QMenu* markers = menuBar()->addMenu(QStringLiteral("标记(&P)"));
     connect(addAction(markers, "actAddMarker", QStringLiteral("添加标记")), &QAction::triggered, this,

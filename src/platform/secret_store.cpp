@@ -74,6 +74,7 @@ public:
     }
     void write(const QString& name, const QString& value) override { m_stored->write(name, value); }
     bool persistent() const override { return m_stored->persistent(); }
+    bool usesKeyring() const override { return m_stored->usesKeyring(); }
     void useWhenNoKeyring(std::shared_ptr<SecretStore> fallback, std::string notice) override {
         m_stored->useWhenNoKeyring(std::move(fallback), std::move(notice));
     }
@@ -183,6 +184,12 @@ public:
             return m_fallback && m_fallback->persistent();
         }
         return true;
+    }
+
+    bool usesKeyring() const override {
+        const std::lock_guard lock(m_mutex);
+        return !m_session && !g_keyringUnavailable && !keyringDisabled() &&
+               QCoreApplication::instance() != nullptr;
     }
 
     void useWhenNoKeyring(std::shared_ptr<SecretStore> fallback, std::string notice) override {

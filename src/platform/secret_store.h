@@ -23,6 +23,9 @@ public:
     virtual void write(const QString& name, const QString& value) = 0;
     // False when values do not outlive the process.
     virtual bool persistent() const = 0;
+    // True while values go to the system keyring (as far as is known: until the keyring first
+    // fails to answer). Never throws.
+    virtual bool usesKeyring() const { return false; }
     // The store to use instead of the keyring when no keyring answers, and the line that
     // tells the user so (once, when the first secret is stored there). Only the keyring store
     // has a keyring to replace; the others ignore it. Call before the first read or write.

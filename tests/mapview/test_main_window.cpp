@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "../download/fake_tile_proxy.h"
 #include "config/profile_store.h"
@@ -27,6 +28,7 @@
 #include "support/cli_runner.h"
 #include "tasks/engine_context.h"
 #include "tasks/task_service.h"
+#include "widgets/modal_helper.h"
 
 using namespace korvane;
 
@@ -482,6 +484,43 @@ private slots:
         m_window->taskPanel()->setTaskName(" ");
         m_window->saveTask();
         QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:请填写任务名称。")});
+    }
+
+    // Every way into the settings dialog saves; "设置..." and the download panel's button
+    // reload the page when a setting it is built from changed, the title-bar button never.
+    void settingsDialogReloadsThePageOnlyWhenItMust_data() {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("menu, copyright") << "actSettings" << "ShowCopyright" << true;
+        QTest::newRow("menu, threads") << "actSettings" << "MaxThread" << false;
+        QTest::newRow("panel, copyright") << "btnSettings" << "ShowCopyright" << true;
+        QTest::newRow("panel, threads") << "btnSettings" << "MaxThread" << false;
+        QTest::newRow("title bar, copyright") << "btnTitleSettings" << "ShowCopyright" << false;
+    }
+    void settingsDialogReloadsThePageOnlyWhenItMust() {
+        QFETCH(QString, opener);
+        QFETCH(QString, key);
+        QFETCH(bool, reloads);
+        // The stored default "zh-cn" is reported as a change the first time: the list writes "zh-CN".
+        m_settings->setText("MapLanguageCode", "zh-CN");
+        auto waiter = korvane::testing::whenModalShown([&](QWidget* dialog) {
+            if (key == "ShowCopyright") {
+                dialog->findChild<QCheckBox*>(key)->setChecked(false);
+            } else {
+                dialog->findChild<QSpinBox*>(key)->setValue(41);
+            }
+            QTest::mouseClick(dialog->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+        });
+        if (QAction* command = m_window->action(opener)) {
+            QVERIFY(command->isEnabled());
+            command->trigger();
+        } else {
+            QTest::mouseClick(button(qPrintable(opener)), Qt::LeftButton);
+        }
+        QCOMPARE(m_window->mapView()->loadEnd(), !reloads);
+        QCOMPARE(m_settings->text(SettingKey::named(key.toStdString())),
+                 key == "ShowCopyright" ? QStringLiteral("false") : QStringLiteral("41"));
     }
 };
 
