@@ -34,6 +34,7 @@
 #include "mapview/download_controller.h"
 #include "mapview/download_panel.h"
 #include "mapview/download_size_check.h"
+#include "mapview/gps_panel.h"
 #include "mapview/interrupted_download.h"
 #include "mapview/main_status_bar.h"
 #include "mapview/map_commands.h"
@@ -325,7 +326,8 @@ void MainWindow::buildMenus() {
     addPending(tools, "actGDALWarp", QStringLiteral("地图裁剪..."));
     tools->addSeparator();
     addPending(tools, "actTransformCoord", QStringLiteral("坐标定位..."));
-    addPending(tools, "actGPSNavigation", QStringLiteral("GPS定位"));
+    new GpsPanel(m_settings, *m_prompts, m_map, addAction(tools, "actGPSNavigation", QStringLiteral("GPS定位")),
+                 [this] { return m_mapType; }, this);
     addPending(tools, "actIPLocation", QStringLiteral("历史地图"));
     addPending(tools, "actPOISearch", QStringLiteral("信息点下载"));
     addPending(tools, "actElevation", QStringLiteral("路线和高程提取..."));

@@ -14,6 +14,10 @@ void MessageBoxPrompts::showInformation(const QString& text, const QString& capt
     showInfo(text, caption, m_parent);
 }
 
+void MessageBoxPrompts::showError(const QString& text) {
+    korvane::showError(text, QString(), m_parent);
+}
+
 bool MessageBoxPrompts::askYesNo(const QString& text) {
     return korvane::askYesNo(text, QString(), m_parent);
 }
