@@ -39,7 +39,7 @@ bool MessageBoxPrompts::powerOffCountdown() {
     PowerOffCountdown box(power, m_parent);
     const bool accepted = box.execute();
     if (accepted && !box.errorText().isEmpty())
-        showError(box.errorText(), QString(), m_parent);
+        korvane::showError(box.errorText(), QString(), m_parent);
     return accepted;
 }
 
