@@ -19,6 +19,8 @@ namespace korvane {
 namespace {
 
 constexpr int kMargin = 12;
+// Below the map's own controls in its top right corner.
+constexpr int kTopMargin = 60;
 
 }  // namespace
 
@@ -109,9 +111,9 @@ void GpsPanel::start() {
         connect(m_receiver.get(), &GpsReceiver::fixReceived, this, &GpsPanel::showFix);
     }
     if (m_receiver->start(port)) {
-        m_status->setText(QStringLiteral("正在接收 %1 的数据…").arg(port.portName));
+        setStatus(QStringLiteral("正在接收 %1 的数据…").arg(port.portName));
     } else {
-        m_status->setText(QStringLiteral("串口 %1 无法打开：%2").arg(port.portName, m_receiver->errorString()));
+        setStatus(QStringLiteral("串口 %1 无法打开：%2").arg(port.portName, m_receiver->errorString()));
         m_prompts.showInformation(QStringLiteral("无法打开串口！"));
     }
     m_map->runJavaScript(mapcommands::clearNavigationMarker());
@@ -124,7 +126,7 @@ void GpsPanel::stop() {
     if (m_receiver) {
         m_receiver->stop();
     }
-    m_status->setText(QStringLiteral("已停止"));
+    setStatus(QStringLiteral("已停止"));
 }
 
 void GpsPanel::showFix(const GpxWaypoint& wpt) {
@@ -136,7 +138,7 @@ void GpsPanel::showFix(const GpxWaypoint& wpt) {
     m_map->runJavaScript(mapcommands::addNavigationMarker(fix->latitude, fix->longitude, fix->satellites,
                                                           fix->altitude, fix->time.toString(Qt::ISODate),
                                                           QString()));
-    m_status->setText(QStringLiteral("%1  %2, %3  卫星 %4 颗")
+    setStatus(QStringLiteral("%1  %2, %3  卫星 %4 颗")
                           .arg(fix->time.toString(QStringLiteral("HH:mm:ss")))
                           .arg(wpt.latitude, 0, 'f', 6)
                           .arg(wpt.longitude, 0, 'f', 6)
@@ -151,12 +153,20 @@ bool GpsPanel::eventFilter(QObject* watched, QEvent* event) {
     return QFrame::eventFilter(watched, event);
 }
 
+void GpsPanel::setStatus(const QString& text) {
+    m_status->setText(text);
+    // A longer text takes more lines: the panel grows downward, its top right corner stays.
+    const QRect before = geometry();
+    adjustSize();
+    move(before.right() - width() + 1, before.top());
+}
+
 void GpsPanel::placeOverMap() {
     adjustSize();
     if (m_map == nullptr || parentWidget() == nullptr) {
         return;
     }
-    const QPoint topRight = m_map->mapTo(parentWidget(), QPoint(m_map->width() - width() - kMargin, kMargin));
+    const QPoint topRight = m_map->mapTo(parentWidget(), QPoint(m_map->width() - width() - kMargin, kTopMargin));
     move(std::max(0, topRight.x()), std::max(0, topRight.y()));
 }
 

@@ -49,6 +49,7 @@ protected:
 
 private:
     void placeOverMap();
+    void setStatus(const QString& text);
 
     Settings& m_settings;
     UserPrompts& m_prompts;

@@ -45,6 +45,7 @@ SerialPortDialog::SerialPortDialog(const SerialPortSettings& current, QWidget* p
     m_port = new QComboBox(this);
     m_port->setObjectName("cbPort");
     m_port->setEditable(true);  // a device the system does not list (a virtual port) can be typed
+    m_port->setMinimumWidth(220);
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         const QString detail = info.description().isEmpty() ? info.systemLocation() : info.description();
         m_port->addItem(info.portName(), info.portName());
