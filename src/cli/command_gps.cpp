@@ -18,11 +18,12 @@ public:
     std::string_view name() const override { return "gps"; }
     std::string_view summary() const override { return "print the fixes of a live GPS receiver"; }
     std::string usage() const override {
-        return std::string("Usage: korvane-cli gps --port DEV [--baud N] [--seconds S]\n"
-                           "Reads the GPS receiver on the serial port DEV (\"ttyUSB0\" or a device path)\n"
-                           "and prints one line per GGA fix until S seconds have passed or Ctrl-C.\n"
-                           "Every line received is recorded in <data folder>/Tracker/YYYYMMDD.nmea.\n"
-                           "  --baud N     baud rate (default 4800)\n") +
+        return std::string(
+                   "Usage: korvane-cli gps --port DEV [--baud N] [--seconds S]\n"
+                   "Reads the GPS receiver on the serial port DEV (\"ttyUSB0\" or a device path)\n"
+                   "and prints one line per GGA fix until S seconds have passed or Ctrl-C.\n"
+                   "Every line received is recorded in <data folder>/Tracker/YYYYMMDD.nmea.\n"
+                   "  --baud N     baud rate (default 4800)\n") +
                kFixLine;
     }
 
@@ -52,7 +53,8 @@ public:
     void run(std::ostream& out, std::ostream& err) override {
         FixPrinter printer(out);
         GpsReceiver receiver(std::make_unique<NmeaRecorder>());
-        QObject::connect(&receiver, &GpsReceiver::fixReceived, [&printer](const GpxWaypoint& wpt) { printer(wpt); });
+        QObject::connect(&receiver, &GpsReceiver::fixReceived,
+                         [&printer](const GpxWaypoint& wpt) { printer(wpt); });
         if (!receiver.start(m_port)) {
             throw IoError("cannot open the serial port " + m_port.portName.toStdString() + ": " +
                           receiver.errorString().toStdString());

@@ -14,8 +14,9 @@ public:
     std::string_view name() const override { return "nmea"; }
     std::string_view summary() const override { return "print the GPS fixes of a recorded NMEA file"; }
     std::string usage() const override {
-        return std::string("Usage: korvane-cli nmea FILE|-\n"
-                           "Prints one line per GGA fix of FILE (\"-\": standard input).\n") +
+        return std::string(
+                   "Usage: korvane-cli nmea FILE|-\n"
+                   "Prints one line per GGA fix of FILE (\"-\": standard input).\n") +
                kFixLine;
     }
 

@@ -173,8 +173,8 @@ inline constexpr auto kSettingRows = std::to_array<SettingRow>({
     {{kText, 46, "TiandituKey", kSecret}, ""},
     {{kText, 47, "TileVersionUrl"}, ""},
     {{kText, 60, "GPSPortName"}, ""},
-    {{kText, 61, "GPSStopBits"}, "1"},     // "1", "1.5" or "2"
-    {{kText, 62, "GPSParity"}, "none"},    // "none", "even", "odd", "mark" or "space"
+    {{kText, 61, "GPSStopBits"}, "1"},        // "1", "1.5" or "2"
+    {{kText, 62, "GPSParity"}, "none"},       // "none", "even", "odd", "mark" or "space"
     {{kText, 63, "GPSFlowControl"}, "none"},  // "none", "hardware" or "software"
 });
 }  // namespace table

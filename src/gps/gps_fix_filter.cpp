@@ -57,8 +57,8 @@ std::optional<NavigationFix> GpsFixFilter::accept(const GpxWaypoint& wpt, MapTyp
     if (isBaiduMap(type)) {
         return std::nullopt;
     }
-    const LatLng position =
-        drawsFixesUnconverted(type) ? LatLng{wpt.latitude, wpt.longitude} : wgsToGcj(wpt.latitude, wpt.longitude);
+    const LatLng position = drawsFixesUnconverted(type) ? LatLng{wpt.latitude, wpt.longitude}
+                                                        : wgsToGcj(wpt.latitude, wpt.longitude);
     m_lastDrawn = time;
     return NavigationFix{position.lat, position.lng, wpt.sat, wpt.altitude, time};
 }

@@ -6,7 +6,8 @@
 namespace korvane {
 
 GpsReceiver::GpsReceiver(std::unique_ptr<NmeaRecorder> recorder, QObject* parent)
-    : QObject(parent), m_stream([this](const GpxWaypoint& wpt) { emit fixReceived(wpt); }, std::move(recorder)) {
+    : QObject(parent),
+      m_stream([this](const GpxWaypoint& wpt) { emit fixReceived(wpt); }, std::move(recorder)) {
     connect(&m_port, &QSerialPort::readyRead, this, &GpsReceiver::readPort);
     connect(&m_port, &QSerialPort::errorOccurred, this, &GpsReceiver::onPortError);
 }

@@ -47,7 +47,8 @@ void NmeaStream::feed(const QByteArray& bytes) {
     if (!m_droppingLine) {
         m_buffer += bytes.mid(start);
         if (m_buffer.size() > kMaxLineBytes) {
-            m_log(QStringLiteral("GPS: a line of more than %1 bytes without a line end was dropped").arg(kMaxLineBytes));
+            m_log(QStringLiteral("GPS: a line of more than %1 bytes without a line end was dropped")
+                      .arg(kMaxLineBytes));
             m_buffer.clear();
             m_droppingLine = true;
         }

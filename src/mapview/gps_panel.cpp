@@ -139,10 +139,10 @@ void GpsPanel::showFix(const GpxWaypoint& wpt) {
                                                           fix->altitude, fix->time.toString(Qt::ISODate),
                                                           QString()));
     setStatus(QStringLiteral("%1  %2, %3  卫星 %4 颗")
-                          .arg(fix->time.toString(QStringLiteral("HH:mm:ss")))
-                          .arg(wpt.latitude, 0, 'f', 6)
-                          .arg(wpt.longitude, 0, 'f', 6)
-                          .arg(wpt.sat));
+                  .arg(fix->time.toString(QStringLiteral("HH:mm:ss")))
+                  .arg(wpt.latitude, 0, 'f', 6)
+                  .arg(wpt.longitude, 0, 'f', 6)
+                  .arg(wpt.sat));
 }
 
 bool GpsPanel::eventFilter(QObject* watched, QEvent* event) {
@@ -166,7 +166,8 @@ void GpsPanel::placeOverMap() {
     if (m_map == nullptr || parentWidget() == nullptr) {
         return;
     }
-    const QPoint topRight = m_map->mapTo(parentWidget(), QPoint(m_map->width() - width() - kMargin, kTopMargin));
+    const QPoint topRight =
+        m_map->mapTo(parentWidget(), QPoint(m_map->width() - width() - kMargin, kTopMargin));
     move(std::max(0, topRight.x()), std::max(0, topRight.y()));
 }
 

@@ -29,8 +29,8 @@ public:
     // `toggle` (checkable) shows and hides the panel; `currentMap` tells the map shown now.
     // `settings`, `prompts` and `map` must outlive the panel. `clock`: the current local time
     // (the system clock when empty).
-    GpsPanel(Settings& settings, UserPrompts& prompts, MapView* map, QAction* toggle, MapTypeSource currentMap,
-             QWidget* parent, GpsFixFilter::Clock clock = {});
+    GpsPanel(Settings& settings, UserPrompts& prompts, MapView* map, QAction* toggle,
+             MapTypeSource currentMap, QWidget* parent, GpsFixFilter::Clock clock = {});
     ~GpsPanel() override;
 
     // "设置": edits the port settings in their dialog.

@@ -326,8 +326,9 @@ void MainWindow::buildMenus() {
     addPending(tools, "actGDALWarp", QStringLiteral("地图裁剪..."));
     tools->addSeparator();
     addPending(tools, "actTransformCoord", QStringLiteral("坐标定位..."));
-    new GpsPanel(m_settings, *m_prompts, m_map, addAction(tools, "actGPSNavigation", QStringLiteral("GPS定位")),
-                 [this] { return m_mapType; }, this);
+    QAction* gps = addAction(tools, "actGPSNavigation", QStringLiteral("GPS定位"));
+    const auto shownMap = [this] { return m_mapType; };
+    new GpsPanel(m_settings, *m_prompts, m_map, gps, shownMap, this);
     addPending(tools, "actIPLocation", QStringLiteral("历史地图"));
     addPending(tools, "actPOISearch", QStringLiteral("信息点下载"));
     addPending(tools, "actElevation", QStringLiteral("路线和高程提取..."));

@@ -23,9 +23,9 @@ const QByteArray kRecording =
     "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"
     "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
     "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*48\r\n"  // wrong checksum
-    "$GNGGA,123520.5,3352.128,S,15112.558,W,2,11,1.2,-3.5,M,,M,,\r\n"         // no checksum
-    "$GPGGA,123521,,,,,0,00,,,M,,M,,*60\r\n"                                   // no fix yet
-    "$GPGGA,123522,3954.000,N,11624.000,E,1,05,0.9,45.4,M,-8.0,M,,";           // no line end
+    "$GNGGA,123520.5,3352.128,S,15112.558,W,2,11,1.2,-3.5,M,,M,,\r\n"        // no checksum
+    "$GPGGA,123521,,,,,0,00,,,M,,M,,*60\r\n"                                 // no fix yet
+    "$GPGGA,123522,3954.000,N,11624.000,E,1,05,0.9,45.4,M,-8.0,M,,";         // no line end
 
 const std::string kFixes =
     "12:35:19.000,48.117300,11.516667,545.40,8,3d\n"
@@ -54,7 +54,9 @@ TEST(CliNmea, MissingFilesAndPortsFailWithTheirReason) {
         std::string errorPart;
     } rows[] = {
         {{"nmea", missing}, kExitFailure, "cannot open " + missing},
-        {{"gps", "--port", missing, "--seconds", "1"}, kExitFailure, "cannot open the serial port " + missing},
+        {{"gps", "--port", missing, "--seconds", "1"},
+         kExitFailure,
+         "cannot open the serial port " + missing},
         {{"gps", "--seconds", "1"}, kExitUsage, "--port"},
         {{"gps", "--port", "x", "--baud", "0"}, kExitUsage, "--baud"},
     };

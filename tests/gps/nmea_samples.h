@@ -17,7 +17,8 @@ inline QString nmeaSentence(const QString& body) {
 // A GGA sentence at `lat`/`lng` given as NMEA fields ("4807.038", "N", ...), with a line end.
 inline QByteArray ggaLine(const QString& time, const QString& lat, const QString& ns, const QString& lng,
                           const QString& ew) {
-    return nmeaSentence(QStringLiteral("GPGGA,%1,%2,%3,%4,%5,1,08,0.9,545.4,M,46.9,M,,").arg(time, lat, ns, lng, ew))
+    return nmeaSentence(
+               QStringLiteral("GPGGA,%1,%2,%3,%4,%5,1,08,0.9,545.4,M,46.9,M,,").arg(time, lat, ns, lng, ew))
                .toLatin1() +
            "\r\n";
 }

@@ -31,7 +31,7 @@ TEST_F(FilterFixture, FixesNearZeroHaveNoPositionYet) {
         bool drawn;
     };
     const Case cases[] = {
-        {4.9, 116.0, false}, {-4.9, 116.0, false}, {39.9, 4.9, false},  {39.9, -4.9, false},
+        {4.9, 116.0, false}, {-4.9, 116.0, false}, {39.9, 4.9, false}, {39.9, -4.9, false},
         {0.0, 0.0, false},   {5.0, 116.0, true},   {39.9, -5.0, true},
     };
     for (const Case& c : cases) {
@@ -79,9 +79,15 @@ TEST_F(FilterFixture, ThePositionFollowsTheDatumOfTheShownMap) {
         std::optional<LatLng> drawnAt;
     };
     const Case cases[] = {
-        {MapType::BingRoadMap, wgs},         {MapType::BingSatellite, wgs},      {MapType::TDTHybrid, wgs},
-        {MapType::GoogleSatellite_EN, wgs},  {MapType::YahooSatellite, wgs},     {MapType::ArcGIS_StreetColor, gcj},
-        {MapType::ArcGIS_Satellite, gcj},    {MapType::GoogleRoadMap, gcj},      {MapType::BaiduRoadMap, std::nullopt},
+        {MapType::BingRoadMap, wgs},
+        {MapType::BingSatellite, wgs},
+        {MapType::TDTHybrid, wgs},
+        {MapType::GoogleSatellite_EN, wgs},
+        {MapType::YahooSatellite, wgs},
+        {MapType::ArcGIS_StreetColor, gcj},
+        {MapType::ArcGIS_Satellite, gcj},
+        {MapType::GoogleRoadMap, gcj},
+        {MapType::BaiduRoadMap, std::nullopt},
         {MapType::Baidudark, std::nullopt},
     };
     for (const Case& c : cases) {

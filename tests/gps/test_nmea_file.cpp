@@ -69,28 +69,28 @@ TEST(GgaSentence, FieldsTable) {
         double altitude;
     };
     const Case cases[] = {
-        {"combined talker", "GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", 48.1173, 11.516667,
-         "3d", 8, QTime(12, 35, 19), 545.4},
-        {"south and west", "GPGGA,123519,3352.128,S,15112.558,W,1,08,0.9,10,M,46.9,M,,", -33.8688, -151.209300,
-         "3d", 8, QTime(12, 35, 19), 10.0},
+        {"combined talker", "GNGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", 48.1173,
+         11.516667, "3d", 8, QTime(12, 35, 19), 545.4},
+        {"south and west", "GPGGA,123519,3352.128,S,15112.558,W,1,08,0.9,10,M,46.9,M,,", -33.8688,
+         -151.209300, "3d", 8, QTime(12, 35, 19), 10.0},
         {"fraction of a second", "GPGGA,123519.5,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", 48.1173,
          11.516667, "3d", 8, QTime(12, 35, 19, 500), 545.4},
-        {"fraction cut to milliseconds", "GPGGA,235959.12345,4807.038,N,01131.000,E,1,08,0.9,545.4,M,,M,,", 48.1173,
-         11.516667, "3d", 8, QTime(23, 59, 59, 123), 545.4},
-        {"no altitude stays 2d", "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,,M,46.9,M,,", 48.1173, 11.516667,
-         "2d", 8, QTime(12, 35, 19), 0.0},
-        {"quality 0", "GPGGA,123519,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,", 48.1173, 11.516667, "none",
-         8, QTime(12, 35, 19), 545.4},
-        {"differential", "GPGGA,123519,4807.038,N,01131.000,E,2,08,0.9,545.4,M,46.9,M,,", 48.1173, 11.516667, "dgps",
-         8, QTime(12, 35, 19), 545.4},
+        {"fraction cut to milliseconds", "GPGGA,235959.12345,4807.038,N,01131.000,E,1,08,0.9,545.4,M,,M,,",
+         48.1173, 11.516667, "3d", 8, QTime(23, 59, 59, 123), 545.4},
+        {"no altitude stays 2d", "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,,M,46.9,M,,", 48.1173,
+         11.516667, "2d", 8, QTime(12, 35, 19), 0.0},
+        {"quality 0", "GPGGA,123519,4807.038,N,01131.000,E,0,08,0.9,545.4,M,46.9,M,,", 48.1173, 11.516667,
+         "none", 8, QTime(12, 35, 19), 545.4},
+        {"differential", "GPGGA,123519,4807.038,N,01131.000,E,2,08,0.9,545.4,M,46.9,M,,", 48.1173, 11.516667,
+         "dgps", 8, QTime(12, 35, 19), 545.4},
         {"pps", "GPGGA,123519,4807.038,N,01131.000,E,3,08,0.9,545.4,M,46.9,M,,", 48.1173, 11.516667, "pps", 8,
          QTime(12, 35, 19), 545.4},
-        {"other quality", "GPGGA,123519,4807.038,N,01131.000,E,6,08,0.9,545.4,M,46.9,M,,", 48.1173, 11.516667, "",
-         8, QTime(12, 35, 19), 545.4},
-        {"unreadable satellites", "GPGGA,123519,4807.038,N,01131.000,E,1,,0.9,545.4,M,46.9,M,,", 48.1173, 11.516667,
-         "3d", 255, QTime(12, 35, 19), 545.4},
-        {"unreadable time", "GPGGA,xx,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", 48.1173, 11.516667, "3d",
-         8, QTime(0, 0), 545.4},
+        {"other quality", "GPGGA,123519,4807.038,N,01131.000,E,6,08,0.9,545.4,M,46.9,M,,", 48.1173, 11.516667,
+         "", 8, QTime(12, 35, 19), 545.4},
+        {"unreadable satellites", "GPGGA,123519,4807.038,N,01131.000,E,1,,0.9,545.4,M,46.9,M,,", 48.1173,
+         11.516667, "3d", 255, QTime(12, 35, 19), 545.4},
+        {"unreadable time", "GPGGA,xx,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", 48.1173, 11.516667,
+         "3d", 8, QTime(0, 0), 545.4},
         {"no fix yet", "GPGGA,123519,,,,,0,00,,,M,,M,,", 0.0, 0.0, "", 255, QTime(12, 35, 19), 0.0},
     };
     for (const Case& c : cases) {
@@ -123,7 +123,7 @@ TEST(GgaSentence, UnreadableSentencesMarkTheWayPointAndNeverThrow) {
     const QString flippedDigit = QString(kExample).replace("4807.038", "4807.039");
     const QString inputs[] = {
         wrongChecksum,
-        flippedDigit,                          // a byte lost on the line: the checksum no longer fits
+        flippedDigit,                            // a byte lost on the line: the checksum no longer fits
         QString(kExample).replace("*47", "*4"),  // a cut checksum
         QString(kExample).replace("*47", "*G7"),
         QStringLiteral("$GPGGA"),

@@ -46,7 +46,7 @@ TEST_F(StreamFixture, OneFixPerGgaSentenceWhateverTheReadSize) {
         {"all at once", {data.size()}},
         {"big chunks", {64}},
         {"split inside a sentence", {splitInsideSentence, data.size()}},
-        {"split between CR and LF", {data.indexOf('\n') , 1, data.size()}},
+        {"split between CR and LF", {data.indexOf('\n'), 1, data.size()}},
     };
     for (const auto& [name, sizes] : readings) {
         SCOPED_TRACE(name);
@@ -117,9 +117,10 @@ TEST_F(StreamFixture, AFolderThatCannotBeCreatedIsLoggedOnceAndFixesStillArrive)
     QFile blocker(dir.filePath("blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    NmeaStream blocked([this](const GpxWaypoint& wpt) { fixes.push_back(wpt); },
-                       std::make_unique<NmeaRecorder>(dir.filePath("blocked/Tracker"), [this] { return now; }),
-                       [this](const QString& text) { logged << text; });
+    NmeaStream blocked(
+        [this](const GpxWaypoint& wpt) { fixes.push_back(wpt); },
+        std::make_unique<NmeaRecorder>(dir.filePath("blocked/Tracker"), [this] { return now; }),
+        [this](const QString& text) { logged << text; });
     blocked.feed(sampleStream());
     blocked.feed(sampleStream());
     EXPECT_EQ(fixes.size(), 6u);

@@ -159,8 +159,8 @@ private slots:
     void aBaiduMapIsNotFollowed() {
         setPort(m_ptyName);
         QAction toggle;
-        GpsPanel panel(m_engine->settings(), m_prompts, nullptr, &toggle, [] { return MapType::BaiduRoadMap; },
-                       nullptr);
+        GpsPanel panel(
+            m_engine->settings(), m_prompts, nullptr, &toggle, [] { return MapType::BaiduRoadMap; }, nullptr);
         panel.start();
         QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:百度地图不支持导航，请切换到其他地图。")});
         QVERIFY(panel.receiver() == nullptr);
@@ -183,7 +183,8 @@ private slots:
         MapView* map = m_window->mapView();
         QString point;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(point = map->execJavaScript("vpx.previousPoint ? vpx.previousPoint.join(',') : ''")).isEmpty(), 10000);
+            !(point = map->execJavaScript("vpx.previousPoint ? vpx.previousPoint.join(',') : ''")).isEmpty(),
+            10000);
         const QStringList lngLat = point.split(',');
         QCOMPARE(lngLat.size(), 2);
         // A Google road map of China is drawn in GCJ-02.
@@ -196,7 +197,8 @@ private slots:
         QVERIFY(!m_panel->receiver()->connected());
         // A new start clears the marker and its track from the page.
         QTest::mouseClick(button("btnStartGPS"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(map->execJavaScript("String(vpx.previousPoint)"), QStringLiteral("null"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(map->execJavaScript("String(vpx.previousPoint)"), QStringLiteral("null"),
+                                  10000);
         QTest::mouseClick(button("btnStopGPS"), Qt::LeftButton);
     }
 };
