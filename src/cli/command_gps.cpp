@@ -1,5 +1,6 @@
-#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -62,12 +63,19 @@ public:
         const InterruptGuard interrupts;
         const QDeadlineTimer deadline =
             m_seconds >= 0 ? QDeadlineTimer(static_cast<qint64>(m_seconds * 1000)) : QDeadlineTimer::Forever;
-        while (!deadline.hasExpired() && !InterruptGuard::interrupted()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(kSignalPoll.count()));
-            QCoreApplication::sendPostedEvents();
-            if (!receiver.connected()) {
-                throw IoError("the serial port " + m_port.portName.toStdString() + " was closed");
+        // The port's reads arrive as events; the loop sleeps between them and looks at the clock,
+        // Ctrl-C and the port's state at every poll.
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (deadline.hasExpired() || InterruptGuard::interrupted() || !receiver.connected()) {
+                loop.quit();
             }
+        });
+        poll.start(kSignalPoll);
+        loop.exec();
+        if (!receiver.connected()) {
+            throw IoError("the serial port " + m_port.portName.toStdString() + " was closed");
         }
         receiver.stop();
         printer.report(err);
