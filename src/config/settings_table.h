@@ -83,6 +83,9 @@ inline constexpr auto kSettingRows = std::to_array<SettingRow>({
     {{kInt, 29, "CoordTypeIndex"}, "0"},
     {{kInt, 30, "ConnectTimeout"}, "15"},   // seconds a download worker waits for a connection
     {{kInt, 31, "TransferTimeout"}, "60"},  // seconds one tile request may take in all
+    // The GPS receiver's serial port (indexes from 40 and 60 on, clear of other additions).
+    {{kInt, 40, "GPSBaudRate"}, "9600"},
+    {{kInt, 41, "GPSDataBits"}, "8"},
 
     {{kBool, 0, "OfflineMode"}, "false"},
     {{kBool, 1, "ShowDrawingManager"}, "true"},
@@ -173,6 +176,10 @@ inline constexpr auto kSettingRows = std::to_array<SettingRow>({
     {{kText, 48, "AMapKey", kSecret}, ""},        // AMap's district service
     {{kText, 49, "TencentMapKey", kSecret}, ""},  // Tencent's geocoder and suggestion services
     {{kText, 50, "GoogleMapsKey", kSecret}, ""},  // Google's geocoding, elevation and directions
+    {{kText, 60, "GPSPortName"}, ""},
+    {{kText, 61, "GPSStopBits"}, "1"},        // "1", "1.5" or "2"
+    {{kText, 62, "GPSParity"}, "none"},       // "none", "even", "odd", "mark" or "space"
+    {{kText, 63, "GPSFlowControl"}, "none"},  // "none", "hardware" or "software"
 });
 }  // namespace table
 

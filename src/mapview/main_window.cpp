@@ -36,6 +36,7 @@
 #include "mapview/download_panel.h"
 #include "mapview/download_size_check.h"
 #include "mapview/gdal_warp_window.h"
+#include "mapview/gps_panel.h"
 #include "mapview/image_merge_window.h"
 #include "mapview/interrupted_download.h"
 #include "mapview/main_status_bar.h"
@@ -338,7 +339,9 @@ void MainWindow::buildMenus() {
     });
     tools->addSeparator();
     addPending(tools, "actTransformCoord", QStringLiteral("坐标定位..."));
-    addPending(tools, "actGPSNavigation", QStringLiteral("GPS定位"));
+    QAction* gps = addAction(tools, "actGPSNavigation", QStringLiteral("GPS定位"));
+    const auto shownMap = [this] { return m_mapType; };
+    new GpsPanel(m_settings, *m_prompts, m_map, gps, shownMap, this);
     addPending(tools, "actIPLocation", QStringLiteral("历史地图"));
     addPending(tools, "actPOISearch", QStringLiteral("信息点下载"));
     addPending(tools, "actElevation", QStringLiteral("路线和高程提取..."));

@@ -14,6 +14,10 @@ void MessageBoxPrompts::showInformation(const QString& text, const QString& capt
     showInfo(text, caption, m_parent);
 }
 
+void MessageBoxPrompts::showError(const QString& text) {
+    korvane::showError(text, QString(), m_parent);
+}
+
 bool MessageBoxPrompts::askYesNo(const QString& text) {
     return korvane::askYesNo(text, QString(), m_parent);
 }
@@ -35,7 +39,7 @@ bool MessageBoxPrompts::powerOffCountdown() {
     PowerOffCountdown box(power, m_parent);
     const bool accepted = box.execute();
     if (accepted && !box.errorText().isEmpty())
-        showError(box.errorText(), QString(), m_parent);
+        korvane::showError(box.errorText(), QString(), m_parent);
     return accepted;
 }
 

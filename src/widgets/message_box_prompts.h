@@ -12,6 +12,7 @@ public:
 
     void showInformation(const QString& text) override;
     void showInformation(const QString& text, const QString& caption) override;
+    void showError(const QString& text) override;
     bool askYesNo(const QString& text) override;
     bool askYesNoWarning(const QString& text) override;
     bool askYesNoWarning(const QString& text, const QString& caption) override;

@@ -20,6 +20,9 @@ public:
     // the implementation has then asked the system to power off.
     virtual bool powerOffCountdown() = 0;
 
+    // An error box with an OK button (an information box unless the implementation has one).
+    virtual void showError(const QString& text) { showInformation(text); }
+
     // The same with a caption of the caller's in place of the kind's own.
     virtual void showInformation(const QString& text, const QString& caption) {
         Q_UNUSED(caption);

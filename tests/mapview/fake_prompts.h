@@ -1,5 +1,5 @@
 #pragma once
-// Answers the window's questions in tests: records every prompt as "info:", "ask:" or "warn:"
+// Answers the window's questions in tests: records every prompt as "info:", "error:", "ask:" or "warn:"
 // and its text, or "countdown"; answers Yes/No through `answer` (No when unset). `beforeAnswer`
 // runs inside a question, as the event loop of a real box would let things happen meanwhile.
 #include <functional>
@@ -19,6 +19,7 @@ struct FakePrompts final : UserPrompts {
 
     void showInformation(const QString& text) override { calls << "info:" + text; }
     void showInformation(const QString& text, const QString&) override { showInformation(text); }
+    void showError(const QString& text) override { calls << "error:" + text; }
     bool askYesNo(const QString& text) override { return ask("ask:", text); }
     bool askYesNoWarning(const QString& text) override { return ask("warn:", text); }
     bool askYesNoWarning(const QString& text, const QString&) override { return askYesNoWarning(text); }

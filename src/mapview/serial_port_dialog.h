@@ -1,0 +1,32 @@
+#pragma once
+// The "设置" dialog of the GPS receiver's serial port: port, baud rate, data bits, stop bits,
+// parity and flow control.
+#include <QDialog>
+
+#include "gps/serial_port_settings.h"
+
+class QComboBox;
+
+namespace korvane {
+
+class SerialPortDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Shows `current`; the ports offered are those of the system plus the current one.
+    explicit SerialPortDialog(const SerialPortSettings& current, QWidget* parent = nullptr);
+
+    // What the rows show now.
+    SerialPortSettings values() const;
+
+    QComboBox* portBox() const { return m_port; }
+
+private:
+    QComboBox* m_port = nullptr;
+    QComboBox* m_baud = nullptr;
+    QComboBox* m_dataBits = nullptr;
+    QComboBox* m_stopBits = nullptr;
+    QComboBox* m_parity = nullptr;
+    QComboBox* m_flowControl = nullptr;
+};
+
+}  // namespace korvane
