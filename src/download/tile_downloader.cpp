@@ -151,7 +151,7 @@ void TileDownloadEngine::loop() {
             return;
         }
         if (!advance(lane, lane.fetch.answered(result))) {
-            m_hungry = true;
+            feed(lane);  // the next tile's request goes out in this turn
         }
     };
     for (;;) {
@@ -192,7 +192,7 @@ void TileDownloadEngine::loop() {
                 if (lane->waitUntil <= now) {
                     lane->waiting = false;
                     if (!advance(*lane, lane->fetch.waited())) {
-                        m_hungry = true;
+                        feed(*lane);
                     }
                 } else {
                     next = std::min(next, lane->waitUntil);
