@@ -111,9 +111,8 @@ public:
         lane->detaching = true;
         m_lanesChanged = true;
         m_multi.wake();
-        m_detached.wait(lock, [&] {
-            return std::find(m_lanes.begin(), m_lanes.end(), lane) == m_lanes.end();
-        });
+        m_detached.wait(lock,
+                        [&] { return std::find(m_lanes.begin(), m_lanes.end(), lane) == m_lanes.end(); });
     }
 
     void wake() { m_multi.wake(); }
@@ -242,26 +241,26 @@ void TileDownloadEngine::feed(TileDownloader::Impl& lane) {
 bool TileDownloadEngine::advance(TileDownloader::Impl& lane, TileFetch::Step step) {
     for (;;) {
         switch (step) {
-        case TileFetch::Step::Request:
-            try {
-                m_multi.start(lane.transfer, lane.fetch.url(), lane.fetch.body());
-            } catch (const std::exception& error) {
-                step = lane.fetch.fail(error.what());
-                continue;
-            }
-            lane.busy = true;
-            return true;
-        case TileFetch::Step::Wait:
-            lane.waiting = true;
-            lane.waitUntil = SteadyClock::now() + std::chrono::seconds(lane.fetch.delaySeconds());
-            lane.busy = true;
-            return true;
-        case TileFetch::Step::Done:
-            lane.busy = false;
-            // The one report of the tile, after both layers: whoever has every report knows
-            // that no layer of any tile is still on its way to the disk.
-            lane.report(lane.fetch.report());
-            return false;
+            case TileFetch::Step::Request:
+                try {
+                    m_multi.start(lane.transfer, lane.fetch.url(), lane.fetch.body());
+                } catch (const std::exception& error) {
+                    step = lane.fetch.fail(error.what());
+                    continue;
+                }
+                lane.busy = true;
+                return true;
+            case TileFetch::Step::Wait:
+                lane.waiting = true;
+                lane.waitUntil = SteadyClock::now() + std::chrono::seconds(lane.fetch.delaySeconds());
+                lane.busy = true;
+                return true;
+            case TileFetch::Step::Done:
+                lane.busy = false;
+                // The one report of the tile, after both layers: whoever has every report knows
+                // that no layer of any tile is still on its way to the disk.
+                lane.report(lane.fetch.report());
+                return false;
         }
     }
 }

@@ -629,8 +629,9 @@ std::string servedTile(const std::string& target) {
 // 500 pages, slow answers): every tile ends up on disk exactly as the server served it, each
 // counted once, with no temporary file left behind.
 TEST_F(DownloadJobWithWorkersTest, EightyTransfersStoreEveryTileAsServed) {
-    FakeTileProxy proxy(120);  // a server thread per kept-alive connection
-    std::map<std::string, int> attempts;  // the plan runs under the server's lock
+    // A server thread per kept-alive connection; the plan runs under the server's lock.
+    FakeTileProxy proxy(120);
+    std::map<std::string, int> attempts;
     proxy.setPlan([&attempts](const FakeRequest& request) {
         FakeAnswer answer = FakeAnswer::image(servedTile(request.target));
         const int attempt = attempts[request.target]++;
@@ -665,8 +666,7 @@ TEST_F(DownloadJobWithWorkersTest, EightyTransfersStoreEveryTileAsServed) {
         const std::string expected = servedTile(target);
         std::ifstream in(path, std::ios::binary);
         const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(stored == expected) << path << ": " << stored.size() << " bytes, served "
-                                        << expected.size();
+        EXPECT_TRUE(stored == expected) << path << ": " << stored.size() << " bytes of " << expected.size();
         bytes += static_cast<std::int64_t>(expected.size());
     }
     EXPECT_EQ(info.fileSize, bytes);
