@@ -10,6 +10,8 @@
 # Environment:
 #   BENCH_SIDE     tiles per side of the block (default 100: 10,000 tiles; at most 100)
 #   BENCH_REPEAT   rounds of all clients (default 1); the summary gives each client's median
+#                  and the medians of korvane's per-round ratios against curl and against
+#                  korvane's smallest worker count
 #   BENCH_THREADS  korvane-cli worker counts, space-separated (default "16 80")
 #   BENCH_PARALLEL concurrent transfers of curl and aria2c and wrk connections (default 80)
 #   BENCH_PORT     nginx port (default 18480)
@@ -304,4 +306,26 @@ for name, runs in rows.items():
     peak = statistics.median(r[4] for r in runs) / 1024
     print(f"| {name:<14} | {tiles:>6.0f} | {wall:>6.3f} | {rate:>7.0f} | {stored_text:>11} "
           f"| {cpu:>6.2f} | {per_tile:>11.3f} | {peak:>8.1f} |")
+
+# Same-round ratios: each round's pair measured minutes apart at most, so the machine's load
+# (shared with other work) cancels out better than in a ratio of the medians above.
+def ratios(name, anchor):
+    pairs = list(zip(rows[name], rows[anchor]))
+    wall = statistics.median(a[1] / b[1] for a, b in pairs)
+    cpu = statistics.median((a[3] / a[0]) / (b[3] / b[0]) for a, b in pairs)
+    print(f"| {name:<14} | {anchor:<14} | {wall:>10.2f} | {cpu:>14.2f} |")
+
+korvane = [name for name in rows if name.startswith("korvane")]
+anchor = next((name for name in rows if name.startswith("curl")), None)
+if korvane and (anchor or len(korvane) > 1):
+    print()
+    print("Medians of the per-round ratios (below 1: faster, less CPU)")
+    print(f"| {'korvane':<14} | {'against':<14} | {'wall ratio':>10} | {'CPU/tile ratio':>14} |")
+    print(f"|{'-' * 16}|{'-' * 16}|{'-' * 12}|{'-' * 16}|")
+    for name in korvane:
+        if anchor:
+            ratios(name, anchor)
+    counts = sorted((name for name in korvane if "-B" not in name), key=lambda n: int(n.split()[-1]))
+    for name in counts[1:]:
+        ratios(name, counts[0])
 EOF

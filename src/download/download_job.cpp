@@ -49,8 +49,9 @@ private:
 
 class TileDownloaderWorker final : public DownloadWorker {
 public:
-    TileDownloaderWorker(TileCursor& cursor, const TileUrlBuilder& urls, int tag)
-        : m_worker(cursor, urls, tag) {}
+    TileDownloaderWorker(TileCursor& cursor, const TileUrlBuilder& urls, int tag,
+                         std::shared_ptr<TileDownloadEngine> engine)
+        : m_worker(cursor, urls, tag, std::move(engine)) {}
 
     void applySettings(const DownloadSettings& settings) override { m_worker.applySettings(settings); }
     void setProgressCallback(DownloadProgressCallback callback) override {
@@ -95,9 +96,9 @@ struct DownloadJob::Impl {
                            [](const auto& worker) { return !worker || worker->taskFinished(); });
     }
 
-    // Destroys the workers `doomed` selects, side by side: a TileDownloader gives up a
-    // transfer in progress only at curl's next progress call (up to a second), which would
-    // add up over a pool of 80 if they went one after the other.
+    // Destroys the workers `doomed` selects, side by side: a worker may take a while to give
+    // up its tile (a fake in tests, or one whose thread is inside a request), which would add
+    // up over a pool of 80 if they went one after the other.
     template <typename Predicate>
     void destroyWorkers(Predicate doomed) {
         std::vector<std::thread> destroyers;
@@ -145,8 +146,13 @@ struct DownloadJob::Impl {
 };
 
 DownloadJob::DownloadJob(std::shared_ptr<const TileUrlBuilder> urls)
-    : DownloadJob([urls = std::move(urls)](TileCursor& cursor, int tag) -> std::unique_ptr<DownloadWorker> {
-          return std::make_unique<TileDownloaderWorker>(cursor, *urls, tag);
+    : DownloadJob([urls = std::move(urls), engine = std::shared_ptr<TileDownloadEngine>()](
+                      TileCursor& cursor, int tag) mutable -> std::unique_ptr<DownloadWorker> {
+          // Every worker of the pool is one transfer of the same engine thread.
+          if (!engine) {
+              engine = makeTileDownloadEngine();
+          }
+          return std::make_unique<TileDownloaderWorker>(cursor, *urls, tag, engine);
       }) {}
 
 DownloadJob::DownloadJob(DownloadWorkerFactory factory)

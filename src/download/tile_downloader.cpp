@@ -1,65 +1,26 @@
 #include "download/tile_downloader.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <atomic>
-#include <charconv>
-#include <optional>
-#include <system_error>
+#include <chrono>
 #include <utility>
+#include <vector>
 
-#include <QFile>
-#include <QString>
-
-#include "config/app_folders.h"
-#include "config/download_log.h"
-#include "core/error.h"
-#include "download/image_check.h"
+#include "download/tile_fetch.h"
 #include "io/http_client.h"
-#include "io/http_status_text.h"
-#include "io/tile_cache_layout.h"
-#include "io/tile_file_writer.h"
+#include "io/http_multi.h"
 
 namespace korvane {
 namespace {
 
-// The prefix of errors that escape a tile; readers of old logs search for it.
-constexpr std::string_view kGetTileErrorPrefix = "TTileDownloader.GetTile:";
+using SteadyClock = std::chrono::steady_clock;
 
-enum class Layer { Main, Overlay };
+// Tiles a downloader takes in one turn of the engine when they are all in the cache: the
+// other downloaders' transfers must not wait for a long run of cached tiles.
+constexpr int kTilesPerTurn = 64;
 
-void appendNumber(std::string& out, long long value) {
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    out.append(digits, end);
-}
-
-// An error answer that asking again would likely repeat: any error status but "not found"
-// (counted apart) and those that ask the client to wait (408, 429). A tile counts as refused
-// only when every attempt got one.
-bool isRefusal(int status) {
-    return status >= 400 && status != 404 && status != 408 && status != 429;
-}
-
-// Size of the file at `path` with one stat; nullopt when there is none (a folder of that
-// name does not count as a tile).
-std::optional<std::int64_t> existingFileSize(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(info.st_size);
-}
-
-// The Tencent road map answers missing tiles with a redirect or 404; the program stores its
-// own placeholder for them. Empty when the file is missing.
-std::string loadPlaceholderImage() {
-    QFile file(AppFolders::programDataDir() + QStringLiteral("/404.png"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.readAll().toStdString();
-}
+// How long the engine sleeps when nothing at all is due; start() and destruction wake it.
+constexpr std::chrono::milliseconds kIdleWait{1000};
 
 HttpClientOptions clientOptions(const DownloadSettings& settings) {
     HttpClientOptions options;
@@ -77,268 +38,302 @@ HttpClientOptions clientOptions(const DownloadSettings& settings) {
 }  // namespace
 
 struct TileDownloader::Impl {
-    Impl(TileCursor& cursor, const TileUrlBuilder& urls, int tag)
-        : cursor(cursor), urls(urls), writer(tag), placeholder(loadPlaceholderImage()) {
-        body.reserve(64 * 1024);
+    Impl(TileCursor& cursor, const TileUrlBuilder& urls, int tag, std::shared_ptr<TileDownloadEngine> engine)
+        : cursor(cursor), fetch(urls, tag), engine(std::move(engine)) {
+        transfer.setContext(this);
     }
 
     TileCursor& cursor;
-    const TileUrlBuilder& urls;
-
-    // Owned by the thread that runs tiles (the worker, or a caller of getTile while idle).
-    DownloadSettings settings;
-    QString logFile;
-    std::string mainFolder;
-    std::string overlayFolder;
-    HttpClient client;
-    SystemServerRandom random;
-    TileFileWriter writer;
-    std::string body;         // the answer in progress
-    std::string placeholder;  // 404.png, loaded once
-    std::string path;         // the tile path in progress
-    TileReport tileReport;    // what becomes of the tile in progress
+    // Owned by the thread that runs tiles: the engine's while started, a caller of getTile
+    // while idle. Settings change only while idle.
+    TileFetch fetch;
+    HttpClientOptions options;
+    HttpTransfer transfer;               // the engine's requests
+    std::unique_ptr<HttpClient> client;  // getTile's requests, made on first use
     DownloadProgressCallback progress;
+    std::shared_ptr<TileDownloadEngine> engine;
 
-    // The run signal and its companions.
-    mutable std::mutex mutex;
-    std::condition_variable signal;
+    // Guarded by the engine's mutex.
     bool run = false;
-    bool terminated = false;
     bool finished = false;
-    // Set with `terminated`; read by curl's progress callback, which cannot take the lock.
+    bool detaching = false;
+
+    // The engine thread's own.
+    bool busy = false;     // a tile is in progress
+    bool waiting = false;  // ... and waits until `waitUntil` before its next attempt
+    SteadyClock::time_point waitUntil{};
+
+    // Set when the downloader is destroyed: a getTile on another thread gives up its tile.
     std::atomic<bool> cancel{false};
+    std::mutex sleepMutex;
+    std::condition_variable sleepSignal;
 
-    std::thread thread;
-
-    void execute();
-    bool waitForSignal();
-    bool getTile(const Tile& tile, std::string& fileName);
-    bool getTileOrThrow(const Tile& tile, std::string& fileName);
-    // The log line of a failed layer: the local error, or the status of the last answer.
-    void logFailure(const Tile& tile, int status) const;
-    // Sleeps `seconds`; false when the worker is destroyed meanwhile.
-    bool sleepUnlessTerminated(int seconds);
     void report(const TileReport& outcome) const {
-        if (progress) {
+        if (progress && !cancel.load()) {
             progress(outcome);
         }
     }
-    void log(const std::string& message) const { appendLogLine(QString::fromStdString(message), logFile); }
+    bool getTile(const Tile& tile, std::string& fileName);
+    // Sleeps `seconds`; false when the downloader is destroyed meanwhile.
+    bool sleepUnlessCancelled(int seconds);
 };
 
-bool TileDownloader::Impl::waitForSignal() {
-    std::unique_lock lock(mutex);
-    signal.wait(lock, [this] { return run || terminated; });
-    return !terminated;
+class TileDownloadEngine {
+public:
+    TileDownloadEngine() : m_thread([this] { loop(); }) {}
+    ~TileDownloadEngine() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_shutdown = true;
+        }
+        m_multi.wake();
+        m_thread.join();
+    }
+    TileDownloadEngine(const TileDownloadEngine&) = delete;
+    TileDownloadEngine& operator=(const TileDownloadEngine&) = delete;
+
+    std::mutex& mutex() { return m_mutex; }
+
+    void attach(TileDownloader::Impl* lane) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_lanes.push_back(lane);
+            m_lanesChanged = true;
+        }
+        m_multi.wake();
+    }
+
+    // Returns once the engine has let go of `lane`: its request is cancelled, its tile
+    // forgotten, and the engine never touches it again.
+    void detach(TileDownloader::Impl* lane) {
+        std::unique_lock lock(m_mutex);
+        lane->run = false;
+        lane->detaching = true;
+        m_lanesChanged = true;
+        m_multi.wake();
+        m_detached.wait(lock,
+                        [&] { return std::find(m_lanes.begin(), m_lanes.end(), lane) == m_lanes.end(); });
+    }
+
+    void wake() { m_multi.wake(); }
+
+private:
+    void loop();
+    // Starts tiles on an idle lane that runs, until one needs the network or a wait.
+    void feed(TileDownloader::Impl& lane);
+    // Carries out what the lane's tile needs next; false when the tile is done.
+    bool advance(TileDownloader::Impl& lane, TileFetch::Step step);
+
+    std::mutex m_mutex;
+    std::condition_variable m_detached;
+    std::vector<TileDownloader::Impl*> m_lanes;  // guarded by m_mutex
+    bool m_lanesChanged = false;
+    bool m_shutdown = false;
+
+    // The engine thread's own.
+    HttpMulti m_multi;
+    std::vector<TileDownloader::Impl*> m_active;
+    bool m_hungry = false;  // a lane may take a tile right away
+
+    std::thread m_thread;  // last: starts once everything above is built
+};
+
+std::shared_ptr<TileDownloadEngine> makeTileDownloadEngine() {
+    return std::make_shared<TileDownloadEngine>();
 }
 
-void TileDownloader::Impl::execute() {
-    std::string fileName;
-    while (waitForSignal()) {
+void TileDownloadEngine::loop() {
+    const HttpMulti::Finished finished = [this](HttpTransfer& transfer, const HttpResult& result) {
+        auto& lane = *static_cast<TileDownloader::Impl*>(transfer.context());
+        if (lane.cancel.load()) {
+            lane.busy = false;  // the downloader is being destroyed: nothing of the tile is stored
+            return;
+        }
+        if (!advance(lane, lane.fetch.answered(result))) {
+            feed(lane);  // the next tile's request goes out in this turn
+        }
+    };
+    for (;;) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_shutdown) {
+                break;
+            }
+            if (m_lanesChanged) {
+                m_lanesChanged = false;
+                std::erase_if(m_lanes, [this](TileDownloader::Impl* lane) {
+                    if (!lane->detaching) {
+                        return false;
+                    }
+                    m_multi.cancel(lane->transfer);
+                    lane->busy = false;
+                    lane->waiting = false;
+                    return true;
+                });
+                m_active = m_lanes;
+                m_detached.notify_all();
+            }
+        }
+        m_hungry = false;
+        for (TileDownloader::Impl* lane : m_active) {
+            if (!lane->busy) {
+                feed(*lane);
+            }
+        }
+        m_multi.perform(finished);
+        auto next = SteadyClock::time_point::max();
+        const auto now = SteadyClock::now();
+        for (TileDownloader::Impl* lane : m_active) {
+            if (lane->waiting && lane->cancel.load()) {
+                lane->waiting = false;
+                lane->busy = false;
+            } else if (lane->waiting) {
+                if (lane->waitUntil <= now) {
+                    lane->waiting = false;
+                    if (!advance(*lane, lane->fetch.waited())) {
+                        feed(*lane);
+                    }
+                } else {
+                    next = std::min(next, lane->waitUntil);
+                }
+            }
+        }
+        auto timeout = kIdleWait;
+        if (m_hungry) {
+            timeout = std::chrono::milliseconds(0);
+        } else if (next != SteadyClock::time_point::max()) {
+            timeout = std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(next - now));
+        }
+        m_multi.wait(timeout);
+    }
+    for (TileDownloader::Impl* lane : m_active) {
+        m_multi.cancel(lane->transfer);
+    }
+}
+
+void TileDownloadEngine::feed(TileDownloader::Impl& lane) {
+    for (int taken = 0; taken < kTilesPerTurn; ++taken) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!lane.run || lane.detaching) {
+                return;
+            }
+        }
         Tile tile;
-        if (cursor.nextTile(tile)) {
-            getTile(tile, fileName);
-        } else if (cursor.finished()) {
-            // Both change under one lock, so whoever sees the task finished also sees the
-            // worker stopped, and a start() that follows is never undone.
-            const std::lock_guard lock(mutex);
-            finished = true;
-            run = false;
+        if (!lane.cursor.nextTile(tile)) {
+            if (lane.cursor.finished()) {
+                // Both change under one lock, so whoever sees the task finished also sees the
+                // downloader stopped, and a start() that follows is never undone.
+                const std::lock_guard lock(m_mutex);
+                lane.finished = true;
+                lane.run = false;
+                return;
+            }
+            continue;  // a level or column ended: ask again
+        }
+        if (advance(lane, lane.fetch.begin(tile))) {
+            return;
+        }
+    }
+    m_hungry = true;
+}
+
+bool TileDownloadEngine::advance(TileDownloader::Impl& lane, TileFetch::Step step) {
+    for (;;) {
+        switch (step) {
+            case TileFetch::Step::Request:
+                try {
+                    m_multi.start(lane.transfer, lane.fetch.url(), lane.fetch.body());
+                } catch (const std::exception& error) {
+                    step = lane.fetch.fail(error.what());
+                    continue;
+                }
+                lane.busy = true;
+                return true;
+            case TileFetch::Step::Wait:
+                lane.waiting = true;
+                lane.waitUntil = SteadyClock::now() + std::chrono::seconds(lane.fetch.delaySeconds());
+                lane.busy = true;
+                return true;
+            case TileFetch::Step::Done:
+                lane.busy = false;
+                // The one report of the tile, after both layers: whoever has every report knows
+                // that no layer of any tile is still on its way to the disk.
+                lane.report(lane.fetch.report());
+                return false;
         }
     }
 }
 
-bool TileDownloader::Impl::sleepUnlessTerminated(int seconds) {
-    std::unique_lock lock(mutex);
-    return !signal.wait_for(lock, std::chrono::seconds(seconds), [this] { return terminated; });
+bool TileDownloader::Impl::sleepUnlessCancelled(int seconds) {
+    std::unique_lock lock(sleepMutex);
+    return !sleepSignal.wait_for(lock, std::chrono::seconds(seconds), [this] { return cancel.load(); });
 }
 
 bool TileDownloader::Impl::getTile(const Tile& tile, std::string& fileName) {
-    tileReport = TileReport{};
-    bool stored = false;
-    try {
-        stored = getTileOrThrow(tile, fileName);
-    } catch (const std::exception& error) {
-        tileReport.succeed = false;
-        tileReport.cached = false;
-        try {
-            log(std::string(kGetTileErrorPrefix) + error.what());
-        } catch (...) {
-            // The log itself cannot be written; the worker goes on with the next tile.
+    if (!client) {
+        client = std::make_unique<HttpClient>();
+        client->configure(options);
+    }
+    TileFetch::Step step = fetch.begin(tile);
+    while (step != TileFetch::Step::Done) {
+        if (step == TileFetch::Step::Wait) {
+            if (!sleepUnlessCancelled(fetch.delaySeconds())) {
+                return false;
+            }
+            step = fetch.waited();
+            continue;
         }
-    } catch (...) {
-        tileReport.succeed = false;
-        tileReport.cached = false;
+        HttpResult answer;
         try {
-            log(std::string(kGetTileErrorPrefix) + "unknown error");
-        } catch (...) {
+            answer = client->get(fetch.url(), fetch.body(), &cancel);
+        } catch (const std::exception& error) {
+            step = fetch.fail(error.what());
+            continue;
         }
+        if (answer.cancelled || cancel.load()) {
+            return false;  // the downloader is being destroyed: the tile is abandoned unreported
+        }
+        step = fetch.answered(answer);
+    }
+    if (fetch.hasFileName()) {
+        fileName = fetch.fileName();
     }
     if (cancel.load()) {
-        return false;  // the worker is being destroyed: the tile is abandoned unreported
+        return false;
     }
-    // The one report of the tile, after both layers: whoever has every report knows that no
-    // layer of any tile is still on its way to the disk.
-    report(tileReport);
-    return stored;
-}
-
-void TileDownloader::Impl::logFailure(const Tile& tile, int status) const {
-    if (!tileReport.localError.empty()) {
-        log(tileReport.localError);
-        return;
-    }
-    // A tile that never got an HTTP error is logged as missing.
-    const int logged = status == 200 ? 404 : status;
-    std::string line = std::to_string(logged);
-    line += ' ';
-    line += httpStatusText(logged);
-    line += " X=";
-    appendNumber(line, tile.x);
-    line += ",Y=";
-    appendNumber(line, tile.y);
-    line += ",Z=";
-    appendNumber(line, tile.z);
-    log(line);
-}
-
-bool TileDownloader::Impl::getTileOrThrow(const Tile& tile, std::string& fileName) {
-    const MapType type = settings.mapType;
-    const ImageType expected = mapSource(type).defaultTileType;
-    TileUrls tileUrls = urls.build(tile, type, settings.url, random);
-    TileReport& outcome = tileReport;
-    outcome.cached = true;
-
-    for (const Layer layer : {Layer::Main, Layer::Overlay}) {
-        const bool main = layer == Layer::Main;
-        const std::string& folder = main ? mainFolder : overlayFolder;
-        if (folder.empty()) {
-            break;  // a source without an overlay layer
-        }
-        buildTileFilePath(path, folder, tile, settings.tilePathStyleIndex,
-                          imageExtension(main ? expected : ImageType::Png));
-        if (main) {
-            fileName = path;
-        }
-        if (!settings.overWriteDownload) {
-            if (const auto size = existingFileSize(path)) {
-                if (main) {
-                    outcome.succeed = true;
-                    outcome.size = *size;
-                    outcome.resultCode = 200;
-                }
-                continue;
-            }
-        }
-        if ((main ? tileUrls.main : tileUrls.overlay).empty()) {
-            // No address for this layer: the main layer cannot be had (counted as failed); an
-            // overlay without one is not part of this tile.
-            if (main) {
-                outcome.cached = false;
-                outcome.succeed = false;
-                outcome.size = 0;
-                outcome.resultCode = 200;
-            }
-            break;
-        }
-        outcome.cached = false;
-
-        int attempt = 0;
-        int status = 200;
-        bool saved = false;
-        bool notFound = false;
-        std::string localError;
-        bool refusedEveryTime = true;  // every attempt so far got a refusing status
-        while (!saved && !notFound && (settings.failedTryTimes == 0 || attempt < settings.failedTryTimes)) {
-            if (attempt > 0 && settings.downloadDelay > 0) {
-                if (!sleepUnlessTerminated(settings.downloadDelay)) {
-                    return false;
-                }
-                tileUrls = urls.build(tile, type, settings.url, random);  // new server numbers
-            }
-            status = 200;
-            localError.clear();
-            const HttpResult answer = client.get(main ? tileUrls.main : tileUrls.overlay, body, &cancel);
-            if (answer.cancelled || cancel.load()) {
-                return false;  // the worker is being destroyed: the tile is abandoned unreported
-            }
-            if (answer.answered) {
-                status = answer.status;
-                notFound = status == 400 || status == 404;
-                refusedEveryTime = refusedEveryTime && isRefusal(status);
-            } else {
-                refusedEveryTime = false;
-                body.clear();  // what arrived before the error is no tile
-            }
-            if (type == MapType::SosoRoadMap && (status == 302 || notFound) && !placeholder.empty()) {
-                body = placeholder;
-            }
-            const ImageType received = detectCompleteImageType(body);
-            if (received == ImageType::Error) {
-                ++attempt;
-                continue;
-            }
-            buildTileFilePath(path, folder, tile, settings.tilePathStyleIndex, imageExtension(received));
-            if (!writer.write(path, body)) {
-                localError = "无法写入 " + path + ": " + std::generic_category().message(writer.lastError());
-                ++attempt;
-                continue;
-            }
-            if (main) {
-                fileName = path;
-            }
-            saved = true;
-            ++attempt;
-        }
-
-        if (main) {
-            outcome.succeed = saved;
-            outcome.size = static_cast<std::int64_t>(body.size());
-            outcome.resultCode = status;
-            outcome.localError = std::move(localError);
-            outcome.refused = !saved && attempt > 0 && refusedEveryTime && outcome.localError.empty();
-            if (!saved) {
-                logFailure(tile, status);
-            }
-        } else if (!saved && outcome.succeed) {
-            // The main layer is stored but its overlay is not: the tile is not complete, and
-            // the next run, finding the main layer, fetches only the overlay.
-            outcome.succeed = false;
-            outcome.resultCode = status;
-            outcome.localError = std::move(localError);
-            outcome.refused = attempt > 0 && refusedEveryTime && outcome.localError.empty();
-            logFailure(tile, status);
-        }
-    }
-    return outcome.succeed;
+    report(fetch.report());
+    return fetch.stored();
 }
 
 TileDownloader::TileDownloader(TileCursor& cursor, const TileUrlBuilder& urls, int tag)
-    : m_impl(std::make_unique<Impl>(cursor, urls, tag)), m_tag(tag) {
+    : TileDownloader(cursor, urls, tag, makeTileDownloadEngine()) {}
+
+TileDownloader::TileDownloader(TileCursor& cursor, const TileUrlBuilder& urls, int tag,
+                               std::shared_ptr<TileDownloadEngine> engine)
+    : m_impl(std::make_unique<Impl>(cursor, urls, tag, std::move(engine))), m_tag(tag) {
     applySettings(DownloadSettings{});
-    m_impl->thread = std::thread([impl = m_impl.get()] { impl->execute(); });
+    m_impl->engine->attach(m_impl.get());
 }
 
 TileDownloader::~TileDownloader() {
     {
-        const std::lock_guard lock(m_impl->mutex);
-        m_impl->run = false;
-        m_impl->terminated = true;
+        const std::lock_guard lock(m_impl->sleepMutex);
         m_impl->cancel = true;
     }
-    m_impl->signal.notify_all();
-    if (m_impl->thread.joinable()) {
-        m_impl->thread.join();
-    }
+    m_impl->sleepSignal.notify_all();
+    m_impl->engine->detach(m_impl.get());
 }
 
 void TileDownloader::applySettings(const DownloadSettings& settings) {
     Impl& d = *m_impl;
-    d.client.configure(clientOptions(settings));
-    d.settings = settings;
-    d.logFile = QString::fromStdString(settings.logFileName);
-    d.mainFolder = mainLayerFolder(settings.outputDirectory, settings.mapType);
-    d.overlayFolder = overlayLayerFolder(settings.outputDirectory, settings.mapType);
+    HttpClientOptions options = clientOptions(settings);
+    d.transfer.configure(options);
+    if (d.client) {
+        d.client->configure(options);
+    }
+    d.options = std::move(options);
+    d.fetch.applySettings(settings);
 }
 
 void TileDownloader::setProgressCallback(DownloadProgressCallback callback) {
@@ -347,30 +342,30 @@ void TileDownloader::setProgressCallback(DownloadProgressCallback callback) {
 
 void TileDownloader::start() {
     {
-        const std::lock_guard lock(m_impl->mutex);
+        const std::lock_guard lock(m_impl->engine->mutex());
         m_impl->finished = false;
         m_impl->run = true;
     }
-    m_impl->signal.notify_all();
+    m_impl->engine->wake();
 }
 
 void TileDownloader::stop() {
-    const std::lock_guard lock(m_impl->mutex);
+    const std::lock_guard lock(m_impl->engine->mutex());
     m_impl->run = false;
 }
 
 bool TileDownloader::active() const {
-    const std::lock_guard lock(m_impl->mutex);
+    const std::lock_guard lock(m_impl->engine->mutex());
     return m_impl->run;
 }
 
 bool TileDownloader::taskFinished() const {
-    const std::lock_guard lock(m_impl->mutex);
+    const std::lock_guard lock(m_impl->engine->mutex());
     return m_impl->finished;
 }
 
 void TileDownloader::setTaskFinished(bool finished) {
-    const std::lock_guard lock(m_impl->mutex);
+    const std::lock_guard lock(m_impl->engine->mutex());
     m_impl->finished = finished;
 }
 

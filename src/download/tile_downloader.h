@@ -34,20 +34,34 @@ struct TileReport {
     std::string localError;
 };
 
-// Called once per tile on the worker's thread, after the tile's last layer has been stored or
-// given up, so a receiver that has every report knows that every tile is complete on disk.
-// The receiver serialises the calls.
+// Called once per tile on the thread that ran it (the engine's, or a caller of getTile),
+// after the tile's last layer has been stored or given up, so a receiver that has every
+// report knows that every tile is complete on disk. The receiver serialises the calls.
 using DownloadProgressCallback = std::function<void(const TileReport& report)>;
 
-// One download worker: a thread that takes tiles from the shared cursor, downloads and
-// stores them with its own HTTP connection, and reports each finished tile. Created idle;
-// start() lets it run until the cursor is exhausted, then it stops itself and stays
-// reusable. Destruction stops it, wakes it and joins the thread; a tile still in progress is
-// abandoned (its request or its wait before the next attempt is cut short, nothing is
-// reported), so that closing never waits for a tile whose attempts do not end.
+// The one thread that runs the tiles of every TileDownloader given it: each downloader is
+// one transfer at a time, and the transfers of all of them share libcurl's multi interface
+// and its pool of kept-alive connections. It lives as long as its last downloader (and
+// whoever else holds it).
+class TileDownloadEngine;
+
+// Starts an engine. Throws HttpError when libcurl cannot be set up.
+std::shared_ptr<TileDownloadEngine> makeTileDownloadEngine();
+
+// One download worker: one tile at a time, taken from the shared cursor, downloaded and
+// stored on its engine's thread, each finished tile reported. Created idle; start() lets it
+// run until the cursor is exhausted, then it stops itself and stays reusable. Destruction
+// stops it and abandons a tile still in progress at once (its request or its wait before the
+// next attempt ends, nothing is reported), so that closing never waits for a tile whose
+// attempts do not end.
 class TileDownloader {
 public:
+    // With an engine of its own. Throws HttpError when libcurl cannot be set up.
     TileDownloader(TileCursor& cursor, const TileUrlBuilder& urls, int tag);
+    // On `engine`, shared with other downloaders. Throws HttpError when libcurl cannot be set
+    // up.
+    TileDownloader(TileCursor& cursor, const TileUrlBuilder& urls, int tag,
+                   std::shared_ptr<TileDownloadEngine> engine);
     ~TileDownloader();
     TileDownloader(const TileDownloader&) = delete;
     TileDownloader& operator=(const TileDownloader&) = delete;
@@ -61,7 +75,8 @@ public:
 
     // Clears taskFinished and sets the run signal.
     void start();
-    // Resets the run signal; a tile in progress is finished first.
+    // Resets the run signal; a tile in progress is finished first (attempts and delays
+    // included), no other is taken.
     void stop();
     bool active() const;
     bool taskFinished() const;
@@ -72,6 +87,7 @@ public:
     bool getTile(const Tile& tile, std::string& fileName);
 
 private:
+    friend class TileDownloadEngine;
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     int m_tag;

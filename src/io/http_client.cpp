@@ -11,28 +11,20 @@ namespace {
 constexpr std::chrono::seconds kDefaultConnectTimeout{15};
 constexpr std::chrono::seconds kDefaultTransferTimeout{60};
 
-// Where curl's callbacks put the answer of the request in progress.
-struct Transfer {
-    std::string* body = nullptr;
-    std::size_t limit = 0;
-    bool overflow = false;
-    const std::atomic<bool>* cancel = nullptr;
-};
-
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
+    auto* answer = static_cast<CurlRequest::Answer*>(user);
     const std::size_t bytes = size * count;
-    if (transfer->body->size() + bytes > transfer->limit) {
-        transfer->overflow = true;
+    if (answer->body->size() + bytes > answer->limit) {
+        answer->overflow = true;
         return 0;  // curl ends the request with CURLE_WRITE_ERROR
     }
-    transfer->body->append(data, bytes);
+    answer->body->append(data, bytes);
     return bytes;
 }
 
 int checkCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* transfer = static_cast<const Transfer*>(user);
-    return transfer->cancel != nullptr && transfer->cancel->load(std::memory_order_relaxed) ? 1 : 0;
+    const auto* answer = static_cast<const CurlRequest::Answer*>(user);
+    return answer->cancel != nullptr && answer->cancel->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 long seconds(std::chrono::seconds value, std::chrono::seconds fallback) {
@@ -51,97 +43,107 @@ CurlEasyHandle makeCurlEasyHandle() {
     return handle;
 }
 
-struct HttpClient::Impl {
-    CurlEasyHandle curl;
-    Transfer transfer;
-    char errorText[CURL_ERROR_SIZE] = {};
+CurlRequest::CurlRequest() : m_curl(makeCurlEasyHandle()) {}
 
-    template <typename Value>
-    void set(CURLoption option, Value value) {
-        const CURLcode rc = curl_easy_setopt(curl.get(), option, value);
-        if (rc != CURLE_OK) {
-            throw HttpError(std::string("HTTP client setup failed: ") + curl_easy_strerror(rc));
+template <typename Value>
+void CurlRequest::set(CURLoption option, Value value) {
+    const CURLcode rc = curl_easy_setopt(m_curl.get(), option, value);
+    if (rc != CURLE_OK) {
+        throw HttpError(std::string("HTTP client setup failed: ") + curl_easy_strerror(rc));
+    }
+}
+
+void CurlRequest::configure(const HttpClientOptions& options, bool cancellable) {
+    // Drops every earlier option but keeps the open connections and the DNS cache.
+    curl_easy_reset(m_curl.get());
+    m_answer.limit = options.maxBodyBytes;
+    // Addresses come from user-editable templates and settings: they must not reach local
+    // files or other protocols, not even by a redirect.
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, options.maxRedirects);
+    set(CURLOPT_USERAGENT, options.userAgent.c_str());
+    if (options.acceptCompressed) {
+        set(CURLOPT_ACCEPT_ENCODING, "");  // every encoding this libcurl decodes
+    }
+    set(CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM: many requests run at once
+    set(CURLOPT_CONNECTTIMEOUT, seconds(options.connectTimeout, kDefaultConnectTimeout));
+    set(CURLOPT_TIMEOUT, seconds(options.transferTimeout, kDefaultTransferTimeout));
+    if (!options.proxyUrl.empty() || !options.environmentProxy) {
+        // An empty proxy also keeps curl from taking one from http_proxy and its kin.
+        set(CURLOPT_PROXY, options.proxyUrl.c_str());
+    }
+    if (!options.proxyUrl.empty()) {
+        // The chosen proxy serves every host; no_proxy from the environment does not apply.
+        set(CURLOPT_NOPROXY, "");
+        if (!options.proxyUser.empty()) {
+            set(CURLOPT_PROXYUSERNAME, options.proxyUser.c_str());
+        }
+        if (!options.proxyPassword.empty()) {
+            set(CURLOPT_PROXYPASSWORD, options.proxyPassword.c_str());
         }
     }
+    set(CURLOPT_WRITEFUNCTION, &collect);
+    set(CURLOPT_WRITEDATA, &m_answer);
+    if (cancellable) {
+        set(CURLOPT_XFERINFOFUNCTION, &checkCancel);
+        set(CURLOPT_XFERINFODATA, &m_answer);
+        set(CURLOPT_NOPROGRESS, 0L);
+    }
+    set(CURLOPT_ERRORBUFFER, m_errorText);
+}
+
+void CurlRequest::prepare(const std::string& url, std::string& body, const std::atomic<bool>* cancel) {
+    body.clear();
+    m_answer.body = &body;
+    m_answer.overflow = false;
+    m_answer.cancel = cancel;
+    m_errorText[0] = '\0';
+    set(CURLOPT_URL, url.c_str());
+}
+
+HttpResult CurlRequest::finish(CURLcode code) {
+    HttpResult result;
+    if (code == CURLE_OK || code == CURLE_TOO_MANY_REDIRECTS) {
+        long status = 0;
+        curl_easy_getinfo(m_curl.get(), CURLINFO_RESPONSE_CODE, &status);
+        result.answered = true;
+        result.status = static_cast<int>(status);
+        if (code == CURLE_TOO_MANY_REDIRECTS) {
+            result.redirectsExhausted = true;
+            result.error = m_errorText[0] != '\0' ? m_errorText : curl_easy_strerror(code);
+        }
+    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+        result.cancelled = true;
+    } else if (m_answer.overflow) {
+        result.error = "answer larger than " + std::to_string(m_answer.limit) + " bytes";
+    } else {
+        result.error = m_errorText[0] != '\0' ? m_errorText : curl_easy_strerror(code);
+    }
+    m_answer.body = nullptr;
+    m_answer.cancel = nullptr;
+    return result;
+}
+
+struct HttpClient::Impl {
+    CurlRequest request;
 };
 
 HttpClient::HttpClient() : m_impl(std::make_unique<Impl>()) {
-    m_impl->curl = makeCurlEasyHandle();
     configure(HttpClientOptions{});
 }
 
 HttpClient::~HttpClient() = default;
 
 void HttpClient::configure(const HttpClientOptions& options) {
-    Impl& d = *m_impl;
-    // Drops every earlier option but keeps the open connections and the DNS cache.
-    curl_easy_reset(d.curl.get());
-    d.transfer.limit = options.maxBodyBytes;
-    // Addresses come from user-editable templates and settings: they must not reach local
-    // files or other protocols, not even by a redirect.
-    d.set(CURLOPT_PROTOCOLS_STR, "http,https");
-    d.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    d.set(CURLOPT_FOLLOWLOCATION, 1L);
-    d.set(CURLOPT_MAXREDIRS, options.maxRedirects);
-    d.set(CURLOPT_USERAGENT, options.userAgent.c_str());
-    if (options.acceptCompressed) {
-        d.set(CURLOPT_ACCEPT_ENCODING, "");  // every encoding this libcurl decodes
-    }
-    d.set(CURLOPT_NOSIGNAL, 1L);  // time-outs without SIGALRM: many workers run at once
-    d.set(CURLOPT_CONNECTTIMEOUT, seconds(options.connectTimeout, kDefaultConnectTimeout));
-    d.set(CURLOPT_TIMEOUT, seconds(options.transferTimeout, kDefaultTransferTimeout));
-    if (!options.proxyUrl.empty() || !options.environmentProxy) {
-        // An empty proxy also keeps curl from taking one from http_proxy and its kin.
-        d.set(CURLOPT_PROXY, options.proxyUrl.c_str());
-    }
-    if (!options.proxyUrl.empty()) {
-        // The chosen proxy serves every host; no_proxy from the environment does not apply.
-        d.set(CURLOPT_NOPROXY, "");
-        if (!options.proxyUser.empty()) {
-            d.set(CURLOPT_PROXYUSERNAME, options.proxyUser.c_str());
-        }
-        if (!options.proxyPassword.empty()) {
-            d.set(CURLOPT_PROXYPASSWORD, options.proxyPassword.c_str());
-        }
-    }
-    d.set(CURLOPT_WRITEFUNCTION, &collect);
-    d.set(CURLOPT_WRITEDATA, &d.transfer);
-    d.set(CURLOPT_XFERINFOFUNCTION, &checkCancel);
-    d.set(CURLOPT_XFERINFODATA, &d.transfer);
-    d.set(CURLOPT_NOPROGRESS, 0L);
-    d.set(CURLOPT_ERRORBUFFER, d.errorText);
+    m_impl->request.configure(options, true);
 }
 
 HttpResult HttpClient::get(const std::string& url, std::string& body, const std::atomic<bool>* cancel) {
-    Impl& d = *m_impl;
-    body.clear();
-    d.transfer.body = &body;
-    d.transfer.overflow = false;
-    d.transfer.cancel = cancel;
-    d.errorText[0] = '\0';
-    d.set(CURLOPT_URL, url.c_str());
-
-    const CURLcode rc = curl_easy_perform(d.curl.get());
-    HttpResult result;
-    if (rc == CURLE_OK || rc == CURLE_TOO_MANY_REDIRECTS) {
-        long status = 0;
-        curl_easy_getinfo(d.curl.get(), CURLINFO_RESPONSE_CODE, &status);
-        result.answered = true;
-        result.status = static_cast<int>(status);
-        if (rc == CURLE_TOO_MANY_REDIRECTS) {
-            result.redirectsExhausted = true;
-            result.error = d.errorText[0] != '\0' ? d.errorText : curl_easy_strerror(rc);
-        }
-    } else if (rc == CURLE_ABORTED_BY_CALLBACK) {
-        result.cancelled = true;
-    } else if (d.transfer.overflow) {
-        result.error = "answer larger than " + std::to_string(d.transfer.limit) + " bytes";
-    } else {
-        result.error = d.errorText[0] != '\0' ? d.errorText : curl_easy_strerror(rc);
-    }
-    d.transfer.body = nullptr;
-    d.transfer.cancel = nullptr;
-    return result;
+    CurlRequest& request = m_impl->request;
+    request.prepare(url, body, cancel);
+    return request.finish(curl_easy_perform(request.handle()));
 }
 
 std::string httpProxyUrl(const std::string& host, const std::string& port) {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -593,6 +595,87 @@ TEST_F(DownloadJobWithWorkersTest, StopsEarlyWhenNoTileCanBeStoredHere) {
     EXPECT_NE(line.find("] 无法写入 " + output.path().toStdString() + "/googlemaps/roadmap/14/"), std::string::npos)
         << line;
     EXPECT_NE(line.find(": Not a directory"), std::string::npos) << line;
+}
+
+// The tile the fake server serves for "x=..&y=..&z=.." in a request: a JPEG of 1 to 40 KB
+// whose bytes depend on the tile, so that a body given to the wrong tile, cut, doubled or
+// mixed with another shows.
+std::string servedTile(const std::string& target) {
+    const std::size_t row = target.find("&y=");
+    const std::size_t column = target.rfind("x=", row);
+    const std::size_t zoom = target.find("&z=", row);
+    if (row == std::string::npos || column == std::string::npos || zoom == std::string::npos) {
+        return std::string("no tile in ") + target;
+    }
+    const int x = std::stoi(target.substr(column + 2));
+    const int y = std::stoi(target.substr(row + 3));
+    const int z = std::stoi(target.substr(zoom + 3));
+    std::uint32_t state = static_cast<std::uint32_t>(x * 73856093 ^ y * 19349663 ^ z * 83492791);
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    std::string body("\xFF\xD8\xFF\xE0", 4);
+    body += "x=" + std::to_string(x) + " y=" + std::to_string(y) + " z=" + std::to_string(z) + ";";
+    const std::size_t size = 1024 + next() % (40 * 1024);
+    while (body.size() < size) {
+        body += static_cast<char>(next() & 0xFF);
+    }
+    body += "\xFF\xD9";
+    return body;
+}
+
+// 80 transfers at once through a server that fails some first attempts (broken connections,
+// 500 pages, slow answers): every tile ends up on disk exactly as the server served it, each
+// counted once, with no temporary file left behind.
+TEST_F(DownloadJobWithWorkersTest, EightyTransfersStoreEveryTileAsServed) {
+    // A server thread per kept-alive connection; the plan runs under the server's lock.
+    FakeTileProxy proxy(120);
+    std::map<std::string, int> attempts;
+    proxy.setPlan([&attempts](const FakeRequest& request) {
+        FakeAnswer answer = FakeAnswer::image(servedTile(request.target));
+        const int attempt = attempts[request.target]++;
+        switch (attempt == 0 ? request.index % 9 : -1) {
+            case 1:
+                return answer.broken();
+            case 4:
+                return FakeAnswer::error(500, "<html>busy</html>");
+            case 7:
+                return answer.slow(20ms);
+            default:
+                return answer;
+        }
+    });
+    std::int64_t count = 0;
+    const TileBounds bounds = boundsAt(14, count);
+    ASSERT_GT(count, 6 * DownloadJob::kMaxWorkers);
+    DownloadSettings eighty = settings(proxy.port());
+    eighty.failedTryTimes = 3;
+    job.start(bounds, count, eighty, DownloadJob::kMaxWorkers);
+    ASSERT_TRUE(runToTheEnd(job));
+
+    const DownloadInfo info = job.info();
+    EXPECT_EQ(info.succeed, count);
+    EXPECT_EQ(info.failed, 0);
+    const std::string folder = mainLayerFolder(output.path().toStdString(), MapType::GoogleRoadMap);
+    std::int64_t bytes = 0;
+    for (const Tile& tile : tilesOf(bounds)) {
+        const std::string path = tileFilePath(folder, tile, 0, ".jpg");
+        const std::string target =
+            "x=" + std::to_string(tile.x) + "&y=" + std::to_string(tile.y) + "&z=" + std::to_string(tile.z);
+        const std::string expected = servedTile(target);
+        std::ifstream in(path, std::ios::binary);
+        const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(stored == expected) << path << ": " << stored.size() << " bytes of " << expected.size();
+        bytes += static_cast<std::int64_t>(expected.size());
+    }
+    EXPECT_EQ(info.fileSize, bytes);
+    EXPECT_GT(proxy.requestCount(), count + count / 9) << "first attempts failed and were repeated";
+    std::int64_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        files += entry.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(files, count) << "one file per tile, no temporary file left";
 }
 
 }  // namespace
