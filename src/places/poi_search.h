@@ -49,6 +49,11 @@ struct PoiSearchOutcome {
     int lostResults = 0;
 };
 
+// Whether a result goes into the list: one without the service's identifier never does.
+inline bool isListedPoi(const PoiData& poi) {
+    return !poi.uid.isEmpty();
+}
+
 // The sub-area size below which a piece that still reports a full result set is not split
 // again but searched page by page.
 inline constexpr double kSmallestSubAreaKm2 = 0.01;
