@@ -40,7 +40,8 @@ constexpr int kShowAllBreath = 100;  // the window handles its events every this
 
 const QString kTooLarge = QStringLiteral("下载范围过大,系统不支持。");
 const QString kKeywordHint = QStringLiteral(
-    "检索关键字，周边检索和矩形区域内检索支持多个关键字并集检索，不同关键字间以$符号分隔，最多支持10个关键字检索。"
+    "检索关键字，周边检索和矩形区域内检索支持多个关键字并集检索，不同关键字间以$"
+    "符号分隔，最多支持10个关键字检索。"
     "如:”银行$酒店”。");
 
 // Draws a result in four lines: name, address, telephone, tag.
@@ -53,7 +54,8 @@ public:
         return {option.rect.width(), kItemHeight};
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const auto row = static_cast<std::size_t>(index.row());
         if (row >= m_results.size()) {
             return;
@@ -71,7 +73,8 @@ public:
         const int top = option.rect.top();
         const QFontMetrics metrics(option.font);
         const auto line = [&](int y, const QString& text) {
-            painter->drawText(QRect(left, top + y, option.rect.width() - 8, 14), Qt::AlignLeft | Qt::AlignVCenter,
+            painter->drawText(QRect(left, top + y, option.rect.width() - 8, 14),
+                              Qt::AlignLeft | Qt::AlignVCenter,
                               metrics.elidedText(text, Qt::ElideRight, option.rect.width() - 8));
         };
         line(4, QStringLiteral("名称：") + poi.name);
@@ -251,10 +254,12 @@ void PoiPanel::search() {
     const LatLngList selection = m_selection ? m_selection() : LatLngList{};
     LatLngBound box;
     if (!selection.empty()) {
-        const auto [minLat, maxLat] = std::minmax_element(
-            selection.begin(), selection.end(), [](const LatLng& a, const LatLng& b) { return a.lat < b.lat; });
-        const auto [minLng, maxLng] = std::minmax_element(
-            selection.begin(), selection.end(), [](const LatLng& a, const LatLng& b) { return a.lng < b.lng; });
+        const auto [minLat, maxLat] =
+            std::minmax_element(selection.begin(), selection.end(),
+                                [](const LatLng& a, const LatLng& b) { return a.lat < b.lat; });
+        const auto [minLng, maxLng] =
+            std::minmax_element(selection.begin(), selection.end(),
+                                [](const LatLng& a, const LatLng& b) { return a.lng < b.lng; });
         box = {{maxLat->lat, maxLng->lng}, {minLat->lat, minLng->lng}};
         if (selection.size() > 3) {
             request.polygon = selection;
@@ -276,7 +281,8 @@ void PoiPanel::search() {
     PlaceServices services = PlaceServices::fromSettings(m_settings, m_hosts);
     request.keys = loadBaiduApiKeys(services.baiduAk);
     if (request.keys.empty()) {
-        m_report(QString::fromStdString(MissingKeyError("BaiduAK", "信息点下载（百度地点检索）").what()), false);
+        m_report(QString::fromStdString(MissingKeyError("BaiduAK", "信息点下载（百度地点检索）").what()),
+                 false);
         return;
     }
 
@@ -356,7 +362,8 @@ void PoiPanel::onFinished(const QString& failure, int lost) {
         m_count->setText(QStringLiteral("信息点下载 [%1]").arg(m_list->count()));
         if (lost > 0) {
             m_prompts.showInformation(
-                QStringLiteral("由于单次搜索结果不能超过760，累计造成 %1 条信息丢失,建议减小分块面积。").arg(lost));
+                QStringLiteral("由于单次搜索结果不能超过760，累计造成 %1 条信息丢失,建议减小分块面积。")
+                    .arg(lost));
         }
     }
     setIdle();
@@ -413,8 +420,8 @@ void PoiPanel::closePanel() {
     }
     m_settings.setText("ShowPOISearchBar", "false");
     if (!m_settings.boolValue("AskNoMoreWhenCloseSearchPOIPanel")) {
-        AutoCloseDialog notice(QStringLiteral("关闭后，可在菜单“工具”→“信息点下载”中重新打开。"), MsgDlgType::Information,
-                               MsgDlgBtn::OK, this);
+        AutoCloseDialog notice(QStringLiteral("关闭后，可在菜单“工具”→“信息点下载”中重新打开。"),
+                               MsgDlgType::Information, MsgDlgBtn::OK, this);
         notice.setCountDown(5);
         notice.execute();
         if (notice.checkDontShow()) {

@@ -35,8 +35,8 @@ public:
     // How warnings (`error` false) and errors reach the user.
     using Reporter = std::function<void(const QString& text, bool error)>;
 
-    PoiPanel(Settings& settings, UserPrompts& prompts, MapView& map, ServiceHosts hosts, SelectionSource selection,
-             QWidget* parent = nullptr);
+    PoiPanel(Settings& settings, UserPrompts& prompts, MapView& map, ServiceHosts hosts,
+             SelectionSource selection, QWidget* parent = nullptr);
     ~PoiPanel() override;
 
     // The menu's "信息点下载": checkable, shows or hides the panel. Its state follows ShowPOISearchBar.

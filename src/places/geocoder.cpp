@@ -47,9 +47,9 @@ Geocoder::Geocoder(WebServiceClient& client, const ServiceHosts& hosts, Geocoder
 QString Geocoder::reverseGeocodePath(bool allowKeyed, double lng, double lat) {
     QJsonObject root;
     if (allowKeyed && !m_keys.tencent.isEmpty()) {
-        const std::string url = m_hosts.baseUrl(WebService::TencentWebService) + "/ws/geocoder/v1/?location=" +
-                                fixed(lat, 2).toStdString() + "," + fixed(lng, 2).toStdString() +
-                                "&key=" + encodeQuery(m_keys.tencent);
+        const std::string url = m_hosts.baseUrl(WebService::TencentWebService) +
+                                "/ws/geocoder/v1/?location=" + fixed(lat, 2).toStdString() + "," +
+                                fixed(lng, 2).toStdString() + "&key=" + encodeQuery(m_keys.tencent);
         if (parseObject(m_client.fetchCachedText(url, TextEncoding::Utf8), root) &&
             required(root, "status").toInt() == 0) {
             QString path;
@@ -70,9 +70,9 @@ QString Geocoder::reverseGeocodePath(bool allowKeyed, double lng, double lat) {
         }
     }
 
-    const std::string rgeoc = m_hosts.baseUrl(WebService::TencentMap) + "/rgeoc/?lnglat=" +
-                              fixed(lng, 2).toStdString() + "," + fixed(lat, 2).toStdString() +
-                              "&output=json&fr=mapapi";
+    const std::string rgeoc = m_hosts.baseUrl(WebService::TencentMap) +
+                              "/rgeoc/?lnglat=" + fixed(lng, 2).toStdString() + "," +
+                              fixed(lat, 2).toStdString() + "&output=json&fr=mapapi";
     if (parseObject(m_client.fetchCachedText(rgeoc, TextEncoding::Gbk), root)) {
         const QJsonObject info = required(root, "info").toObject();
         const QJsonArray results = root.value("detail").toObject().value("results").toArray();
@@ -84,8 +84,9 @@ QString Geocoder::reverseGeocodePath(bool allowKeyed, double lng, double lat) {
         }
     }
 
-    std::string google = m_hosts.baseUrl(WebService::GoogleGeocode) + "/maps/api/geocode/json?latlng=" +
-                         fixed(lat, 2).toStdString() + "," + fixed(lng, 2).toStdString() + "&language=zh-cn";
+    std::string google = m_hosts.baseUrl(WebService::GoogleGeocode) +
+                         "/maps/api/geocode/json?latlng=" + fixed(lat, 2).toStdString() + "," +
+                         fixed(lng, 2).toStdString() + "&language=zh-cn";
     if (!m_keys.google.isEmpty()) {
         google += "&key=" + encodeQuery(m_keys.google);
     }
@@ -110,9 +111,9 @@ void Geocoder::reverseGeocode(bool withPois, double lng, double lat, ReverseGeoc
     if (m_keys.tencent.isEmpty()) {
         throw MissingKeyError("TencentMapKey", "地址查询（腾讯地图地理编码）");
     }
-    std::string url = m_hosts.baseUrl(WebService::TencentWebService) + "/ws/geocoder/v1/?location=" +
-                      fixed(lat, 6).toStdString() + "," + fixed(lng, 6).toStdString() +
-                      "&key=" + encodeQuery(m_keys.tencent);
+    std::string url = m_hosts.baseUrl(WebService::TencentWebService) +
+                      "/ws/geocoder/v1/?location=" + fixed(lat, 6).toStdString() + "," +
+                      fixed(lng, 6).toStdString() + "&key=" + encodeQuery(m_keys.tencent);
     if (withPois) {
         url += "&get_poi=1";
     }
@@ -143,8 +144,8 @@ void Geocoder::reverseGeocode(bool withPois, double lng, double lat, ReverseGeoc
 }
 
 void Geocoder::geocode(const QString& name, GeocodeResponse& response) {
-    std::string url = m_hosts.baseUrl(WebService::GoogleGeocode) + "/maps/api/geocode/json?address=" +
-                      encodeQuery(name) + "&sensor=false&language=zh-cn";
+    std::string url = m_hosts.baseUrl(WebService::GoogleGeocode) +
+                      "/maps/api/geocode/json?address=" + encodeQuery(name) + "&sensor=false&language=zh-cn";
     if (!m_keys.google.isEmpty()) {
         url += "&key=" + encodeQuery(m_keys.google);
     }
@@ -183,10 +184,14 @@ AdminPathParts splitAdminPathText(const QString& path) {
         parts.county = names[1] != names[2] ? names[2] : names[3];
         return parts;
     }
-    if (n > 1) parts.province = names[1];
-    if (n > 2) parts.city = names[2];
-    if (n > 3) parts.county = names[3];
-    if (n > 4) parts.town = names[4];
+    if (n > 1)
+        parts.province = names[1];
+    if (n > 2)
+        parts.city = names[2];
+    if (n > 3)
+        parts.county = names[3];
+    if (n > 4)
+        parts.town = names[4];
     return parts;
 }
 

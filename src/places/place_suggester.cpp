@@ -65,9 +65,10 @@ std::vector<PlaceSuggestion> parseSuggestions(const QString& text) {
 }
 
 QString suggestionDisplayText(const PlaceSuggestion& suggestion) {
-    static const char* const kLabels[] = {"  ", "  [公交车站] ", "  [地铁站] ", "  [公交线路] ", "  [行政区划] "};
-    return suggestion.title + QString::fromUtf8(kLabels[static_cast<int>(suggestion.type)]) + suggestion.province +
-           '-' + suggestion.city;
+    static const char* const kLabels[] = {"  ", "  [公交车站] ", "  [地铁站] ", "  [公交线路] ",
+                                          "  [行政区划] "};
+    return suggestion.title + QString::fromUtf8(kLabels[static_cast<int>(suggestion.type)]) +
+           suggestion.province + '-' + suggestion.city;
 }
 
 std::vector<PlaceSuggestion> filterSuggestions(const std::vector<PlaceSuggestion>& all, const QString& typed,
@@ -81,7 +82,8 @@ std::vector<PlaceSuggestion> filterSuggestions(const std::vector<PlaceSuggestion
             kept.emplace_back(shown, suggestion);
         }
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<PlaceSuggestion> result;
     for (auto& [shown, suggestion] : kept) {
         result.push_back(std::move(suggestion));

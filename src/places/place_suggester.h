@@ -26,7 +26,8 @@ struct PlaceSuggestion {
 };
 
 // The user agent of the suggestion requests.
-inline constexpr const char* kSuggestionUserAgent = "Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 6.1; WOW64; Trident/7.0)";
+inline constexpr const char* kSuggestionUserAgent =
+    "Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 6.1; WOW64; Trident/7.0)";
 
 // Not thread-safe: one per thread.
 class PlaceSuggester {

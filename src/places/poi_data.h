@@ -14,8 +14,8 @@ struct PoiData {
     LatLng location;  // in the datum of the service that returned it (BD-09 for the Baidu search)
     QString address;
     QString telephone;
-    QString uid;  // the service's identifier of the place; results without one are never listed
-    QString tag;  // the category ("美食;中餐厅")
+    QString uid;            // the service's identifier of the place; results without one are never listed
+    QString tag;            // the category ("美食;中餐厅")
     QString overallRating;  // kept as the service's text
 };
 

@@ -9,9 +9,10 @@ namespace korvane {
 
 LatLng poiDisplayPosition(const LatLng& bd, MapType type) {
     static constexpr std::array kWgsMaps{
-        MapType::GoogleSatellite_EN, MapType::YahooSatellite, MapType::BingRoadMap,  MapType::BingRoadMap_TW,
-        MapType::BingSatellite,      MapType::BingHybrid,     MapType::ArcGIS_Satellite, MapType::TDTRoadMap,
-        MapType::TDTSatellite,       MapType::TDTHybrid,      MapType::TDTTerrain,
+        MapType::GoogleSatellite_EN, MapType::YahooSatellite, MapType::BingRoadMap,
+        MapType::BingRoadMap_TW,     MapType::BingSatellite,  MapType::BingHybrid,
+        MapType::ArcGIS_Satellite,   MapType::TDTRoadMap,     MapType::TDTSatellite,
+        MapType::TDTHybrid,          MapType::TDTTerrain,
     };
     if (isBaiduMap(type)) {
         return bd;

@@ -12,8 +12,8 @@ namespace {
 // "south,west,north,east" with six decimals and "." whatever the locale.
 QString boundsText(const LatLngBound& box) {
     const auto number = [](double value) { return QString::number(value, 'f', 6); };
-    return number(box.southWest.lat) + ',' + number(box.southWest.lng) + ',' + number(box.northEast.lat) + ',' +
-           number(box.northEast.lng);
+    return number(box.southWest.lat) + ',' + number(box.southWest.lng) + ',' + number(box.northEast.lat) +
+           ',' + number(box.northEast.lng);
 }
 
 }  // namespace

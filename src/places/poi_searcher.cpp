@@ -24,8 +24,9 @@ double radians(double degrees) {
 }
 
 double distanceKm(const LatLng& a, const LatLng& b) {
-    const double cosine = std::sin(radians(a.lat)) * std::sin(radians(b.lat)) +
-                          std::cos(radians(a.lat)) * std::cos(radians(b.lat)) * std::cos(radians(a.lng - b.lng));
+    const double cosine =
+        std::sin(radians(a.lat)) * std::sin(radians(b.lat)) +
+        std::cos(radians(a.lat)) * std::cos(radians(b.lat)) * std::cos(radians(a.lng - b.lng));
     // Rounding can push the cosine of two equal points just above 1.
     return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / kPi * kKmPerDegree;
 }

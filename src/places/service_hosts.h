@@ -35,14 +35,17 @@ public:
     // "https://host" or "http://host", without a trailing "/".
     std::string baseUrl(WebService service) const;
     const ServiceHost& host(WebService service) const { return m_hosts[static_cast<std::size_t>(service)]; }
-    void setHost(WebService service, ServiceHost host) { m_hosts[static_cast<std::size_t>(service)] = std::move(host); }
+    void setHost(WebService service, ServiceHost host) {
+        m_hosts[static_cast<std::size_t>(service)] = std::move(host);
+    }
     // The name used in sources.json ("baiduPlace", "tencentWebService", "tencentMap", "googleGeocode").
     static const char* serviceName(WebService service);
 
     // The built-in hosts with the "services" entries of a sources.json text applied. A bad entry
     // (unknown service, a host that is not a host name) adds a "file:line"-less message to
     // `problems` and is ignored; a text that is not a JSON array changes nothing. Never throws.
-    static ServiceHosts fromJson(const QByteArray& json, const QString& fileName, std::vector<std::string>& problems);
+    static ServiceHosts fromJson(const QByteArray& json, const QString& fileName,
+                                 std::vector<std::string>& problems);
     // The same for the user's sources.json (AppFolders::sourcesFile()); a missing file gives the
     // built-in hosts.
     static ServiceHosts load(std::vector<std::string>& problems);

@@ -26,8 +26,9 @@ std::string placePage(int firstId) {
     for (int i = 0; i < 3; ++i) {
         const LatLng bd = gcjToBd(25.2 + 0.01 * i, 110.2 + 0.01 * i);
         results += (i > 0 ? "," : "") + std::string(R"({"uid":"u)") + std::to_string(firstId + i) +
-                   R"(","name":"酒店)" + std::to_string(firstId + i) + R"(","address":"路","location":{"lat":)" +
-                   std::to_string(bd.lat) + ",\"lng\":" + std::to_string(bd.lng) + "}}";
+                   R"(","name":"酒店)" + std::to_string(firstId + i) +
+                   R"(","address":"路","location":{"lat":)" + std::to_string(bd.lat) +
+                   ",\"lng\":" + std::to_string(bd.lng) + "}}";
     }
     // One result without uid: never listed.
     return R"({"status":0,"message":"ok","total":4,"results":[)" + results + R"(,{"name":"x"}]})";
@@ -56,9 +57,8 @@ private slots:
         });
         m_panel = std::make_unique<PoiPanel>(settings, m_prompts, *m_page.view, ServiceHosts(),
                                              [this] { return m_selection; });
-        m_panel->setReporter([this](const QString& text, bool error) {
-            m_reports << (error ? "error:" : "warning:") + text;
-        });
+        m_panel->setReporter(
+            [this](const QString& text, bool error) { m_reports << (error ? "error:" : "warning:") + text; });
         m_panel->show();
     }
 

@@ -68,7 +68,8 @@ TEST_F(GeocoderTest, ThePathComesFromTheFirstOfThreeServicesThatNamesThePoint) {
     EXPECT_EQ(keyed.reverseGeocodePath(true, 116.3049, 39.9861),
               QStringLiteral("中国,北京市,北京市,海淀区,中关村街道"));
     ASSERT_EQ(proxy.requestCount(), 1);
-    EXPECT_EQ(testutil::queryItem(proxy.requests()[0].target, "location"), "39.99,116.30") << "cells of 0.01°";
+    EXPECT_EQ(testutil::queryItem(proxy.requests()[0].target, "location"), "39.99,116.30")
+        << "cells of 0.01°";
 
     // The second service answers in GBK with a single name.
     proxy.setPlan({});
@@ -201,8 +202,9 @@ TEST(PlaceSuggester, SuggestsFromTheServiceAndForgetsEmptyAnswers) {
     ServiceHosts hosts;
     PlaceSuggester suggester(client, hosts, "TKEY");
     const std::string url = suggester.requestUrl(QStringLiteral("天安"), QStringLiteral("北京市"));
-    EXPECT_EQ(url, "https://apis.map.qq.com/ws/place/v1/suggestion/?keyword=%E5%A4%A9%E5%AE%89&region="
-                   "%E5%8C%97%E4%BA%AC%E5%B8%82&output=json&key=TKEY");
+    EXPECT_EQ(url,
+              "https://apis.map.qq.com/ws/place/v1/suggestion/?keyword=%E5%A4%A9%E5%AE%89&region="
+              "%E5%8C%97%E4%BA%AC%E5%B8%82&output=json&key=TKEY");
 
     proxy.enqueue({testutil::json(R"({"status":0, "count": 0, "data":[]})"),
                    testutil::json(R"(x{"status":0,"count":2,"data":[

@@ -16,8 +16,8 @@ using testutil::FakeAnswer;
 using testutil::FakeRequest;
 
 std::string page(int status, int total, const std::string& results = "[]") {
-    return "{\"status\":" + std::to_string(status) + ",\"message\":\"ok\",\"total\":" + std::to_string(total) +
-           ",\"results\":" + results + "}";
+    return "{\"status\":" + std::to_string(status) +
+           ",\"message\":\"ok\",\"total\":" + std::to_string(total) + ",\"results\":" + results + "}";
 }
 
 std::string result(const std::string& uid, double lat, double lng) {
@@ -98,7 +98,8 @@ TEST_F(PoiSearchTest, FetchesPagesWhileTwentyTimesThePageIndexIsAtMostTheTotal) 
 TEST_F(PoiSearchTest, AFullSubAreaIsSplitAndItsPiecesAppended) {
     // The first sub-area (its south-west corner is the box's) holds more than the service gives.
     proxy.setPlan([](const FakeRequest& r) {
-        const bool first = testutil::queryItem(r.target, "bounds") == "39.900000,116.300000,39.905000,116.305000";
+        const bool first =
+            testutil::queryItem(r.target, "bounds") == "39.900000,116.300000,39.905000,116.305000";
         return testutil::json(first ? page(0, 400) : page(0, 1, "[" + result("u", 39.901, 116.301) + "]"));
     });
     Recorder recorder;
@@ -112,7 +113,8 @@ TEST_F(PoiSearchTest, AFullSubAreaIsSplitAndItsPiecesAppended) {
 }
 
 TEST_F(PoiSearchTest, APieceTooSmallToSplitIsSearchedPageByPageAndItsLossCounted) {
-    proxy.setPlan([](const FakeRequest&) { return testutil::json(page(0, 400, "[" + result("u", 0, 0) + "]")); });
+    proxy.setPlan(
+        [](const FakeRequest&) { return testutil::json(page(0, 400, "[" + result("u", 0, 0) + "]")); });
     PoiSearchRequest r = request();
     r.box = {{39.90001, 116.30001}, {39.90, 116.30}};  // about 1 m²
     Recorder recorder;
@@ -209,7 +211,8 @@ TEST_F(PoiSearchTest, APolygonOfMoreThanThreePointsFiltersResultsAndUidlessResul
 }
 
 TEST_F(PoiSearchTest, ASecondIdenticalSearchMakesNoRequest) {
-    proxy.setPlan([](const FakeRequest&) { return testutil::json(page(0, 1, "[" + result("u", 39.9, 116.3) + "]")); });
+    proxy.setPlan(
+        [](const FakeRequest&) { return testutil::json(page(0, 1, "[" + result("u", 39.9, 116.3) + "]")); });
     Recorder first;
     run(request(), first);
     const int requests = proxy.requestCount();
@@ -221,7 +224,8 @@ TEST_F(PoiSearchTest, ASecondIdenticalSearchMakesNoRequest) {
 }
 
 TEST_F(PoiSearchTest, TheCancelFlagStopsBeforeTheNextSubArea) {
-    proxy.setPlan([](const FakeRequest&) { return testutil::json(page(0, 1, "[" + result("u", 39.9, 116.3) + "]")); });
+    proxy.setPlan(
+        [](const FakeRequest&) { return testutil::json(page(0, 1, "[" + result("u", 39.9, 116.3) + "]")); });
     WebServiceClient client(testutil::throughProxy(proxy), cacheFolder);
     PoiSearcher searcher(client, hosts);
     std::atomic<bool> cancel{false};
