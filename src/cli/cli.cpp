@@ -25,6 +25,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeClipCommand());
     commands.push_back(makeNmeaCommand());
     commands.push_back(makeGpsCommand());
+    commands.push_back(makeCacheCommand());
     return commands;
 }
 

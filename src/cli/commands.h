@@ -22,6 +22,7 @@ std::unique_ptr<Command> makeExportCommand();
 std::unique_ptr<Command> makeClipCommand();
 std::unique_ptr<Command> makeNmeaCommand();
 std::unique_ptr<Command> makeGpsCommand();
+std::unique_ptr<Command> makeCacheCommand();
 
 // Every sub-command, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -174,6 +174,9 @@ SourceOverrideResult applySourceOverrides(const SourceTemplates& base, const QBy
             continue;
         }
         const QJsonObject entry = entries[i].toObject();
+        if (entry.contains("services")) {
+            continue;  // the hosts of the place web services, read by the places
+        }
         int ordinal = -1;
         const QString problem = checkEntry(entry, base, seen, ordinal);
         if (!problem.isEmpty()) {

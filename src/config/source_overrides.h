@@ -21,6 +21,7 @@ struct SourceOverrideResult {
 // Applies a sources.json text: a JSON array of objects
 //   {"ordinal": 44, "host": "{s}.tile.example.org", "template": "/%d/%d/%d.png", "https": true}
 //   {"ordinal": 43, "overlayHost": "charts.example.org"}
+// An entry with "services" holds the hosts of the place web services and is left to them.
 // "host", "template" and "overlayHost" are each optional (at least one must be given); only
 // sources whose label layer has a host of its own take "overlayHost". A template must keep
 // the placeholders (%d, %s) of the built-in one in the same order, so the URL builder fills

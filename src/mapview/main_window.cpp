@@ -44,6 +44,7 @@
 #include "mapview/map_host.h"
 #include "mapview/map_menu.h"
 #include "mapview/map_view.h"
+#include "mapview/poi_panel.h"
 #include "mapview/storage_panel.h"
 #include "mapview/task_panel.h"
 #include "mapview/window_texts.h"
@@ -343,7 +344,11 @@ void MainWindow::buildMenus() {
     const auto shownMap = [this] { return m_mapType; };
     new GpsPanel(m_settings, *m_prompts, m_map, gps, shownMap, this);
     addPending(tools, "actIPLocation", QStringLiteral("历史地图"));
-    addPending(tools, "actPOISearch", QStringLiteral("信息点下载"));
+    std::vector<std::string> serviceProblems;  // sources.json's problems are reported with the map sources'
+    m_poiPanel = new PoiPanel(m_settings, *m_prompts, *m_map, ServiceHosts::load(serviceProblems),
+                              [this] { return m_coordinateString.isEmpty() ? LatLngList{} : m_latLngs; }, this);
+    addDockWidget(Qt::RightDockWidgetArea, m_poiPanel);
+    m_poiPanel->attachToggle(addAction(tools, "actPOISearch", QStringLiteral("信息点下载")));
     addPending(tools, "actElevation", QStringLiteral("路线和高程提取..."));
     tools->addSeparator();
     addPending(tools, "actStyledMapWizard", QStringLiteral("地图样式"));

@@ -29,6 +29,7 @@ class InterruptedDownload;
 class MainStatusBar;
 class MapMenu;
 class MapView;
+class PoiPanel;
 class TaskProfile;
 class Settings;
 class StoragePanel;
@@ -52,6 +53,7 @@ public:
     ZoomLevelPanel* zoomLevelPanel() const { return m_zoomLevels; }
     TaskPanel* taskPanel() const { return m_tasks; }
     DownloadPanel* downloadPanel() const { return m_downloadPanel; }
+    PoiPanel* poiPanel() const { return m_poiPanel; }
     DownloadController* downloadController() const { return m_download.get(); }
     // The merge window, once it has been opened.
     ImageMergeWindow* imageMergeWindow() const { return m_mergeWindow; }
@@ -136,6 +138,7 @@ private:
     TaskPanel* m_tasks = nullptr;
     DownloadPanel* m_downloadPanel = nullptr;
     StoragePanel* m_storage = nullptr;
+    PoiPanel* m_poiPanel = nullptr;
     QWidget* m_leftColumn = nullptr;
     MainStatusBar* m_statusBar = nullptr;
     ImageMergeWindow* m_mergeWindow = nullptr;

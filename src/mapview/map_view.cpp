@@ -19,6 +19,7 @@
 #include "mapview/map_host.h"
 #include "mapview/page_settings_script.h"
 #include "mapview/tile_scheme_handler.h"
+#include "places/web_service_client.h"
 
 namespace korvane {
 namespace {
@@ -132,7 +133,12 @@ void MapView::loadMaps() {
 
 void MapView::deleteCache() {
     const QString cache = m_settings.text("CachePath");
-    QThreadPool::globalInstance()->start([cache] { emptyFolder(cache); });
+    // The place services' answers go too: a user clearing the map cache expects fresh lookups.
+    const QString webCache = WebServiceClient::defaultCacheFolder();
+    QThreadPool::globalInstance()->start([cache, webCache] {
+        emptyFolder(cache);
+        emptyFolder(webCache);
+    });
     m_profile->clearHttpCache();
 }
 

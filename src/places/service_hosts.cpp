@@ -1,0 +1,101 @@
+#include "places/service_hosts.h"
+
+#include <algorithm>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include "config/app_folders.h"
+
+namespace korvane {
+namespace {
+
+struct BuiltIn {
+    WebService service;
+    const char* name;
+    ServiceHost host;
+};
+
+const std::array<BuiltIn, kWebServiceCount> kBuiltIn{{
+    {WebService::BaiduPlace, "baiduPlace", {"api.map.baidu.com", false}},
+    {WebService::TencentWebService, "tencentWebService", {"apis.map.qq.com", true}},
+    {WebService::TencentMap, "tencentMap", {"apis.map.qq.com", false}},
+    {WebService::GoogleGeocode, "googleGeocode", {"maps.google.cn", false}},
+}};
+
+}  // namespace
+
+ServiceHosts::ServiceHosts() {
+    for (const BuiltIn& builtIn : kBuiltIn) {
+        m_hosts[static_cast<std::size_t>(builtIn.service)] = builtIn.host;
+    }
+}
+
+std::string ServiceHosts::baseUrl(WebService service) const {
+    const ServiceHost& entry = host(service);
+    return (entry.https ? "https://" : "http://") + entry.host;
+}
+
+const char* ServiceHosts::serviceName(WebService service) {
+    return kBuiltIn[static_cast<std::size_t>(service)].name;
+}
+
+ServiceHosts ServiceHosts::fromJson(const QByteArray& json, const QString& fileName,
+                                    std::vector<std::string>& problems) {
+    ServiceHosts hosts;
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isArray()) {
+        return hosts;  // the map source overrides report a file they cannot read
+    }
+    static const QRegularExpression kHost("^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$");
+    const auto report = [&](const QString& text) {
+        problems.push_back(QString("%1: %2; entry ignored").arg(fileName, text).toStdString());
+    };
+    for (const QJsonValue& entry : document.array()) {
+        const QJsonValue services = entry.toObject().value("services");
+        if (services.isUndefined()) {
+            continue;
+        }
+        if (!services.isObject()) {
+            report("\"services\" must be an object of services");
+            continue;
+        }
+        const QJsonObject table = services.toObject();
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            const auto builtIn = std::find_if(kBuiltIn.begin(), kBuiltIn.end(),
+                                              [&](const BuiltIn& b) { return it.key() == b.name; });
+            if (builtIn == kBuiltIn.end()) {
+                report(QString("unknown service \"%1\" (expected baiduPlace, tencentWebService, tencentMap, "
+                               "googleGeocode)")
+                           .arg(it.key()));
+                continue;
+            }
+            const QJsonObject fields = it.value().toObject();
+            const QString host = fields.value("host").toString();
+            if (!it.value().isObject() || !kHost.match(host).hasMatch() ||
+                (fields.contains("https") && !fields.value("https").isBool())) {
+                report(QString("service \"%1\" needs a \"host\" (name with an optional port) and an optional "
+                               "\"https\" of true or false")
+                           .arg(it.key()));
+                continue;
+            }
+            ServiceHost replaced{host.toStdString(), fields.value("https").toBool(builtIn->host.https)};
+            hosts.setHost(builtIn->service, std::move(replaced));
+        }
+    }
+    return hosts;
+}
+
+ServiceHosts ServiceHosts::load(std::vector<std::string>& problems) {
+    QFile file(AppFolders::sourcesFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return fromJson(file.readAll(), QFileInfo(file).fileName(), problems);
+}
+
+}  // namespace korvane

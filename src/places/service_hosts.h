@@ -1,0 +1,57 @@
+#pragma once
+
+// The hosts of the place web services. Each is fixed per service but may be replaced in the
+// user's sources.json, so a service that moved is fixed without a rebuild (and tests point the
+// services at a server of their own):
+//   [ ..., {"services": {"baiduPlace": {"host": "api.example.org", "https": true}}} ]
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+namespace korvane {
+
+enum class WebService {
+    BaiduPlace,         // the Baidu Place API (POI search)
+    TencentWebService,  // the Tencent map web services: geocoder, place suggestions (keyed)
+    TencentMap,         // the Tencent map host's keyless reverse lookup
+    GoogleGeocode,      // Google's geocoding service on its China host
+};
+inline constexpr int kWebServiceCount = 4;
+
+struct ServiceHost {
+    std::string host;  // name with an optional ":port"
+    bool https = false;
+};
+
+class ServiceHosts {
+public:
+    // The built-in hosts.
+    ServiceHosts();
+
+    // "https://host" or "http://host", without a trailing "/".
+    std::string baseUrl(WebService service) const;
+    const ServiceHost& host(WebService service) const { return m_hosts[static_cast<std::size_t>(service)]; }
+    void setHost(WebService service, ServiceHost host) {
+        m_hosts[static_cast<std::size_t>(service)] = std::move(host);
+    }
+    // The name used in sources.json ("baiduPlace", "tencentWebService", "tencentMap", "googleGeocode").
+    static const char* serviceName(WebService service);
+
+    // The built-in hosts with the "services" entries of a sources.json text applied. A bad entry
+    // (unknown service, a host that is not a host name) adds a "file:line"-less message to
+    // `problems` and is ignored; a text that is not a JSON array changes nothing. Never throws.
+    static ServiceHosts fromJson(const QByteArray& json, const QString& fileName,
+                                 std::vector<std::string>& problems);
+    // The same for the user's sources.json (AppFolders::sourcesFile()); a missing file gives the
+    // built-in hosts.
+    static ServiceHosts load(std::vector<std::string>& problems);
+
+private:
+    std::array<ServiceHost, kWebServiceCount> m_hosts;
+};
+
+}  // namespace korvane

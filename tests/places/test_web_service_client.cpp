@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include "config/app_folders.h"
+#include "config/settings.h"
+#include "config/source_overrides.h"
+#include "places/fake_place_services.h"
+#include "places/service_hosts.h"
+#include "places/web_service_client.h"
+#include "platform/secret_store.h"
+#include "support/cli_runner.h"
+
+namespace korvane {
+namespace {
+
+using testutil::FakeAnswer;
+using testutil::FakeTileProxy;
+
+TEST(WebServiceClient, CachesOnlyOkAnswersUnderTheMd5OfTheUrlInAPrivateFolder) {
+    FakeTileProxy proxy;
+    const QString folder = testutil::freshCacheFolder("ok");
+    WebServiceClient client(testutil::throughProxy(proxy), folder);
+    const std::string url = "http://api.map.baidu.com/place/v2/search?query=%E9%85%92%E5%BA%97";
+
+    proxy.enqueue({testutil::json("{\"status\":0}")});
+    EXPECT_EQ(client.fetchCachedText(url, TextEncoding::Utf8), "{\"status\":0}");
+    EXPECT_EQ(client.fetchCachedText(url, TextEncoding::Utf8), "{\"status\":0}");
+    ASSERT_EQ(proxy.requestCount(), 1) << "the second lookup must come from the cache";
+    // Through the configured proxy, with the program's user agent.
+    EXPECT_EQ(proxy.requests()[0].target, url);
+    EXPECT_EQ(proxy.requests()[0].userAgent, kUserAgent);
+
+    const QString name = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::fromStdString(url), QCryptographicHash::Md5).toHex());
+    EXPECT_EQ(WebServiceClient::cacheFileName(url), name);
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(name)));
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // Failures are neither returned nor stored: the next lookup asks again.
+    const std::string other = "http://api.map.baidu.com/other";
+    proxy.enqueue({FakeAnswer::error(503, "busy"), FakeAnswer::error(404, "gone")});
+    EXPECT_TRUE(client.fetchCachedText(other, TextEncoding::Utf8).isEmpty());
+    EXPECT_TRUE(client.fetchCachedText(other, TextEncoding::Utf8).isEmpty());
+    EXPECT_EQ(proxy.requestCount(), 3);
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(WebServiceClient::cacheFileName(other))));
+}
+
+TEST(WebServiceClient, AProxyThatIsDownGivesNothingAndNoCacheFile) {
+    testutil::ClosedPort closed;
+    HttpClientOptions options;
+    options.proxyUrl = httpProxyUrl("127.0.0.1", std::to_string(closed.port()));
+    const QString folder = testutil::freshCacheFolder("down");
+    WebServiceClient client(options, folder);
+    EXPECT_TRUE(client.fetchCachedText("http://api.map.baidu.com/x", TextEncoding::Utf8).isEmpty());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+TEST(WebServiceClient, SettingsGiveTheConfiguredProxyWithItsCredentials) {
+    auto settings = std::make_unique<Settings>(QString(), makeMemorySecretStore());
+    settings->setText("ProxyType", "2");
+    settings->setText("ProxyHost", "10.1.2.3");
+    settings->setText("ProxyPort", "3128");
+    settings->setText("ProxyUser", "anna");
+    settings->setText("ProxyPass", "s3cret");
+    const HttpClientOptions options = WebServiceClient::optionsFromSettings(*settings);
+    EXPECT_EQ(options.proxyUrl, "http://10.1.2.3:3128");
+    EXPECT_EQ(options.proxyUser, "anna");
+    EXPECT_EQ(options.proxyPassword, "s3cret");
+    settings->setText("ProxyType", "0");
+    EXPECT_TRUE(WebServiceClient::optionsFromSettings(*settings).proxyUrl.empty());
+}
+
+// Two lookups of one URL at the same time both write the file; a reader in between must only
+// ever see the whole answer.
+TEST(WebServiceClient, RacingLookupsNeverLeaveATornCacheFile) {
+    FakeTileProxy proxy;
+    const std::string body(512 * 1024, 'x');
+    proxy.setDefaultAnswer(testutil::json("{" + body + "}").slow(std::chrono::milliseconds(20)));
+    const QString folder = testutil::freshCacheFolder("race");
+    const std::string url = "http://apis.map.qq.com/ws/geocoder/v1/?location=39.90,116.40";
+    const QString file = QDir(folder).filePath(WebServiceClient::cacheFileName(url));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!done) {
+            QFile cached(file);
+            if (cached.open(QIODevice::ReadOnly) && cached.size() != static_cast<qint64>(body.size() + 2)) {
+                ++torn;
+            }
+        }
+    });
+    for (int round = 0; round < 4; ++round) {
+        QFile::remove(file);
+        std::vector<std::thread> lookups;
+        for (int i = 0; i < 4; ++i) {
+            lookups.emplace_back([&] {
+                WebServiceClient client(testutil::throughProxy(proxy), folder);
+                EXPECT_EQ(client.fetchCachedBytes(url).size(), static_cast<qsizetype>(body.size() + 2));
+            });
+        }
+        for (auto& lookup : lookups) {
+            lookup.join();
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file stays";
+}
+
+TEST(WebServiceClient, GbkAnswersAreDecoded) {
+    // "北京市" in GBK.
+    const QByteArray gbk("\xB1\xB1\xBE\xA9\xCA\xD0");
+    EXPECT_EQ(decodeText(gbk, TextEncoding::Gbk), QStringLiteral("北京市"));
+    EXPECT_EQ(decodeText(QStringLiteral("北京市").toUtf8(), TextEncoding::Utf8), QStringLiteral("北京市"));
+}
+
+TEST(WebServiceCache, CliClearWebEmptiesTheDefaultCacheFolder) {
+    const QString folder = WebServiceClient::defaultCacheFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210"}) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    const auto result = cli::testing::run("cache", {"clear-web"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "2 cached web-service answers removed\n");
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_EQ(cli::testing::run("cache", {"clear-all"}).status, 2);
+}
+
+TEST(ServiceHosts, SourcesJsonMovesAServiceAndTheSourceOverridesLeaveTheEntryAlone) {
+    const QByteArray json = R"([
+        {"ordinal": 44, "host": "tiles.example.org"},
+        {"services": {"baiduPlace": {"host": "127.0.0.1:8080"},
+                      "googleGeocode": {"host": "geo.example.org", "https": true},
+                      "nosuch": {"host": "x.example.org"},
+                      "tencentMap": {"host": "bad host/"}}}
+    ])";
+    std::vector<std::string> problems;
+    const ServiceHosts hosts = ServiceHosts::fromJson(json, "sources.json", problems);
+    EXPECT_EQ(hosts.baseUrl(WebService::BaiduPlace), "http://127.0.0.1:8080");
+    EXPECT_EQ(hosts.baseUrl(WebService::GoogleGeocode), "https://geo.example.org");
+    EXPECT_EQ(hosts.baseUrl(WebService::TencentMap), ServiceHosts().baseUrl(WebService::TencentMap));
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[0].find("nosuch"), std::string::npos);
+    EXPECT_NE(problems[1].find("tencentMap"), std::string::npos);
+
+    const SourceOverrideResult sources = applySourceOverrides(builtInSourceTemplates(), json, "sources.json");
+    EXPECT_EQ(sources.applied, 1);
+    EXPECT_TRUE(sources.problems.empty()) << sources.problems.front();
+}
+
+}  // namespace
+}  // namespace korvane
