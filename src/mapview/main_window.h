@@ -27,6 +27,7 @@ class InterruptedDownload;
 class MainStatusBar;
 class MapMenu;
 class MapView;
+class RegionPanel;
 class TaskProfile;
 class Settings;
 class StoragePanel;
@@ -50,6 +51,7 @@ public:
     ZoomLevelPanel* zoomLevelPanel() const { return m_zoomLevels; }
     TaskPanel* taskPanel() const { return m_tasks; }
     DownloadPanel* downloadPanel() const { return m_downloadPanel; }
+    RegionPanel* regionPanel() const { return m_regions; }
     DownloadController* downloadController() const { return m_download.get(); }
     QProgressBar* progressBar() const;
     QLabel* statusPanel(int index) const;
@@ -130,6 +132,7 @@ private:
     TaskPanel* m_tasks = nullptr;
     DownloadPanel* m_downloadPanel = nullptr;
     StoragePanel* m_storage = nullptr;
+    RegionPanel* m_regions = nullptr;
     QWidget* m_leftColumn = nullptr;
     MainStatusBar* m_statusBar = nullptr;
 
