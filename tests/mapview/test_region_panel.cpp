@@ -158,10 +158,14 @@ private slots:
         auto panel = makePanel();
         QSignalSpy query(panel.get(), &RegionPanel::queryRequested);
         panel->tree()->expandAll();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
         QTreeWidgetItem* dongcheng = panel->itemAt(2);
         panel->tree()->setCurrentItem(dongcheng);
         QCOMPARE(panel->proposedExportFileName(), QStringLiteral("北京市东城区"));
         const QRect rect = panel->tree()->visualItemRect(dongcheng);
+        QVERIFY(rect.isValid());
+        // A real double click: press, release, then the second press arrives as a double click.
+        QTest::mouseClick(panel->tree()->viewport(), Qt::LeftButton, {}, rect.center());
         QTest::mouseDClick(panel->tree()->viewport(), Qt::LeftButton, {}, rect.center());
         QCOMPARE(query.count(), 1);
         QCOMPARE(query.front().front().toInt(), 2);
