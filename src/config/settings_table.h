@@ -169,6 +169,7 @@ inline constexpr auto kSettingRows = std::to_array<SettingRow>({
     {{kText, 45, "ShipXYServiceCode", kSecret}, ""},
     {{kText, 46, "TiandituKey", kSecret}, ""},
     {{kText, 47, "TileVersionUrl"}, ""},
+    {{kText, 48, "AMapKey", kSecret}, ""},        // AMap's district service
 });
 }  // namespace table
 
