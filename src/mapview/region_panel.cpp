@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QPointer>
+#include <QThread>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +16,7 @@
 #include "config/app_folders.h"
 #include "config/settings.h"
 #include "core/error.h"
+#include "core/polyline.h"
 #include "core/vocabulary.h"
 #include "widgets/user_prompts.h"
 
@@ -94,6 +98,7 @@ RegionPanel::RegionPanel(Settings& settings, UserPrompts& prompts, const QString
             emit queryRequested(*index);
         }
     });
+    connect(this, &RegionPanel::queryRequested, this, &RegionPanel::queryOutline);
     connect(m_saveAction, &QAction::triggered, this, &RegionPanel::saveSelectedOutline);
     connect(m_exportAction, &QAction::triggered, this, &RegionPanel::exportRequested);
 
@@ -220,6 +225,62 @@ void RegionPanel::saveSelectedOutline() {
     } catch (const Error& error) {
         m_prompts.showInformation(QStringLiteral("边界线无法保存：%1").arg(QString::fromStdString(error.what())));
     }
+}
+
+void RegionPanel::queryOutline(int index) {
+    if (index < 0 || index >= m_regions.size()) {
+        return;
+    }
+    const auto level = m_regions.levelOf(index);
+    if (!level) {
+        return;
+    }
+    const DistrictService service = m_service ? m_service() : districtServiceFromSettings(m_settings);
+    if (!isDistrictKey(service.key)) {
+        m_prompts.showInformation(missingDistrictKeyText());
+        return;
+    }
+    const std::string keyword = m_regions.node(index).text.toStdString();
+    // The worker only computes; the answer reaches the panel on the main thread, and not at all
+    // when the panel is gone by then.
+    QPointer<RegionPanel> panel(this);
+    QThread* worker = QThread::create([panel, service, keyword, level] {
+        PartitionDistricts districts;
+        bool failed = false;
+        try {
+            districts = queryDistricts(service, keyword, *level);
+        } catch (const Error&) {
+            failed = true;
+        }
+        QMetaObject::invokeMethod(qApp, [panel, districts, failed] {
+            if (panel) {
+                panel->onQueryDone(districts, failed);
+            }
+        });
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void RegionPanel::onQueryDone(const PartitionDistricts& districts, bool failed) {
+    if (failed) {
+        // An incomplete answer keeps the previous one, whose outline is drawn again.
+        if (!m_queriedPath.isEmpty()) {
+            emit showBoundaryRequested(m_queriedPath);
+        }
+        emit queryFinished(!m_queriedPath.isEmpty());
+        return;
+    }
+    if (districts.empty()) {
+        emit queryFinished(false);  // refused, unknown or unreachable: nothing changes
+        return;
+    }
+    m_districts = districts;
+    m_queriedPath = QString::fromStdString(encodePoints(districts.front().coords, true));
+    m_encodedPath = m_queriedPath;
+    QApplication::clipboard()->setText(m_queriedPath);
+    emit showBoundaryRequested(m_queriedPath);
+    emit queryFinished(true);
 }
 
 void RegionPanel::onSearchChanged(const QString& text) {

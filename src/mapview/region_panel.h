@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "boundary/boundary.h"
+#include "boundary/district_query.h"
 #include "boundary/region_tree.h"
 #include "core/map_source.h"
 
@@ -39,6 +40,9 @@ public:
 
     // The shipped region tree file.
     static QString shippedTreeFile();
+
+    // Where "查询边界线" asks (the settings' key, proxy and the shared web cache unless set).
+    void setDistrictServiceSource(std::function<DistrictService()> service) { m_service = std::move(service); }
 
     // The map type in use, for the 3D-city rule; Google hybrid when not set.
     void setMapTypeSource(std::function<MapType()> mapType) { m_mapType = std::move(mapType); }
@@ -70,6 +74,10 @@ public:
     void setEncodedPath(const QString& encoded) { m_encodedPath = encoded; }
     // The export's proposed file name for the selected node; empty without a selection.
     QString proposedExportFileName() const;
+    // "查询边界线" for a node: asks the district service on a worker thread; its answer's
+    // first region is drawn, put on the clipboard and kept as the last outline. Without a key
+    // the user is told which setting needs one.
+    void queryOutline(int index);
     // "更新边界线": stores the last shown outline under the selected node's name when that name
     // is stored; tells the user when the store cannot be written.
     void saveSelectedOutline();
@@ -83,12 +91,15 @@ signals:
     void queryRequested(int index);
     // "导出边界线" from the tree's pop-up menu.
     void exportRequested();
+    // A query ended (drawn or not); for tests and the status of the window.
+    void queryFinished(bool drawn);
 
 private:
     void loadRegionTree(const QString& fileName);
     void onSearchChanged(const QString& text);
     void onMatchClicked(QListWidgetItem* item);
     void showPopupMenu(const QPoint& position);
+    void onQueryDone(const PartitionDistricts& districts, bool failed);
 
     Settings& m_settings;
     UserPrompts& m_prompts;
@@ -96,6 +107,9 @@ private:
     std::unique_ptr<Boundary> m_boundary;
     std::vector<QTreeWidgetItem*> m_items;
     std::function<MapType()> m_mapType;
+    std::function<DistrictService()> m_service;
+    PartitionDistricts m_districts;  // the last query's answer
+    QString m_queriedPath;           // its outline, drawn again when a later answer is incomplete
     QString m_encodedPath;
     QLineEdit* m_search = nullptr;
     QListWidget* m_matches = nullptr;

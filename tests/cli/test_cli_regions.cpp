@@ -11,7 +11,8 @@
 namespace korvane::cli {
 namespace {
 
-using testing::run;
+using korvane::cli::testing::CliRun;
+using korvane::cli::testing::run;
 
 TEST(CliRegions, ListsTheTreeAndFindsRegionsByPath) {
     const CliRun all = run("regions", {});
@@ -55,7 +56,7 @@ TEST(CliRegions, UnknownRegionsAndBadOptionsAreRefused) {
     };
     for (const auto& c : cases) {
         const CliRun result = run(c.args);
-        EXPECT_EQ(result.status, c.status) << testing::joined(c.args) << result.err;
+        EXPECT_EQ(result.status, c.status) << korvane::cli::testing::joined(c.args) << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
 }

@@ -1,7 +1,13 @@
 // The "行政区划" panel: loading the tree with the remembered region selected, the search box
 // and its match list, the stepping tree search, choosing a region (its outline goes to the map)
 // and replacing a stored outline.
+#include <httplib.h>
+
+#include <thread>
+
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +18,7 @@
 
 #include "config/settings.h"
 #include "fake_prompts.h"
+#include "core/polyline.h"
 #include "mapview/region_panel.h"
 #include "platform/secret_store.h"
 
@@ -172,6 +179,63 @@ private slots:
         panel->tree()->setCurrentItem(panel->itemAt(0));  // a root is never queried
         panel->queryAction()->trigger();
         QCOMPARE(query.count(), 1);
+    }
+
+    void queryingWithoutAKeySaysWhichSettingNeedsOne() {
+        auto panel = makePanel();
+        QSignalSpy shown(panel.get(), &RegionPanel::showBoundaryRequested);
+        panel->queryOutline(2);
+        QCOMPARE(m_prompts.calls.size(), 1);
+        QVERIFY(m_prompts.calls.front().contains(QStringLiteral("AMapKey")));
+        QCOMPARE(shown.count(), 0);
+    }
+
+    void aQueriedOutlineIsDrawnCopiedAndCanReplaceTheStoredOne() {
+        httplib::Server server;
+        std::string body = "{\"status\":\"1\",\"count\":\"1\",\"districts\":[{\"name\":\"东城区\","
+                           "\"citycode\":\"010\",\"adcode\":\"110101\",\"center\":\"116.4,39.9\","
+                           "\"level\":\"district\",\"polyline\":\"116.1,39.1;116.2,39.2;116.3,39.1\"}]}";
+        server.Get("/v3/config/district", [&body](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "application/json");
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        std::thread thread([&server] { server.listen_after_bind(); });
+        auto stop = qScopeGuard([&] {
+            server.stop();
+            thread.join();
+        });
+        auto panel = makePanel();
+        panel->setDistrictServiceSource([this, port] {
+            DistrictService service;
+            service.host = "127.0.0.1:" + std::to_string(port);
+            service.key = "0123456789abcdef0123456789abcdef";
+            service.cacheFolder = m_dir.filePath("cache");
+            return service;
+        });
+        QSignalSpy shown(panel.get(), &RegionPanel::showBoundaryRequested);
+        QSignalSpy finished(panel.get(), &RegionPanel::queryFinished);
+        panel->queryOutline(2);
+        QVERIFY(finished.wait(10000));
+        const QString expected = QString::fromStdString(encodePoints("116.1,39.1;116.2,39.2;116.3,39.1", true));
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(shown.front().front().toString(), expected);
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+        panel->tree()->setCurrentItem(panel->itemAt(2));
+        panel->saveAction()->trigger();
+        QCOMPARE(QString::fromStdString(panel->boundary().getLatLngs(QStringLiteral("东城区"))), expected);
+
+        // A refused answer of another region draws nothing; an incomplete one draws the last
+        // queried outline again.
+        body = "{\"status\":\"0\",\"count\":\"0\",\"districts\":[]}";
+        panel->queryOutline(1);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.back().front().toBool(), false);
+        QCOMPARE(shown.count(), 1);
+        body = "{\"status\":\"1\",\"count\":\"1\"}";
+        panel->queryOutline(4);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(shown.count(), 2);
+        QCOMPARE(shown.back().front().toString(), expected);
     }
 };
 
