@@ -454,6 +454,7 @@ TEST(SettingsTable, KeysAreUniqueAndNewStringIndexesFollowTheOldOnes) {
     const std::vector<std::pair<std::string_view, int>> added = {
         {"AppleVendorKey", 40},  {"NokiaAppId", 41},        {"NokiaToken", 42},  {"EarthNightAssetPath", 43},
         {"EarthNightToken", 44}, {"ShipXYServiceCode", 45}, {"TiandituKey", 46}, {"TileVersionUrl", 47},
+        {"AMapKey", 48},
     };
     for (const auto& [key, index] : added) {
         const auto info = Settings::find(key);
@@ -470,7 +471,7 @@ TEST(SettingsTable, KeysAreUniqueAndNewStringIndexesFollowTheOldOnes) {
     }
     EXPECT_EQ(secrets, (std::vector<std::string_view>{"ProxyPass", "BaiduAK", "AppleVendorKey", "NokiaAppId",
                                                       "NokiaToken", "EarthNightAssetPath", "EarthNightToken",
-                                                      "ShipXYServiceCode", "TiandituKey"}));
+                                                      "ShipXYServiceCode", "TiandituKey", "AMapKey"}));
 }
 
 }  // namespace
