@@ -26,6 +26,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeNmeaCommand());
     commands.push_back(makeGpsCommand());
     commands.push_back(makeCacheCommand());
+    commands.push_back(makeRegionsCommand());
+    commands.push_back(makeBoundaryCommand());
     return commands;
 }
 

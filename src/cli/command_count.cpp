@@ -1,5 +1,6 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/region_area.h"
 #include "config/settings.h"
 #include "core/area.h"
 
@@ -11,11 +12,13 @@ public:
     std::string_view name() const override { return "count"; }
     std::string_view summary() const override { return "count the tiles of an area"; }
     std::string usage() const override {
-        return "Usage: korvane-cli count --map ORD|ENUMERATOR --area TEXT --zooms LIST [--set Key=Value]...\n"
+        return "Usage: korvane-cli count --map ORD|ENUMERATOR --area TEXT|--region NAME --zooms LIST\n"
+               "                         [--set Key=Value]...\n"
                "Prints the two summary lines of the tile count (columns x rows of the highest zoom and\n"
                "the total; width and height in cm at PrintDPI), then 'total=N', the exact 64-bit count\n"
                "of the bounding rectangles before the Baidu correction.\n"
                "  --area   lng,lat,lng,lat,...: two points are a rectangle, three or more a polygon\n"
+               "  --region the stored outline of an administrative region as the area (see 'regions')\n"
                "  --zooms  zoom levels, e.g. 10,12,14; levels the map does not offer are left out\n"
                "  --set    a setting for this run (BigFontMode, PrintDPI, TiandituIndex, ...)\n"
                "Prints nothing when no level remains.\n";
@@ -23,13 +26,13 @@ public:
 
     bool setup(const std::vector<std::string>& args) override {
         const Arguments arguments(args,
-                                  {{"--map", true}, {"--area", true}, {"--zooms", true}, {"--set", true}});
+                                  {{"--map", true}, {"--area", true}, {"--region", true}, {"--zooms", true}, {"--set", true}});
         if (arguments.help()) {
             return false;
         }
         arguments.expectPositional(0, "no positional arguments");
         m_type = parseMapArgument(arguments.value("--map"));
-        m_area = parseArea(arguments.value("--area"));
+        m_area = parseArea(areaArgument(arguments));
         m_zooms = parseZoomList(arguments.value("--zooms"));
         m_sets = parseSettingAssignments(arguments.values("--set"));
         return true;

@@ -9,6 +9,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/region_area.h"
 #include "cli/interrupt_guard.h"
 #include "config/download_log.h"
 #include "config/profile_text.h"
@@ -72,13 +73,14 @@ public:
     std::string_view summary() const override { return "download the tiles of a task"; }
     std::string usage() const override {
         return "Usage: korvane-cli download --task NAME|FILE [OPTIONS]\n"
-               "       korvane-cli download --map ORD|ENUMERATOR --area TEXT --zooms LIST --name NAME "
-               "[OPTIONS]\n"
+               "       korvane-cli download --map ORD|ENUMERATOR --area TEXT|--region NAME --zooms LIST\n"
+               "                            --name NAME [OPTIONS]\n"
                "Downloads the tiles of a task into the tile folder. With --map, --area, --zooms and --name\n"
                "the task profile is saved first (as 'task save' does); --task downloads a saved task (by\n"
                "name or .vpx file) with its map, area and zoom levels. Tiles already in the folder are\n"
                "skipped: running the same command again fetches only what is missing. Failed tiles go\n"
-               "to the task's log.\n"
+               "to the task's log. --region NAME takes the stored outline of an administrative region\n"
+               "(see 'regions') as the area.\n"
                "Options:\n"
                "  --out DIR          tile folder for this run (default: the saved task's folder, else\n"
                "                     the setting OutPutDirectory)\n"
@@ -97,6 +99,7 @@ public:
         const Arguments arguments(args, {{"--task", true},
                                          {"--map", true},
                                          {"--area", true},
+                                         {"--region", true},
                                          {"--zooms", true},
                                          {"--name", true},
                                          {"--out", true},
@@ -108,7 +111,8 @@ public:
             return false;
         }
         arguments.expectPositional(0, "no positional arguments");
-        const bool defining = arguments.has("--map") || arguments.has("--area") || arguments.has("--zooms") ||
+        const bool defining = arguments.has("--map") || arguments.has("--area") || arguments.has("--region") ||
+                              arguments.has("--zooms") ||
                               arguments.has("--name");
         if (arguments.has("--task")) {
             if (defining) {
@@ -191,7 +195,7 @@ private:
     void setupDefinition(const Arguments& arguments) {
         m_type = parseMapArgument(arguments.value("--map"));
         refuseBaidu3D(m_type);
-        const std::string& area = arguments.value("--area");
+        const std::string area = areaArgument(arguments);
         parseArea(area);
         m_area = QString::fromStdString(area);
         m_zooms = parseZoomList(arguments.value("--zooms"));

@@ -23,6 +23,8 @@ std::unique_ptr<Command> makeClipCommand();
 std::unique_ptr<Command> makeNmeaCommand();
 std::unique_ptr<Command> makeGpsCommand();
 std::unique_ptr<Command> makeCacheCommand();
+std::unique_ptr<Command> makeRegionsCommand();
+std::unique_ptr<Command> makeBoundaryCommand();
 
 // Every sub-command, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -65,4 +65,13 @@ QString AppFolders::programDataDir() {
     return QStringLiteral(KORVANE_SOURCE_DATA_DIR);
 }
 
+QString AppFolders::programDataFile(const QString& name) {
+    const QString shipped = QDir(programDataDir()).filePath(name);
+    if (QFileInfo::exists(shipped)) {
+        return shipped;
+    }
+    const QString generated = QDir(QStringLiteral(KORVANE_GENERATED_DATA_DIR)).filePath(name);
+    return QFileInfo::exists(generated) ? generated : shipped;
+}
+
 }  // namespace korvane

@@ -31,6 +31,10 @@ public:
     // else <program>/../share/korvane/data, else the source tree's data folder (builds run
     // from the build tree). Needs a QCoreApplication for the program's folder.
     static QString programDataDir();
+
+    // A file of the program's data by name: in programDataDir() when it is there, else in the
+    // build tree's generated data (a program run from its build tree, before installing).
+    static QString programDataFile(const QString& name);
 };
 
 }  // namespace korvane

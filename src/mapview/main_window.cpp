@@ -30,6 +30,7 @@
 #include "config/settings.h"
 #include "core/error.h"
 #include "core/polyline.h"
+#include "mapview/boundary_export_dialog.h"
 #include "mapview/collapsible_panel.h"
 #include "mapview/coordinate_panel.h"
 #include "mapview/download_controller.h"
@@ -45,6 +46,7 @@
 #include "mapview/map_menu.h"
 #include "mapview/map_view.h"
 #include "mapview/poi_panel.h"
+#include "mapview/region_panel.h"
 #include "mapview/storage_panel.h"
 #include "mapview/task_panel.h"
 #include "mapview/window_texts.h"
@@ -198,19 +200,12 @@ void MainWindow::buildLeftColumn() {
     connect(m_storage, &StoragePanel::chooseClicked, this, &MainWindow::chooseOutputFolder);
     connect(m_storage, &StoragePanel::openClicked, this, &MainWindow::openOutputFolder);
 
-    auto* regions = new QWidget;
-    auto* search = new QLineEdit(regions);
-    search->setPlaceholderText(QStringLiteral("行政区划"));
-    auto* tree = new QTreeWidget(regions);
-    tree->setHeaderHidden(true);
-    for (QWidget* pending : std::initializer_list<QWidget*>{search, tree}) {
-        pending->setEnabled(false);
-        pending->setToolTip(kNotYetAvailable);
-    }
-    auto* regionLayout = new QVBoxLayout(regions);
-    regionLayout->setContentsMargins(4, 2, 4, 2);
-    regionLayout->addWidget(search);
-    regionLayout->addWidget(tree, 1);
+    m_regions = new RegionPanel(m_settings, *m_prompts);
+    m_regions->setMapTypeSource([this] { return m_mapType; });
+    connect(m_regions, &RegionPanel::showBoundaryRequested, this, [this](const QString& encoded) {
+        m_encodedPath = encoded;
+        m_map->runJavaScript(mapcommands::showBoundary(encoded));
+    });
 
     m_leftColumn = new QWidget;
     m_leftColumn->setObjectName("pnlLeft");
@@ -224,7 +219,7 @@ void MainWindow::buildLeftColumn() {
     column->addWidget(new CollapsiblePanel(QStringLiteral("任务列表"), m_tasks));
     column->addWidget(new CollapsiblePanel(QStringLiteral("地图路径"), m_storage));
     column->addWidget(new CollapsiblePanel(QStringLiteral("地图下载"), m_downloadPanel));
-    column->addWidget(new CollapsiblePanel(QStringLiteral("行政区划"), regions), 1);
+    column->addWidget(new CollapsiblePanel(QStringLiteral("行政区划"), m_regions), 1);
 
     auto* dock = new QWidget;
     auto* dockLayout = new QHBoxLayout(dock);
@@ -267,7 +262,15 @@ QAction* MainWindow::addPending(QMenu* menu, const QString& name, const QString&
 
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
-    addPending(file, "actExportBoundary", QStringLiteral("导出边界线"));
+    QAction* exportBoundary = addAction(file, "actExportBoundary", QStringLiteral("导出边界线"));
+    const auto exportArea = [this] {
+        exportBoundaryInteractively(this, m_settings, *m_prompts, m_coordinateString,
+                                    m_regions->proposedExportFileName());
+    };
+    connect(exportBoundary, &QAction::triggered, this, exportArea);
+    connect(m_regions, &RegionPanel::exportRequested, this, exportArea);
+    connect(file, &QMenu::aboutToShow, this,
+            [this, exportBoundary] { exportBoundary->setEnabled(!m_coordinateString.isEmpty()); });
     file->addSeparator();
     QAction* viewLog = addAction(file, "actViewLog", QStringLiteral("查看下载日志"));
     connect(viewLog, &QAction::triggered, this, &MainWindow::openLogFile);

@@ -30,6 +30,7 @@ class MainStatusBar;
 class MapMenu;
 class MapView;
 class PoiPanel;
+class RegionPanel;
 class TaskProfile;
 class Settings;
 class StoragePanel;
@@ -54,6 +55,7 @@ public:
     TaskPanel* taskPanel() const { return m_tasks; }
     DownloadPanel* downloadPanel() const { return m_downloadPanel; }
     PoiPanel* poiPanel() const { return m_poiPanel; }
+    RegionPanel* regionPanel() const { return m_regions; }
     DownloadController* downloadController() const { return m_download.get(); }
     // The merge window, once it has been opened.
     ImageMergeWindow* imageMergeWindow() const { return m_mergeWindow; }
@@ -139,6 +141,7 @@ private:
     DownloadPanel* m_downloadPanel = nullptr;
     StoragePanel* m_storage = nullptr;
     PoiPanel* m_poiPanel = nullptr;
+    RegionPanel* m_regions = nullptr;
     QWidget* m_leftColumn = nullptr;
     MainStatusBar* m_statusBar = nullptr;
     ImageMergeWindow* m_mergeWindow = nullptr;

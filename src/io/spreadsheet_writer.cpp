@@ -1,0 +1,93 @@
+#include "io/spreadsheet_writer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+namespace korvane {
+
+struct SpreadsheetWriter::Workbook {
+    lxw_workbook* book = nullptr;
+    lxw_worksheet* sheet = nullptr;
+};
+
+namespace {
+
+[[noreturn]] void fail(const QString& fileName, const std::string& reason) {
+    throw FileWriteError("cannot write " + fileName.toStdString() + ": " + reason, reason);
+}
+
+}  // namespace
+
+SpreadsheetWriter::SpreadsheetWriter(const QString& fileName, const std::string& sheetName)
+    : m_fileName(fileName), m_workbook(std::make_unique<Workbook>()) {
+    const QFileInfo info(fileName);
+    if (!info.absoluteDir().exists()) {
+        fail(fileName, "the folder does not exist");
+    }
+    // A unique name in the target's folder, reserved by creating it; the library writes there.
+    std::string pattern = info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())).toStdString();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        fail(fileName, std::strerror(errno));
+    }
+    ::close(fd);
+    m_temporary = pattern;
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    m_workbook->book = workbook_new_opt(m_temporary.c_str(), &options);
+    if (m_workbook->book == nullptr) {
+        std::remove(m_temporary.c_str());
+        fail(fileName, "cannot create the workbook");
+    }
+    m_workbook->sheet = workbook_add_worksheet(m_workbook->book, sheetName.c_str());
+}
+
+SpreadsheetWriter::~SpreadsheetWriter() {
+    if (m_workbook && m_workbook->book != nullptr) {
+        workbook_close(m_workbook->book);
+    }
+    if (!m_temporary.empty()) {
+        std::remove(m_temporary.c_str());
+    }
+}
+
+void SpreadsheetWriter::addRow(const std::vector<Cell>& cells) {
+    lxw_col_t column = 0;
+    for (const Cell& cell : cells) {
+        lxw_error error = LXW_NO_ERROR;
+        if (const auto* text = std::get_if<std::string>(&cell)) {
+            error = worksheet_write_string(m_workbook->sheet, m_row, column, text->c_str(), nullptr);
+        } else {
+            error = worksheet_write_number(m_workbook->sheet, m_row, column, std::get<double>(cell), nullptr);
+        }
+        if (error != LXW_NO_ERROR) {
+            fail(m_fileName, lxw_strerror(error));
+        }
+        ++column;
+    }
+    ++m_row;
+}
+
+void SpreadsheetWriter::commit() {
+    const lxw_error error = workbook_close(m_workbook->book);
+    m_workbook->book = nullptr;
+    if (error != LXW_NO_ERROR) {
+        fail(m_fileName, lxw_strerror(error));
+    }
+    // The reserved temporary file is private to the owner; the workbook is an ordinary file.
+    ::chmod(m_temporary.c_str(), 0644);
+    if (std::rename(m_temporary.c_str(), m_fileName.toStdString().c_str()) != 0) {
+        fail(m_fileName, std::strerror(errno));
+    }
+    m_temporary.clear();
+}
+
+}  // namespace korvane

@@ -1,0 +1,42 @@
+#pragma once
+
+// Spreadsheet workbooks (Office Open XML, .xlsx) written row by row into one worksheet. The
+// workbook is built under a temporary name in the target's folder and takes its name only when
+// complete, so a failure never leaves half a workbook and never destroys an older file.
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <QString>
+
+#include "io/atomic_file_writer.h"
+
+namespace korvane {
+
+class SpreadsheetWriter {
+public:
+    using Cell = std::variant<std::string, double>;
+
+    // Throws FileWriteError naming the file when the temporary workbook cannot be created.
+    explicit SpreadsheetWriter(const QString& fileName, const std::string& sheetName = "Sheet1");
+    SpreadsheetWriter(const SpreadsheetWriter&) = delete;
+    SpreadsheetWriter& operator=(const SpreadsheetWriter&) = delete;
+    // Without commit() the temporary workbook is removed and an older file stays as it was.
+    ~SpreadsheetWriter();
+
+    // Text cells (UTF-8) and number cells, left to right. Throws FileWriteError naming the file.
+    void addRow(const std::vector<Cell>& cells);
+    // Finishes the workbook and gives it its name. Throws FileWriteError naming the file.
+    void commit();
+
+private:
+    struct Workbook;
+    QString m_fileName;
+    std::string m_temporary;
+    std::unique_ptr<Workbook> m_workbook;
+    unsigned m_row = 0;
+};
+
+}  // namespace korvane

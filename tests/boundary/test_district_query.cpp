@@ -1,0 +1,132 @@
+// Outline queries against a loopback fake of the district web service: the request's form,
+// the longest ring kept, refused answers drawing nothing, incomplete answers reported, and
+// cached answers costing no request.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+
+#include <QTemporaryDir>
+
+#include "boundary/district_query.h"
+
+namespace korvane {
+namespace {
+
+const std::string kKey = "0123456789abcdef0123456789abcdef";
+
+class FakeDistrictService {
+public:
+    FakeDistrictService() {
+        m_server.Get("/v3/config/district", [this](const httplib::Request& request, httplib::Response& response) {
+            ++m_requests;
+            m_lastKeywords = request.get_param_value("keywords");
+            m_lastLevel = request.get_param_value("level");
+            response.set_content(m_answer, "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) {
+            std::this_thread::yield();
+        }
+    }
+    ~FakeDistrictService() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+    std::string m_answer;
+    std::atomic<int> m_requests{0};
+    std::string m_lastKeywords;
+    std::string m_lastLevel;
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+std::string answer(const std::string& status, const std::string& polyline) {
+    return "{\"status\":\"" + status + "\",\"count\":\"1\",\"districts\":[{\"name\":\"东城区\",\"citycode\":\"010\","
+           "\"adcode\":\"110101\",\"polyline\":\"" + polyline + "\",\"center\":\"116.4,39.9\",\"level\":\"district\"}]}";
+}
+
+class DistrictQueryTest : public ::testing::Test {
+protected:
+    DistrictService service() const {
+        DistrictService s;
+        s.host = fake.host();
+        s.key = kKey;
+        s.cacheFolder = cache.path();
+        return s;
+    }
+    FakeDistrictService fake;
+    QTemporaryDir cache;
+};
+
+TEST_F(DistrictQueryTest, KeepsTheLongestRingAndSendsTheLevelAndKeyword) {
+    const std::string ring10 = "1.0,2.0;34";                 // 10 characters
+    const std::string first25 = "116.1,39.1;116.2,39.2;1.1";  // 25 characters
+    const std::string second25 = "116.3,39.3;116.4,39.4;2.2";
+    fake.m_answer = answer("1", ring10 + "|" + first25 + "|" + second25);
+    const PartitionDistricts result = queryDistricts(service(), "东城区", DistrictLevel::City);
+    ASSERT_EQ(result.size(), 1U);
+    EXPECT_EQ(result[0].coords, first25);
+    EXPECT_EQ(result[0].adcode, "110101");
+    EXPECT_EQ(fake.m_lastKeywords, "东城区");
+    EXPECT_EQ(fake.m_lastLevel, "city");
+}
+
+TEST_F(DistrictQueryTest, ACachedAnswerMakesNoRequest) {
+    fake.m_answer = answer("1", "116.1,39.1;116.2,39.2;116.3,39.1");
+    ASSERT_EQ(queryDistricts(service(), "海淀区", DistrictLevel::City).size(), 1U);
+    fake.m_answer = answer("0", "");
+    EXPECT_EQ(queryDistricts(service(), "海淀区", DistrictLevel::City).size(), 1U);
+    EXPECT_EQ(fake.m_requests, 1);
+    EXPECT_EQ(queryDistricts(service(), "海淀区", DistrictLevel::District).size(), 0U);  // another URL
+    EXPECT_EQ(fake.m_requests, 2);
+}
+
+TEST_F(DistrictQueryTest, RefusedOrBrokenAnswersGiveNothingAndIncompleteOnesAreErrors) {
+    const struct {
+        std::string body;
+        bool throws;
+    } cases[] = {
+        {answer("0", "1,2;3,4"), false},  // the service refused (a bad key)
+        {"not json", false},
+        {"[1,2]", false},
+        {"{\"status\":\"1\",\"count\":\"1\"}", true},
+        {"{\"status\":\"1\",\"count\":\"1\",\"districts\":[{\"name\":\"x\"}]}", true},
+    };
+    for (const auto& c : cases) {
+        if (c.throws) {
+            EXPECT_THROW(parseDistrictAnswer(c.body), DistrictAnswerError) << c.body;
+        } else {
+            EXPECT_TRUE(parseDistrictAnswer(c.body).empty()) << c.body;
+        }
+    }
+    // No server at all: nothing, and nothing cached.
+    DistrictService nowhere = service();
+    nowhere.host = "127.0.0.1:1";
+    EXPECT_TRUE(queryDistricts(nowhere, "东城区", DistrictLevel::City).empty());
+}
+
+TEST(DistrictQuery, UrlKeyFormAndLongestRing) {
+    DistrictService s;
+    s.key = kKey;
+    EXPECT_EQ(districtQueryUrl(s, "北京 市", DistrictLevel::Province),
+              "http://restapi.amap.com/v3/config/district?subdistrict=0&extensions=all&level=province&key=" + kKey +
+                  "&s=rsv3&output=json&keywords=%E5%8C%97%E4%BA%AC%20%E5%B8%82");
+    EXPECT_TRUE(isDistrictKey(kKey));
+    EXPECT_FALSE(isDistrictKey("abc"));
+    EXPECT_FALSE(isDistrictKey(std::string(32, 'g')));
+    EXPECT_EQ(longestRing("ab|cd"), "ab");
+    EXPECT_EQ(longestRing(""), "");
+    EXPECT_EQ(longestRing("a|bcd|"), "bcd");
+}
+
+}  // namespace
+}  // namespace korvane
