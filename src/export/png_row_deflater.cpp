@@ -27,39 +27,55 @@ inline std::uint8_t paeth(int a, int b, int c) {
     return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
 
+inline std::uint64_t signedMagnitude(std::uint8_t value) {
+    return static_cast<std::uint64_t>(value < 128 ? value : 256 - value);
+}
+
 // Writes the filter type and the filtered row to `out` (stride + 1 bytes) and returns the
 // sum of the filtered bytes read as signed values: the usual measure of how well a row will
-// compress (smaller is better).
+// compress (smaller is better). One plain loop per filter, so the compiler can vectorise it.
 std::uint64_t filterRow(Filter filter, const std::uint8_t* row, const std::uint8_t* previous,
                         std::size_t stride, std::size_t bpp, std::uint8_t* out) {
     out[0] = filter;
     std::uint8_t* filtered = out + 1;
-    for (std::size_t i = 0; i < stride; ++i) {
-        const int a = i >= bpp ? row[i - bpp] : 0;
-        const int b = previous[i];
-        const int c = i >= bpp ? previous[i - bpp] : 0;
-        int predicted = 0;
-        switch (filter) {
-            case kNone:
-                break;
-            case kSub:
-                predicted = a;
-                break;
-            case kUp:
-                predicted = b;
-                break;
-            case kAverage:
-                predicted = (a + b) >> 1;
-                break;
-            case kPaeth:
-                predicted = paeth(a, b, c);
-                break;
-        }
-        filtered[i] = static_cast<std::uint8_t>(row[i] - predicted);
+    const std::size_t head = std::min(bpp, stride);
+    switch (filter) {
+        case kNone:
+            std::copy_n(row, stride, filtered);
+            break;
+        case kSub:
+            std::copy_n(row, head, filtered);
+            for (std::size_t i = head; i < stride; ++i) {
+                filtered[i] = static_cast<std::uint8_t>(row[i] - row[i - bpp]);
+            }
+            break;
+        case kUp:
+            for (std::size_t i = 0; i < stride; ++i) {
+                filtered[i] = static_cast<std::uint8_t>(row[i] - previous[i]);
+            }
+            break;
+        case kAverage:
+            for (std::size_t i = 0; i < head; ++i) {
+                filtered[i] = static_cast<std::uint8_t>(row[i] - (previous[i] >> 1));
+            }
+            for (std::size_t i = head; i < stride; ++i) {
+                filtered[i] = static_cast<std::uint8_t>(row[i] - ((row[i - bpp] + previous[i]) >> 1));
+            }
+            break;
+        case kPaeth:
+            // Without a left neighbour the predictor is the byte above.
+            for (std::size_t i = 0; i < head; ++i) {
+                filtered[i] = static_cast<std::uint8_t>(row[i] - previous[i]);
+            }
+            for (std::size_t i = head; i < stride; ++i) {
+                filtered[i] =
+                    static_cast<std::uint8_t>(row[i] - paeth(row[i - bpp], previous[i], previous[i - bpp]));
+            }
+            break;
     }
     std::uint64_t sum = 0;
     for (std::size_t i = 0; i < stride; ++i) {
-        sum += static_cast<std::uint64_t>(std::abs(static_cast<int>(static_cast<std::int8_t>(filtered[i]))));
+        sum += signedMagnitude(filtered[i]);
     }
     return sum;
 }
@@ -91,7 +107,8 @@ PngRowDeflater::PngRowDeflater(std::size_t stride, int bytesPerPixel, int level,
     : m_stride(stride),
       m_bytesPerPixel(bytesPerPixel),
       m_level(std::clamp(level, 0, 9)),
-      m_rowsPerPiece(static_cast<int>(std::max<std::size_t>(1, kPieceBytes / std::max<std::size_t>(stride, 1)))),
+      m_rowsPerPiece(
+          static_cast<int>(std::max<std::size_t>(1, kPieceBytes / std::max<std::size_t>(stride, 1)))),
       m_previousRow(stride, 0) {
     if (threads <= 0) {
         threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -126,8 +143,8 @@ std::string PngRowDeflater::header() const {
 }
 
 std::string PngRowDeflater::trailer() const {
-    return {static_cast<char>(m_adler >> 24), static_cast<char>(m_adler >> 16), static_cast<char>(m_adler >> 8),
-            static_cast<char>(m_adler)};
+    return {static_cast<char>(m_adler >> 24), static_cast<char>(m_adler >> 16),
+            static_cast<char>(m_adler >> 8), static_cast<char>(m_adler)};
 }
 
 const std::vector<std::string>& PngRowDeflater::compress(const std::uint8_t* pixels, int rows, bool last) {
@@ -239,7 +256,8 @@ void PngRowDeflater::compressPiece(Worker& worker, std::size_t index) {
         std::size_t best = 0;
         std::uint64_t bestSum = UINT64_MAX;
         for (std::size_t f = 0; f < kFilters.size(); ++f) {
-            const std::uint64_t sum = filterRow(kFilters[f], row, previous, m_stride, bpp, worker.filtered[f].data());
+            const std::uint64_t sum =
+                filterRow(kFilters[f], row, previous, m_stride, bpp, worker.filtered[f].data());
             if (sum < bestSum) {
                 bestSum = sum;
                 best = f;

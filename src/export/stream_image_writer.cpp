@@ -9,8 +9,8 @@
 #include <exception>
 #include <initializer_list>
 #include <stdexcept>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 #include "export/png_row_deflater.h"
@@ -218,7 +218,8 @@ public:
         }
         for (std::size_t i = 0; i < pieces->size(); ++i) {
             const std::string header = m_rows == 0 && i == 0 ? m_deflater.header() : std::string();
-            const std::string trailer = last && i + 1 == pieces->size() ? m_deflater.trailer() : std::string();
+            const std::string trailer =
+                last && i + 1 == pieces->size() ? m_deflater.trailer() : std::string();
             writeChunk("IDAT", {header, (*pieces)[i], trailer});
         }
         m_rows += rows;
