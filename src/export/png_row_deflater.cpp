@@ -31,11 +31,10 @@ inline std::uint64_t signedMagnitude(std::uint8_t value) {
     return static_cast<std::uint64_t>(value < 128 ? value : 256 - value);
 }
 
-// Writes the filter type and the filtered row to `out` (stride + 1 bytes) and returns the
-// sum of the filtered bytes read as signed values: the usual measure of how well a row will
-// compress (smaller is better). One plain loop per filter, so the compiler can vectorise it.
-std::uint64_t filterRow(Filter filter, const std::uint8_t* row, const std::uint8_t* previous,
-                        std::size_t stride, std::size_t bpp, std::uint8_t* out) {
+// Writes the filter type and the filtered row to `out` (stride + 1 bytes). One plain loop per
+// filter, so the compiler can vectorise it.
+void filterRow(Filter filter, const std::uint8_t* row, const std::uint8_t* previous, std::size_t stride,
+               std::size_t bpp, std::uint8_t* out) {
     out[0] = filter;
     std::uint8_t* filtered = out + 1;
     const std::size_t head = std::min(bpp, stride);
@@ -73,11 +72,29 @@ std::uint64_t filterRow(Filter filter, const std::uint8_t* row, const std::uint8
             }
             break;
     }
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < stride; ++i) {
-        sum += signedMagnitude(filtered[i]);
+}
+
+// The usual measure of how well a row filtered with each filter will compress: the sum of
+// the filtered bytes read as signed values (smaller is better), taken over every 7th byte
+// (7 is prime to the 3 bytes of a pixel, so every colour is sampled) instead of the whole row,
+// which would cost five filterings per row for a choice that the sample makes as well.
+std::array<std::uint64_t, kFilters.size()> estimateFilters(const std::uint8_t* row,
+                                                           const std::uint8_t* previous, std::size_t stride,
+                                                           std::size_t bpp) {
+    constexpr std::size_t kStep = 7;
+    std::array<std::uint64_t, kFilters.size()> sums{};
+    for (std::size_t i = 0; i < stride; i += kStep) {
+        const int x = row[i];
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = previous[i];
+        const int c = i >= bpp ? previous[i - bpp] : 0;
+        sums[kNone] += signedMagnitude(static_cast<std::uint8_t>(x));
+        sums[kSub] += signedMagnitude(static_cast<std::uint8_t>(x - a));
+        sums[kUp] += signedMagnitude(static_cast<std::uint8_t>(x - b));
+        sums[kAverage] += signedMagnitude(static_cast<std::uint8_t>(x - ((a + b) >> 1)));
+        sums[kPaeth] += signedMagnitude(static_cast<std::uint8_t>(x - (i >= bpp ? paeth(a, b, c) : b)));
     }
-    return sum;
+    return sums;
 }
 
 }  // namespace
@@ -85,12 +102,10 @@ std::uint64_t filterRow(Filter filter, const std::uint8_t* row, const std::uint8
 struct PngRowDeflater::Worker {
     z_stream stream{};
     bool ready = false;
-    std::array<std::vector<std::uint8_t>, kFilters.size()> filtered;
+    std::vector<std::uint8_t> filtered;  // the row being deflated, its filter type first
 
     Worker(int level, std::size_t stride) {
-        for (auto& buffer : filtered) {
-            buffer.resize(stride + 1);
-        }
+        filtered.resize(stride + 1);
         // Raw deflate: the zlib header and the Adler-32 are written around the joined pieces.
         ready = deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     }
@@ -253,17 +268,10 @@ void PngRowDeflater::compressPiece(Worker& worker, std::size_t index) {
     for (int r = piece.firstRow; r < piece.firstRow + piece.rows; ++r) {
         const std::uint8_t* row = m_pixels + static_cast<std::size_t>(r) * m_stride;
         const std::uint8_t* previous = r == 0 ? m_previousRow.data() : row - m_stride;
-        std::size_t best = 0;
-        std::uint64_t bestSum = UINT64_MAX;
-        for (std::size_t f = 0; f < kFilters.size(); ++f) {
-            const std::uint64_t sum =
-                filterRow(kFilters[f], row, previous, m_stride, bpp, worker.filtered[f].data());
-            if (sum < bestSum) {
-                bestSum = sum;
-                best = f;
-            }
-        }
-        std::vector<std::uint8_t>& chosen = worker.filtered[best];
+        const auto sums = estimateFilters(row, previous, m_stride, bpp);
+        const auto best = static_cast<std::size_t>(std::min_element(sums.begin(), sums.end()) - sums.begin());
+        std::vector<std::uint8_t>& chosen = worker.filtered;
+        filterRow(kFilters[best], row, previous, m_stride, bpp, chosen.data());
         adler = static_cast<std::uint32_t>(adler32(adler, chosen.data(), static_cast<uInt>(chosen.size())));
         stream.next_in = chosen.data();
         stream.avail_in = static_cast<uInt>(chosen.size());
