@@ -19,6 +19,11 @@
 #   BENCH_WORK   work folder for the outputs (default a new folder under /tmp)
 #   BENCH_KEEP   1 keeps the work folder (outputs, logs) for inspection
 #   BENCH_CLI    korvane-cli to measure (default: the one in BENCH_BUILD)
+#   BENCH_CLI_B  a second korvane-cli (e.g. the previous build's) for the tools ending in "-b":
+#                korvane-tif-b korvane-jpg-b korvane-png-b korvane-mbtiles-b
+#   BENCH_ROUNDS rounds (default 1); each round runs every tool of BENCH_TOOLS once, in
+#                order, so the tools alternate; the summary gives each tool's median and the
+#                medians of the per-round ratios
 #   BENCH_TIMEOUT seconds after which a tool is stopped and shown as timed out (default 600)
 # Needs gdal-bin, libvips-tools, python3 and /usr/bin/time (scripts/setup.sh --bench installs them).
 set -euo pipefail
@@ -29,6 +34,8 @@ build=${BENCH_BUILD:-$repo/build}
 cache=${BENCH_CACHE:-/tmp/korvane-bench-tiles}
 timeout_s=${BENCH_TIMEOUT:-600}
 tools=${BENCH_TOOLS:-korvane-tif korvane-jpg gdal-tif gdal-jpg vips-tif vips-jpg korvane-mbtiles python-mbtiles}
+rounds=${BENCH_ROUNDS:-1}
+cli_b=${BENCH_CLI_B:-}
 
 # The block: zoom 15 over Scotland from column 16000, row 10000 (as in download/run.sh).
 readonly zoom=15 x0=16000 y0=10000
@@ -43,6 +50,10 @@ die() {
 }
 
 ((side >= 1 && side <= 400)) || die "BENCH_SIDE must lie in 1..400"
+((rounds >= 1 && rounds <= 20)) || die "BENCH_ROUNDS must lie in 1..20"
+if [[ " $tools " == *"-b "* ]]; then
+    [[ -x $cli_b ]] || die "the tools ending in -b need BENCH_CLI_B, an executable korvane-cli"
+fi
 tiles=$((side * side))
 pixels=$((side * 256))
 for tool in gdalbuildvrt gdal_translate gdalinfo vips python3; do
@@ -162,12 +173,12 @@ measure() {
 record() { # name output-file
     local bytes=0
     if ((m_timeout)); then
-        echo "$1,$m_wall,$m_cpu,$m_peak,timeout" >>"$results"
+        echo "$round,$1,$m_wall,$m_cpu,$m_peak,timeout" >>"$results"
         printf '  %-24s stopped after %s s (BENCH_TIMEOUT)\n' "$1" "$m_wall"
         return
     fi
     bytes=$(stat -c %s "$2")
-    echo "$1,$m_wall,$m_cpu,$m_peak,$bytes" >>"$results"
+    echo "$round,$1,$m_wall,$m_cpu,$m_peak,$bytes" >>"$results"
     printf '  %-24s %8.3f s  %7.2f CPU s  %7.1f MiB  %6.1f MiB out\n' "$1" "$m_wall" "$m_cpu" \
         "$(awk -v k="$m_peak" 'BEGIN { print k / 1024 }')" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')"
 }
@@ -223,16 +234,23 @@ EOF
 
 vrt=$work/gdal.vrt
 echo "run.sh: $tiles tiles ($side x $side, $pixels x $pixels px, $expected_bytes bytes), $(nproc) cores"
+for round in $(seq 1 "$rounds"); do
+((rounds == 1)) || echo "round $round of $rounds"
 for tool in $tools; do
     case $tool in
-    korvane-tif | korvane-jpg | korvane-png)
+    korvane-tif | korvane-jpg | korvane-png | korvane-tif-b | korvane-jpg-b | korvane-png-b)
         format=${tool#korvane-}
+        format=${format%-b}
+        run_cli=$cli label="korvane merge $format"
+        if [[ $tool == *-b ]]; then
+            run_cli=$cli_b label="korvane B merge $format"
+        fi
         out=$(fresh "$tool")
-        measure "$tool" "$cli" merge --task "$task" --format "$format" --out "$out" --set CompressTypeIndex=1 \
+        measure "$tool" "$run_cli" merge --task "$task" --format "$format" --out "$out" --set CompressTypeIndex=1 \
             --set ImageQuality=$quality
         image=$out/${task}_L$zoom/$task.$format
         check_image "$image"
-        record "korvane merge $format" "$image"
+        record "$label" "$image"
         ;;
     gdal-tif | gdal-jpg)
         # The VRT is built once from the file list; its time is shown on a row of its own.
@@ -272,12 +290,16 @@ for tool in $tools; do
         check_image "$image"
         record "vips arrayjoin ${tool#vips-}" "$image"
         ;;
-    korvane-mbtiles)
+    korvane-mbtiles | korvane-mbtiles-b)
+        run_cli=$cli label="korvane export mbtiles"
+        if [[ $tool == *-b ]]; then
+            run_cli=$cli_b label="korvane B export mbtiles"
+        fi
         out=$(fresh "$tool")
-        measure "$tool" "$cli" export --task "$task" --format mbtiles --out "$out"
+        measure "$tool" "$run_cli" export --task "$task" --format mbtiles --out "$out"
         db=$out/${task}_MBTiles/$task.mbtiles
         check_mbtiles "$db"
-        record "korvane export mbtiles" "$db"
+        record "$label" "$db"
         ;;
     python-mbtiles)
         out=$(fresh "$tool")
@@ -289,17 +311,46 @@ for tool in $tools; do
     *) die "unknown tool $tool" ;;
     esac
 done
+done
 
 echo
 echo "$tiles tiles, $pixels x $pixels px; peak = maximum resident set size"
 python3 - "$results" <<'EOF'
-import csv, sys
-print(f"| {'tool':<24} | {'wall s':>7} | {'CPU s':>7} | {'peak MiB':>8} | {'output MiB':>10} |")
-print(f"|{'-' * 26}|{'-' * 9}|{'-' * 9}|{'-' * 10}|{'-' * 12}|")
-for name, wall, cpu, peak, size in csv.reader(open(sys.argv[1])):
-    if size == "timeout":
-        print(f"| {name:<24} | >{float(wall):>6.0f} | {'-':>7} | {'-':>8} | {'timed out':>10} |")
+import csv, statistics, sys
+rows = list(csv.reader(open(sys.argv[1])))
+names = list(dict.fromkeys(r[1] for r in rows))
+rounds = len(set(r[0] for r in rows))
+print(f"medians of {rounds} rounds" if rounds > 1 else "one round")
+print(f"| {'tool':<26} | {'wall s':>7} | {'CPU s':>7} | {'peak MiB':>8} | {'output MiB':>10} |")
+print(f"|{'-' * 28}|{'-' * 9}|{'-' * 9}|{'-' * 10}|{'-' * 12}|")
+done = {}  # name -> {round: (wall, cpu, peak KiB)}
+for name in names:
+    runs = [r for r in rows if r[1] == name and r[5] != "timeout"]
+    if not runs:
+        print(f"| {name:<26} | {'>limit':>7} | {'-':>7} | {'-':>8} | {'timed out':>10} |")
         continue
-    print(f"| {name:<24} | {float(wall):>7.2f} | {float(cpu):>7.2f} | {int(peak) / 1024:>8.1f} "
-          f"| {int(size) / 1048576:>10.1f} |")
+    done[name] = {r[0]: (float(r[2]), float(r[3]), int(r[4])) for r in runs}
+    med = lambda i: statistics.median(float(r[i]) for r in runs)
+    print(f"| {name:<26} | {med(2):>7.2f} | {med(3):>7.2f} | {med(4) / 1024:>8.1f} | {med(5) / 1048576:>10.1f} |")
+# Ratios of the same round's runs, then their median: robust against the machine's drift.
+pairs = [("korvane merge tif", "gdal_translate tif"), ("korvane merge tif", "korvane B merge tif"),
+         ("korvane merge png", "korvane B merge png"), ("korvane merge jpg", "korvane B merge jpg"),
+         ("korvane merge jpg", "vips arrayjoin jpg"), ("korvane export mbtiles", "python sqlite3 mbtiles"),
+         ("korvane export mbtiles", "korvane B export mbtiles")]
+lines = []
+for a, b in pairs:
+    if a not in done or b not in done:
+        continue
+    common = sorted(set(done[a]) & set(done[b]))
+    if not common:
+        continue
+    wall = statistics.median(done[a][r][0] / done[b][r][0] for r in common)
+    cpu = statistics.median(done[a][r][1] / done[b][r][1] for r in common)
+    peak = statistics.median(done[a][r][2] / done[b][r][2] for r in common)
+    lines.append(f"| {a + ' / ' + b:<50} | {len(common):>6} | {wall:>6.2f} | {cpu:>6.2f} | {peak:>6.2f} |")
+if lines:
+    print()
+    print(f"| {'ratio (median of the per-round ratios)':<50} | {'rounds':>6} | {'wall':>6} | {'CPU':>6} | {'peak':>6} |")
+    print(f"|{'-' * 52}|{'-' * 8}|{'-' * 8}|{'-' * 8}|{'-' * 8}|")
+    print(*lines, sep="\n")
 EOF

@@ -322,10 +322,15 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
                 }
             }
         } else {
-            const CreationOptions creation =
+            CreationOptions creation =
                 outType == ImageType::Tiff
                     ? geoTiffCreationOptions(options().compressName, options().imageQuality)
                     : CreationOptions{};
+            if (!creation.empty()) {
+                // The strips are compressed on every core while the tiles of the next row are
+                // decoded; one thread alone would make the compression the whole merge's pace.
+                creation.emplace_back("NUM_THREADS", "ALL_CPUS");
+            }
             rasterBuilding = temporaryOutputName(imageFile);
             raster = createImage(outType, rasterBuilding, static_cast<int>(width), static_cast<int>(height),
                                  3, creation);

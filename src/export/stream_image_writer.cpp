@@ -1,15 +1,19 @@
 #include "export/stream_image_writer.h"
 
 #include <jpeglib.h>
-#include <spng.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
+#include "export/png_row_deflater.h"
 
 namespace korvane {
 namespace {
@@ -168,49 +172,59 @@ private:
     std::vector<JSAMPROW> m_rowPointers;
 };
 
-struct SpngDeleter {
-    void operator()(spng_ctx* ctx) const noexcept { spng_ctx_free(ctx); }
-};
-
+// PNG written chunk by chunk: the header, the colour key, the image data as one IDAT chunk
+// per compressed piece (PngRowDeflater), the end. Readers join the IDAT chunks into one zlib
+// stream, so the chunking is invisible to them.
 class PngStreamWriter final : public StreamImageWriter {
 public:
     PngStreamWriter(std::unique_ptr<AtomicFileWriter> file, int width, int height, int compressionLevel,
-                    const std::optional<std::array<std::uint8_t, 3>>& transparentColour)
-        : m_file(std::move(file)), m_ctx(spng_ctx_new(SPNG_CTX_ENCODER)), m_width(width), m_height(height) {
-        if (!m_ctx) {
-            throw IoError("cannot start the PNG encoder");
+                    const std::optional<std::array<std::uint8_t, 3>>& transparentColour, int threads)
+        : m_file(std::move(file)),
+          m_width(width),
+          m_height(height),
+          m_deflater(static_cast<std::size_t>(width) * 3, 3, compressionLevel, threads) {
+        if (width <= 0 || height <= 0 || width > kPngMaxEdge || height > kPngMaxEdge ||
+            static_cast<std::uint64_t>(width) * 3 + 1 > 0xFFFFFFFFu) {
+            throw IoError("PNG: invalid image size");
         }
-        spng_ihdr ihdr{};
-        ihdr.width = static_cast<std::uint32_t>(width);
-        ihdr.height = static_cast<std::uint32_t>(height);
-        ihdr.bit_depth = 8;
-        ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-        check(spng_set_png_stream(m_ctx.get(), writeToFile, this));
-        check(spng_set_option(m_ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, std::clamp(compressionLevel, 0, 9)));
-        check(spng_set_ihdr(m_ctx.get(), &ihdr));
+        static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+        m_file->write(kSignature, 8);
+        std::string ihdr;
+        appendBigEndian(ihdr, static_cast<std::uint32_t>(width));
+        appendBigEndian(ihdr, static_cast<std::uint32_t>(height));
+        // 8-bit truecolour, deflate, adaptive filtering, not interlaced.
+        ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+        writeChunk("IHDR", {ihdr});
         if (transparentColour) {
-            spng_trns trns{};
-            trns.red = (*transparentColour)[0];
-            trns.green = (*transparentColour)[1];
-            trns.blue = (*transparentColour)[2];
-            check(spng_set_trns(m_ctx.get(), &trns));
+            std::string trns;
+            for (const std::uint8_t sample : *transparentColour) {
+                trns += '\0';
+                trns += static_cast<char>(sample);
+            }
+            writeChunk("tRNS", {trns});
         }
-        check(spng_encode_image(m_ctx.get(), nullptr, 0, SPNG_FMT_PNG,
-                                SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
     }
 
     void writeRows(const std::uint8_t* pixels, int rows) override {
         if (rows <= 0 || m_rows + rows > m_height) {
             throw IoError("too many rows for the PNG image");
         }
-        const auto stride = static_cast<std::size_t>(m_width) * 3;
-        for (int i = 0; i < rows; ++i, ++m_rows) {
-            const int result =
-                spng_encode_row(m_ctx.get(), pixels + static_cast<std::size_t>(i) * stride, stride);
-            // The last row finishes the image (and writes its end) and answers SPNG_EOI.
-            if (result != 0 && !(result == SPNG_EOI && m_rows + 1 == m_height)) {
-                check(result);
-            }
+        const bool last = m_rows + rows == m_height;
+        const std::vector<std::string>* pieces = nullptr;
+        try {
+            pieces = &m_deflater.compress(pixels, rows, last);
+        } catch (const std::runtime_error& e) {
+            throw IoError(std::string("PNG: ") + e.what());
+        }
+        for (std::size_t i = 0; i < pieces->size(); ++i) {
+            const std::string header = m_rows == 0 && i == 0 ? m_deflater.header() : std::string();
+            const std::string trailer =
+                last && i + 1 == pieces->size() ? m_deflater.trailer() : std::string();
+            writeChunk("IDAT", {header, (*pieces)[i], trailer});
+        }
+        m_rows += rows;
+        if (last) {
+            writeChunk("IEND", {});
         }
     }
 
@@ -218,37 +232,49 @@ public:
         if (m_rows != m_height) {
             throw IoError("the PNG image is missing rows");
         }
-        if (!m_error.empty()) {
-            throw IoError(m_error);
-        }
         m_file->commit();
     }
 
 private:
-    static int writeToFile(spng_ctx*, void* user, void* data, std::size_t length) {
-        auto* self = static_cast<PngStreamWriter*>(user);
-        try {
-            self->m_file->write(data, length);
-            return 0;
-        } catch (const std::exception& e) {
-            self->m_error = e.what();
-            return SPNG_IO_ERROR;
+    // PNG's own limit on either side.
+    static constexpr int kPngMaxEdge = 0x7FFFFFFF;
+
+    static void appendBigEndian(std::string& out, std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            out += static_cast<char>((value >> shift) & 0xFFu);
         }
     }
 
-    void check(int result) const {
-        if (result == 0) {
-            return;
+    // One chunk whose data is the concatenation of `parts`.
+    void writeChunk(const char* type, std::initializer_list<std::string_view> parts) {
+        std::size_t length = 0;
+        for (const std::string_view part : parts) {
+            length += part.size();
         }
-        throw IoError(!m_error.empty() ? m_error : std::string("PNG: ") + spng_strerror(result));
+        if (length > 0x7FFFFFFFu) {
+            throw IoError("PNG: a chunk is too large");
+        }
+        std::string head;
+        appendBigEndian(head, static_cast<std::uint32_t>(length));
+        head.append(type, 4);
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+        m_file->write(head.data(), head.size());
+        for (const std::string_view part : parts) {
+            if (!part.empty()) {
+                crc = crc32_z(crc, reinterpret_cast<const Bytef*>(part.data()), part.size());
+                m_file->write(part.data(), part.size());
+            }
+        }
+        std::string tail;
+        appendBigEndian(tail, static_cast<std::uint32_t>(crc));
+        m_file->write(tail.data(), tail.size());
     }
 
     std::unique_ptr<AtomicFileWriter> m_file;
-    std::unique_ptr<spng_ctx, SpngDeleter> m_ctx;
     int m_width;
     int m_height;
     int m_rows = 0;
-    std::string m_error;  // the first failed write
+    PngRowDeflater m_deflater;
 };
 
 }  // namespace
@@ -260,9 +286,9 @@ std::unique_ptr<StreamImageWriter> makeJpegStreamWriter(std::unique_ptr<AtomicFi
 
 std::unique_ptr<StreamImageWriter> makePngStreamWriter(
     std::unique_ptr<AtomicFileWriter> file, int width, int height, int compressionLevel,
-    const std::optional<std::array<std::uint8_t, 3>>& transparentColour) {
+    const std::optional<std::array<std::uint8_t, 3>>& transparentColour, int threads) {
     return std::make_unique<PngStreamWriter>(std::move(file), width, height, compressionLevel,
-                                             transparentColour);
+                                             transparentColour, threads);
 }
 
 int pngCompressionLevel(int quality) {

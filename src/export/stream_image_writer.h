@@ -35,12 +35,15 @@ public:
 std::unique_ptr<StreamImageWriter> makeJpegStreamWriter(std::unique_ptr<AtomicFileWriter> file, int width,
                                                         int height, int quality);
 
-// Truecolour 8-bit PNG, not interlaced, with zlib level `compressionLevel` 0..9; a
-// `transparentColour` (red, green, blue) is stored as the image's tRNS colour key, which GDAL
-// reads as each band's no-data value. Throws IoError when the encoder refuses the image.
+// Truecolour 8-bit PNG, not interlaced, adaptively filtered, with zlib level
+// `compressionLevel` 0..9; a `transparentColour` (red, green, blue) is stored as the image's
+// tRNS colour key, which GDAL reads as each band's no-data value. The rows of each call are
+// filtered and compressed on `threads` threads (0: one per core), the calling one included;
+// the file is the same standard PNG whatever the count. Throws IoError when the image cannot
+// be a PNG or a write fails.
 std::unique_ptr<StreamImageWriter> makePngStreamWriter(
     std::unique_ptr<AtomicFileWriter> file, int width, int height, int compressionLevel,
-    const std::optional<std::array<std::uint8_t, 3>>& transparentColour = std::nullopt);
+    const std::optional<std::array<std::uint8_t, 3>>& transparentColour = std::nullopt, int threads = 0);
 
 // zlib level of a merged PNG for an image quality 1..100: (100 - quality) / 10 within 1..9.
 int pngCompressionLevel(int quality);

@@ -14,10 +14,12 @@ namespace {
 
 // A new database is built under a temporary name and takes its name only when complete, so a
 // kill loses nothing but the temporary file: it needs neither a journal on disk nor syncing.
+// The page cache (8 MiB) holds what a batch touches of the indexes; the tiles' own pages
+// are appended and are not read again, so a larger cache only raises the peak memory.
 constexpr const char* kNewDatabasePragmas =
     "PRAGMA temp_store=MEMORY;"
     "PRAGMA page_size=4096;"
-    "PRAGMA cache_size=20480;"
+    "PRAGMA cache_size=-8192;"
     "PRAGMA synchronous=OFF;"
     "PRAGMA journal_mode=MEMORY;"
     "PRAGMA locking_mode=EXCLUSIVE;";
@@ -26,7 +28,7 @@ constexpr const char* kNewDatabasePragmas =
 // roll back the batch in progress, so the file never holds half a transaction.
 constexpr const char* kAddingPragmas =
     "PRAGMA temp_store=MEMORY;"
-    "PRAGMA cache_size=20480;"
+    "PRAGMA cache_size=-8192;"
     "PRAGMA synchronous=NORMAL;"
     "PRAGMA journal_mode=DELETE;"
     "PRAGMA locking_mode=EXCLUSIVE;";

@@ -9,10 +9,12 @@
 #include <QFileInfo>
 
 #include "config/profile_text.h"
+#include "core/error.h"
 #include "core/tile_math.h"
 #include "export/orux_writer.h"
 #include "export/output_file.h"
 #include "export/tile_export.h"
+#include "export/tile_read_ahead.h"
 #include "export/tile_walk.h"
 
 namespace korvane {
@@ -117,13 +119,27 @@ void TileDatabaseExport::exportLevels(TileDatabase& database, MergeResult& resul
         if (vertexTiles.empty()) {
             return LevelEnd::Next;
         }
+        // The files are read on a thread of their own while SQLite stores the tiles before.
+        TileReadAhead readAhead(range, [&source, &vertexTiles, z](int x, int y) -> std::optional<QString> {
+            if (!source.isMerged(TilePoint{x, y}, vertexTiles)) {
+                return std::nullopt;
+            }
+            return QString::fromStdString(source.tileFile(x, y, z));
+        });
         const auto store = [&](int x, int y, bool last) {
             try {
                 if (!source.isMerged(TilePoint{x, y}, vertexTiles)) {
                     return;
                 }
-                const QString tile = QString::fromStdString(source.tileFile(x, y, z));
-                const std::optional<QByteArray> bytes = readTile(tile);
+                std::optional<TileReadAhead::Tile> read = readAhead.take(x, y);
+                if (!read) {
+                    return;
+                }
+                if (!read->error.empty()) {
+                    throw IoError(read->error);
+                }
+                const QString& tile = read->file;
+                const std::optional<QByteArray>& bytes = read->bytes;
                 if (!bytes) {
                     return;
                 }

@@ -96,6 +96,56 @@ TEST(GdalWriter, WritesRowsAndNoDataThatReadBack) {
     }
 }
 
+TEST(GdalWriter, GeoTiffCompressedOnEveryCoreReadsBackAsWritten) {
+    // Strips of noise and of flat colour, written in 64-row batches as a merge does, with a
+    // mask beside them; compressed on one thread and on every core.
+    constexpr int kWidth = 700;
+    constexpr int kHeight = 256;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 3);
+    std::uint32_t noise = 7;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        pixels[i] = (i / (kWidth * 3 * 32)) % 2 == 0 ? static_cast<std::uint8_t>(noise >> 24) : 90;
+    }
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(kWidth) * 64);
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+        mask[i] = i % kWidth < 256 ? 0 : 255;
+    }
+    QTemporaryDir dir;
+    for (const char* threads : {"1", "ALL_CPUS", "4"}) {
+        SCOPED_TRACE(threads);
+        const QString name = dir.path() + "/threads" + threads + ".tif";
+        CreationOptions options = geoTiffCreationOptions("LZW", 90);
+        options.emplace_back("NUM_THREADS", threads);
+        GdalDataset dataset = createImage(ImageType::Tiff, name, kWidth, kHeight, 3, options);
+        ASSERT_TRUE(dataset);
+        GDALRasterBandH maskBand = createDatasetMask(dataset.get());
+        ASSERT_NE(maskBand, nullptr);
+        for (int y = 0; y < kHeight; y += 64) {
+            ASSERT_TRUE(writeRgbRows(dataset.get(), y, kWidth, 64,
+                                     pixels.data() + static_cast<std::size_t>(y) * kWidth * 3));
+            ASSERT_TRUE(writeMaskRows(maskBand, y, kWidth, 64, mask.data()));
+        }
+        ASSERT_TRUE(closeImage(dataset));
+
+        GdalDataset back = openImage(name);
+        ASSERT_TRUE(back);
+        std::vector<std::uint8_t> read(pixels.size());
+        int bands[3] = {1, 2, 3};
+        ASSERT_EQ(GDALDatasetRasterIO(back.get(), GF_Read, 0, 0, kWidth, kHeight, read.data(), kWidth,
+                                      kHeight, GDT_Byte, 3, bands, 3, kWidth * 3, 1),
+                  CE_None);
+        EXPECT_TRUE(read == pixels) << "pixels differ from those written";
+        std::vector<std::uint8_t> readMask(static_cast<std::size_t>(kWidth) * kHeight);
+        GDALRasterBandH backMask = GDALGetMaskBand(GDALGetRasterBand(back.get(), 1));
+        ASSERT_EQ(GDALRasterIO(backMask, GF_Read, 0, 0, kWidth, kHeight, readMask.data(), kWidth, kHeight,
+                               GDT_Byte, 0, 0),
+                  CE_None);
+        EXPECT_EQ(readMask[static_cast<std::size_t>(kWidth) * 200 + 10], 0);
+        EXPECT_EQ(readMask[static_cast<std::size_t>(kWidth) * 200 + 300], 255);
+    }
+}
+
 TEST(GdalWriter, FailuresAreNullHandlesNotExceptions) {
     const GdalQuietScope quiet;
     EXPECT_FALSE(openImage("/nonexistent/folder/none.tif"));

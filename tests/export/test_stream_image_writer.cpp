@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/error.h"
@@ -138,6 +140,82 @@ TEST(StreamImageWriter, PngStoresTheTransparentColourAsNoData) {
         const double value = GDALGetRasterNoDataValue(GDALGetRasterBand(dataset.get(), band), &has);
         EXPECT_TRUE(has);
         EXPECT_EQ(value, expected[static_cast<std::size_t>(band - 1)]);
+    }
+}
+
+// A picture with what each PNG filter is best at: flat runs, vertical and horizontal
+// gradients, and noise that compresses badly.
+std::vector<std::uint8_t> testPicture(int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                noise = noise * 1103515245u + 12345u;
+                const int region = (x / 97 + y / 61) % 4;
+                const int value = region == 0   ? 200
+                                  : region == 1 ? y + c * 40
+                                  : region == 2 ? x * 3 + c
+                                                : static_cast<int>(noise >> 24);
+                pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                        static_cast<std::size_t>(x)) *
+                           3 +
+                       static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(value);
+            }
+        }
+    }
+    return pixels;
+}
+
+std::vector<std::uint8_t> readRgb(const QString& file, int width, int height) {
+    GdalDataset dataset = openImage(file);
+    if (!dataset || GDALGetRasterXSize(dataset.get()) != width ||
+        GDALGetRasterYSize(dataset.get()) != height) {
+        return {};
+    }
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    int bands[3] = {1, 2, 3};
+    if (GDALDatasetRasterIO(dataset.get(), GF_Read, 0, 0, width, height, pixels.data(), width, height,
+                            GDT_Byte, 3, bands, 3, static_cast<int>(width) * 3, 1) != CE_None) {
+        return {};
+    }
+    return pixels;
+}
+
+TEST(StreamImageWriter, PngCompressedOnSeveralThreadsReadsBackAsTheOneThreadImage) {
+    // Rows of 6 KB: a piece of about 1 MiB is some 170 rows, so the 256-row batches below are
+    // cut into several pieces, each deflated on its own and joined with full flushes.
+    constexpr int kBigWidth = 2000;
+    constexpr int kBigHeight = 700;
+    const std::vector<std::uint8_t> picture = testPicture(kBigWidth, kBigHeight);
+    const auto stride = static_cast<std::size_t>(kBigWidth) * 3;
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        int threads;
+        int level;
+        int batch;
+    };
+    const Case cases[] = {
+        {"one.png", 1, 6, 256},    {"two.png", 2, 6, 256}, {"four.png", 4, 1, 256},
+        {"stored.png", 3, 0, 100}, {"rows.png", 2, 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.path() + "/" + c.name;
+        auto writer = makePngStreamWriter(std::make_unique<AtomicFileWriter>(file), kBigWidth, kBigHeight,
+                                          c.level, std::nullopt, c.threads);
+        for (int row = 0; row < kBigHeight; row += c.batch) {
+            const int rows = std::min(c.batch, kBigHeight - row);
+            writer->writeRows(picture.data() + static_cast<std::size_t>(row) * stride, rows);
+        }
+        writer->finish();
+        writer.reset();
+        EXPECT_TRUE(readRgb(file, kBigWidth, kBigHeight) == picture) << "pixels differ from those written";
+        if (c.level > 0) {
+            EXPECT_LT(QFileInfo(file).size(), static_cast<qint64>(picture.size() * 3 / 4))
+                << "not compressed";
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "export/rmaps_writer.h"
 #include "export/tile_database.h"
 #include "export/tile_decoder.h"
+#include "export/tile_read_ahead.h"
 #include "io/sqlite.h"
 
 namespace korvane {
@@ -427,6 +430,81 @@ TEST_F(TileDatabaseTest, OpeningSomethingThatIsNoDatabaseFails) {
     file.write(QByteArray(4096, 'x'));
     file.close();
     EXPECT_THROW(MbTilesWriter{path("text.mbtiles")}, sqlite::DatabaseError);
+}
+
+TEST(TileReadAhead, HandsOverEachTileInTheWalkingOrderAndSkipsWhatIsLeftOut) {
+    // Columns 10..14, rows 20..23: odd columns are left out, column 12 has no file, row 22
+    // holds a folder where a tile should be.
+    QTemporaryDir dir;
+    const TileRange range{20, 23, 10, 14};
+    for (int y = range.minRow; y <= range.maxRow; ++y) {
+        for (int x = range.minCol; x <= range.maxCol; ++x) {
+            const QString file = dir.path() + QString("/%1_%2").arg(x).arg(y);
+            if (y == 22) {
+                QDir().mkpath(file);
+            } else if (x != 12) {
+                QFile out(file);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                out.write(QByteArray::number(x * 100 + y));
+            }
+        }
+    }
+    const auto leftOut = [](int x) { return x % 2 == 1; };
+    TileReadAhead readAhead(range, [&](int x, int y) -> std::optional<QString> {
+        if (leftOut(x)) {
+            return std::nullopt;
+        }
+        return dir.path() + QString("/%1_%2").arg(x).arg(y);
+    });
+    for (int y = range.minRow; y <= range.maxRow; ++y) {
+        for (int x = range.minCol; x <= range.maxCol; ++x) {
+            SCOPED_TRACE(QString("%1,%2").arg(x).arg(y).toStdString());
+            if (leftOut(x)) {
+                continue;  // the export asks only for the positions it stores
+            }
+            const std::optional<TileReadAhead::Tile> tile = readAhead.take(x, y);
+            ASSERT_TRUE(tile);
+            EXPECT_EQ(tile->x, x);
+            EXPECT_EQ(tile->y, y);
+            EXPECT_TRUE(tile->error.empty()) << tile->error;
+            if (y == 22 || x == 12) {
+                EXPECT_FALSE(tile->bytes) << "no tile file there";
+            } else {
+                ASSERT_TRUE(tile->bytes);
+                EXPECT_EQ(*tile->bytes, QByteArray::number(x * 100 + y));
+            }
+        }
+    }
+    EXPECT_FALSE(readAhead.take(range.maxCol + 1, range.maxRow)) << "past the range";
+}
+
+TEST(TileReadAhead, StopsAtItsBoundAndWhenTheExportEndsEarly) {
+    // Far more tiles than the read-ahead holds: taking a few and dropping it (a cancelled
+    // export) must end its thread at once, and the tiles taken must still be the right ones.
+    QTemporaryDir dir;
+    QFile out(dir.path() + "/tile");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("tile bytes");
+    out.close();
+    const TileRange range{0, 99, 0, 99};
+    std::atomic<int> reads{0};
+    {
+        TileReadAhead readAhead(range, [&](int, int) -> std::optional<QString> {
+            ++reads;
+            return dir.path() + "/tile";
+        });
+        for (int x = 0; x < 5; ++x) {
+            const auto tile = readAhead.take(x, 0);
+            ASSERT_TRUE(tile && tile->bytes);
+            EXPECT_EQ(tile->x, x);
+        }
+        // Passing over positions drops their tiles.
+        const auto later = readAhead.take(3, 1);
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->x, 3);
+        EXPECT_EQ(later->y, 1);
+    }
+    EXPECT_LE(reads.load(), static_cast<int>(TileReadAhead::kMaxTiles) + 110);
 }
 
 }  // namespace
