@@ -23,6 +23,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeMergeCommand());
     commands.push_back(makeExportCommand());
     commands.push_back(makeClipCommand());
+    commands.push_back(makeDmsCommand());
+    commands.push_back(makeImageryVersionsCommand());
     return commands;
 }
 

@@ -20,6 +20,8 @@ std::unique_ptr<Command> makeDownloadCommand();
 std::unique_ptr<Command> makeMergeCommand();
 std::unique_ptr<Command> makeExportCommand();
 std::unique_ptr<Command> makeClipCommand();
+std::unique_ptr<Command> makeDmsCommand();
+std::unique_ptr<Command> makeImageryVersionsCommand();
 
 // Every sub-command, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();
