@@ -74,7 +74,9 @@ private:
 class ImageryVersionsCommand final : public Command {
 public:
     std::string_view name() const override { return "imagery-versions"; }
-    std::string_view summary() const override { return "list the Google imagery versions that exist at a place"; }
+    std::string_view summary() const override {
+        return "list the Google imagery versions that exist at a place";
+    }
     std::string usage() const override {
         return "Usage: korvane-cli imagery-versions --lat LAT --lng LNG [--from N]\n"
                "Asks the Google imagery server (through the configured proxy) for the zoom-16 tile\n"
@@ -100,9 +102,10 @@ public:
 
     void run(std::ostream& out, std::ostream& err) override {
         auto settings = Settings::openDefault();
-        const SourceTemplates sources = EngineContext::userSourceTemplates([&err](const std::string& problem) {
-            err << "korvane-cli imagery-versions: warning: " << problem << "\n";
-        });
+        const SourceTemplates sources =
+            EngineContext::userSourceTemplates([&err](const std::string& problem) {
+                err << "korvane-cli imagery-versions: warning: " << problem << "\n";
+            });
         ImageryScanRequest request =
             imageryScanFromSettings(*settings, sources[static_cast<std::size_t>(MapType::GoogleSatellite)]);
         request.lat = m_lat;
@@ -111,7 +114,8 @@ public:
             request.newest = m_from;
         }
         const ImageryScanResult result =
-            scanImageryVersions(request, [&out](int version) { out << version << '\n' << std::flush; });
+            scanImageryVersions(request, [&out](int version) { out << version << '\n'
+                                                                   << std::flush; });
         if (!result.error.empty()) {
             throw HttpError("imagery scan ended early: " + result.error);
         }

@@ -62,7 +62,8 @@ std::string imageryProbeUrl(const ImageryScanRequest& request, int version, int 
                                               std::to_string(tile.y), std::to_string(kProbeZoom)});
 }
 
-ImageryScanResult scanImageryVersions(const ImageryScanRequest& request, const std::function<void(int)>& found,
+ImageryScanResult scanImageryVersions(const ImageryScanRequest& request,
+                                      const std::function<void(int)>& found,
                                       const std::atomic<bool>* cancel) {
     ImageryScanResult result;
     if (request.newest < kOldestImageryVersion) {
@@ -79,7 +80,8 @@ ImageryScanResult scanImageryVersions(const ImageryScanRequest& request, const s
             break;
         }
         ++result.requests;
-        const HttpResult answer = client.get(imageryProbeUrl(request, version, servers(random)), body, cancel);
+        const HttpResult answer =
+            client.get(imageryProbeUrl(request, version, servers(random)), body, cancel);
         if (answer.cancelled) {
             result.cancelled = true;
             break;

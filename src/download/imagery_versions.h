@@ -49,7 +49,8 @@ std::string imageryProbeUrl(const ImageryScanRequest& request, int version, int 
 // more than 1024 bytes is listed and handed to `found` (on the calling thread). A transport
 // error or `cancel` ends the scan, keeping the versions found so far. Blocks; meant for a
 // background thread. Throws HttpError only when libcurl cannot be set up.
-ImageryScanResult scanImageryVersions(const ImageryScanRequest& request, const std::function<void(int)>& found,
+ImageryScanResult scanImageryVersions(const ImageryScanRequest& request,
+                                      const std::function<void(int)>& found,
                                       const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace korvane

@@ -18,20 +18,30 @@ bool isHex(char c) {
 
 const std::vector<StyleFeature>& styleFeatureTree() {
     static const std::vector<StyleFeature> tree = {
-        {QStringLiteral("信息点"), QStringLiteral("poi"), 2,
+        {QStringLiteral("信息点"),
+         QStringLiteral("poi"),
+         2,
          {leaf("旅游", "poi.attraction", 37), leaf("商业", "poi.business", 33),
           leaf("政府", "poi.government", 34), leaf("医院", "poi.medical", 36), leaf("公园", "poi.park", 40),
           leaf("教堂", "poi.place_of_worship", 38), leaf("学校", "poi.school", 35),
           leaf("运动", "poi.sports_complex", 39)}},
-        {QStringLiteral("行政区"), QStringLiteral("administrative"), 1,
+        {QStringLiteral("行政区"),
+         QStringLiteral("administrative"),
+         1,
          {leaf("国家名称", "administrative.country", 17), leaf("省级名称", "administrative.province", 18),
           leaf("市级及以下", "administrative.locality", 19)}},
-        {QStringLiteral("风景区"), QStringLiteral("landscape"), 5,
+        {QStringLiteral("风景区"),
+         QStringLiteral("landscape"),
+         5,
          {leaf("人造景", "landscape.man_made", 81), leaf("自然景", "landscape.natural", 82)}},
-        {QStringLiteral("道路"), QStringLiteral("road"), 3,
+        {QStringLiteral("道路"),
+         QStringLiteral("road"),
+         3,
          {leaf("高速公路/国道", "road.highway", 49), leaf("城市主干道", "road.arterial", 50),
           leaf("普通公路/城市街道", "road.local", 51)}},
-        {QStringLiteral("铁路"), QStringLiteral("transit"), 4,
+        {QStringLiteral("铁路"),
+         QStringLiteral("transit"),
+         4,
          {leaf("铁路", "transit.line", 65), leaf("火车站/机场", "transit.station", 66)}},
         {QStringLiteral("水域"), QStringLiteral("water"), 6, {}},
     };
@@ -96,8 +106,9 @@ QString percentEncodeStyle(const QString& text) {
         if (unreserved || escape) {
             result += QLatin1Char(c);
         } else {
-            result += QLatin1Char('%') +
-                      QString::number(static_cast<unsigned char>(c), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+            result += QLatin1Char('%') + QString::number(static_cast<unsigned char>(c), 16)
+                                             .rightJustified(2, QLatin1Char('0'))
+                                             .toUpper();
         }
     }
     return result;

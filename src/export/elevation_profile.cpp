@@ -51,7 +51,8 @@ ElevationResult parseElevationText(const QString& text) {
 QString elevationPositionsText(const std::vector<ElevationSample>& samples) {
     QStringList parts;
     for (const ElevationSample& sample : samples) {
-        parts << QString::asprintf("%.6f,%.6f", static_cast<double>(sample.lat), static_cast<double>(sample.lng));
+        parts << QString::asprintf("%.6f,%.6f", static_cast<double>(sample.lat),
+                                   static_cast<double>(sample.lng));
     }
     return parts.join(QLatin1Char(';'));
 }
@@ -75,26 +76,29 @@ QString elevationKml(const std::vector<ElevationSample>& samples, CoordType type
     QStringList coordinates;
     for (const ElevationSample& sample : samples) {
         const ExportPosition p = elevationExportPosition(sample, type);
-        coordinates << QString::asprintf("%.6f,%.6f,%.2f", p.lng, p.lat, static_cast<double>(sample.elevation));
+        coordinates << QString::asprintf("%.6f,%.6f,%.2f", p.lng, p.lat,
+                                         static_cast<double>(sample.elevation));
     }
     QString name = fileName.toHtmlEscaped();
     const QStringList lines = {
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-                       "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\" "
-                       "xmlns:kml=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\r\n"
-                       "<Document>\r\n\t<Placemark>"),
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\" "
+            "xmlns:kml=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\r\n"
+            "<Document>\r\n\t<Placemark>"),
         QStringLiteral("\t<name>") + name + QStringLiteral("</name>\r\n\t<description>Korvane</description>"),
         QStringLiteral("\t<Style><LineStyle><color>ff0000FF</color><width>3</width></LineStyle></Style>\r\n"
                        "\t\t<LineString>\r\n\t\t\t<coordinates>"),
         QStringLiteral("\t\t\t\t") + coordinates.join(QLatin1Char(' ')),
-        QStringLiteral("\t\t\t</coordinates>\r\n\t\t</LineString>\r\n\t</Placemark>\r\n</Document>\r\n</kml>"),
+        QStringLiteral(
+            "\t\t\t</coordinates>\r\n\t\t</LineString>\r\n\t</Placemark>\r\n</Document>\r\n</kml>"),
     };
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
 QStringList elevationSheetHeader(CoordType type) {
-    const QString suffix = QString::fromUtf8(coordTypeSuffix(type).data(),
-                                             static_cast<qsizetype>(coordTypeSuffix(type).size()));
+    const QString suffix =
+        QString::fromUtf8(coordTypeSuffix(type).data(), static_cast<qsizetype>(coordTypeSuffix(type).size()));
     return {QStringLiteral("序号"), QStringLiteral("经度") + suffix, QStringLiteral("纬度") + suffix,
             QStringLiteral("高程(米)")};
 }

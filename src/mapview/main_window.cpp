@@ -337,16 +337,18 @@ void MainWindow::buildMenus() {
         m_clipWindow->showWindow();
     });
     tools->addSeparator();
-    connect(addAction(tools, "actTransformCoord", QStringLiteral("坐标定位...")), &QAction::triggered, this, [this] {
-        if (m_coordinateDialog == nullptr) {
-            m_coordinateDialog = new CoordinateDialog(*m_prompts, this);
-            connect(m_coordinateDialog, &CoordinateDialog::markerRequested, this, [this](double lat, double lng, int zoom) {
-                m_map->runJavaScript(mapcommands::addMarker(lat, lng, zoom, QString()));
+    connect(addAction(tools, "actTransformCoord", QStringLiteral("坐标定位...")), &QAction::triggered, this,
+            [this] {
+                if (m_coordinateDialog == nullptr) {
+                    m_coordinateDialog = new CoordinateDialog(*m_prompts, this);
+                    connect(m_coordinateDialog, &CoordinateDialog::markerRequested, this,
+                            [this](double lat, double lng, int zoom) {
+                                m_map->runJavaScript(mapcommands::addMarker(lat, lng, zoom, QString()));
+                            });
+                }
+                m_coordinateDialog->show();
+                m_coordinateDialog->raise();
             });
-        }
-        m_coordinateDialog->show();
-        m_coordinateDialog->raise();
-    });
     addPending(tools, "actGPSNavigation", QStringLiteral("GPS定位"));
     connect(addAction(tools, "actIPLocation", QStringLiteral("历史地图")), &QAction::triggered, this, [this] {
         if (m_imageryWindow == nullptr) {
@@ -361,19 +363,20 @@ void MainWindow::buildMenus() {
     addPending(tools, "actPOISearch", QStringLiteral("信息点下载"));
     addPending(tools, "actElevation", QStringLiteral("路线和高程提取..."));
     tools->addSeparator();
-    connect(addAction(tools, "actStyledMapWizard", QStringLiteral("地图样式")), &QAction::triggered, this, [this] {
-        if (m_styleWizard == nullptr) {
-            m_styleWizard = new StyledMapWizard(this);
-            connect(m_styleWizard, &StyledMapWizard::styleChosen, this, [this](const QString& style) {
-                if (style != m_settings.text("StyleParamsURL")) {
-                    m_settings.setText("StyleParamsURL", style);
-                    reloadPage();
+    connect(addAction(tools, "actStyledMapWizard", QStringLiteral("地图样式")), &QAction::triggered, this,
+            [this] {
+                if (m_styleWizard == nullptr) {
+                    m_styleWizard = new StyledMapWizard(this);
+                    connect(m_styleWizard, &StyledMapWizard::styleChosen, this, [this](const QString& style) {
+                        if (style != m_settings.text("StyleParamsURL")) {
+                            m_settings.setText("StyleParamsURL", style);
+                            reloadPage();
+                        }
+                    });
                 }
+                m_styleWizard->show();
+                m_styleWizard->raise();
             });
-        }
-        m_styleWizard->show();
-        m_styleWizard->raise();
-    });
     tools->addSeparator();
     addPending(tools, "actSettings", QStringLiteral("设置..."));
 

@@ -55,19 +55,20 @@ int integer(const QLineEdit* edit) {
 
 LatLng convertDatum(int conversion, const LatLng& position) {
     switch (static_cast<DatumConversion>(conversion)) {
-    case DatumConversion::GcjToWgs:
-        return gcjToWgs(position);
-    case DatumConversion::WgsToGcj:
-        return wgsToGcj(position);
-    case DatumConversion::BdToWgs:
-        return gcjToWgs(bdToGcj(position));
-    case DatumConversion::WgsToBd:
-        return gcjToBd(wgsToGcj(position));
+        case DatumConversion::GcjToWgs:
+            return gcjToWgs(position);
+        case DatumConversion::WgsToGcj:
+            return wgsToGcj(position);
+        case DatumConversion::BdToWgs:
+            return gcjToWgs(bdToGcj(position));
+        case DatumConversion::WgsToBd:
+            return gcjToBd(wgsToGcj(position));
     }
     return position;
 }
 
-CoordinateDialog::CoordinateDialog(UserPrompts& prompts, QWidget* parent) : QDialog(parent), m_prompts(prompts) {
+CoordinateDialog::CoordinateDialog(UserPrompts& prompts, QWidget* parent)
+    : QDialog(parent), m_prompts(prompts) {
     setObjectName(QStringLiteral("TfrmTransformCoord"));
     setWindowTitle(QStringLiteral("坐标定位"));
 

@@ -21,7 +21,8 @@ class ValueDelegate : public QStyledItemDelegate {
 public:
     ValueDelegate(StyledMapWizard* wizard, QTreeWidget* tree) : QStyledItemDelegate(tree), m_wizard(wizard) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex& index) const override {
         if (index.column() != 1) {
             return nullptr;
         }
@@ -147,7 +148,8 @@ void StyledMapWizard::sendTreeStyle() {
         const QTreeWidgetItem* top = m_tree->topLevelItem(i);
         StyleChoice choice{top->data(0, kIdRole).toString(), top->text(1), {}};
         for (int j = 0; j < top->childCount(); ++j) {
-            choice.children.push_back({top->child(j)->data(0, kIdRole).toString(), top->child(j)->text(1), {}});
+            choice.children.push_back(
+                {top->child(j)->data(0, kIdRole).toString(), top->child(j)->text(1), {}});
         }
         choices.push_back(std::move(choice));
     }

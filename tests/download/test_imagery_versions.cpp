@@ -21,19 +21,20 @@ namespace {
 class ImageryServer {
 public:
     ImageryServer() {
-        m_server.Get(R"(/vt/lyrs=s@(\d+).*)", [this](const httplib::Request& request, httplib::Response& response) {
-            const int version = std::stoi(request.matches[1]);
-            const std::lock_guard lock(m_mutex);
-            m_asked.push_back(version);
-            m_paths.push_back(request.target);
-            if (m_big.count(version) != 0) {
-                response.set_content(std::string(1025, 'x'), "image/jpeg");
-            } else if (m_small.count(version) != 0) {
-                response.set_content(std::string(1024, 'x'), "image/jpeg");
-            } else {
-                response.status = 404;
-            }
-        });
+        m_server.Get(R"(/vt/lyrs=s@(\d+).*)",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                         const int version = std::stoi(request.matches[1]);
+                         const std::lock_guard lock(m_mutex);
+                         m_asked.push_back(version);
+                         m_paths.push_back(request.target);
+                         if (m_big.count(version) != 0) {
+                             response.set_content(std::string(1025, 'x'), "image/jpeg");
+                         } else if (m_small.count(version) != 0) {
+                             response.set_content(std::string(1024, 'x'), "image/jpeg");
+                         } else {
+                             response.status = 404;
+                         }
+                     });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running()) {
@@ -55,7 +56,9 @@ public:
         return m_paths;
     }
     SourceTemplate source() const {
-        return {"127.0.0.1:" + std::to_string(m_port), "/vt/lyrs=s@%s&gl=cn&src=app&x=%d&y=%d&z=%d&s=Galileo", false,
+        return {"127.0.0.1:" + std::to_string(m_port),
+                "/vt/lyrs=s@%s&gl=cn&src=app&x=%d&y=%d&z=%d&s=Galileo",
+                false,
                 {}};
     }
 
@@ -140,8 +143,8 @@ TEST(ImageryVersions, CancelEndsTheScan) {
     ImageryServer server;
     server.setBig({186});
     std::atomic<bool> cancel{false};
-    const ImageryScanResult result =
-        scanImageryVersions(requestFor(server.source(), 186), [&](int) { cancel = true; }, &cancel);
+    const ImageryScanResult result = scanImageryVersions(
+        requestFor(server.source(), 186), [&](int) { cancel = true; }, &cancel);
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(result.requests, 1);
 }
@@ -157,8 +160,8 @@ TEST(ImageryVersions, RequestFromSettings) {
     EXPECT_TRUE(request.http.proxyUrl.empty());
     const TilePoint tile = latLngToTile(16, 26.5, 106.7);
     EXPECT_EQ(imageryProbeUrl(request, 150, 2),
-              "https://mt2.google.cn/vt/lyrs=s@150&x=" + std::to_string(tile.x) + "&y=" + std::to_string(tile.y) +
-                  "&z=16");
+              "https://mt2.google.cn/vt/lyrs=s@150&x=" + std::to_string(tile.x) +
+                  "&y=" + std::to_string(tile.y) + "&z=16");
 
     settings.setText("SatMapTileVerNew", "abc");
     EXPECT_EQ(imageryScanFromSettings(settings, source).newest, 0);

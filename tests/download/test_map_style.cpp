@@ -35,11 +35,18 @@ TEST(MapStyle, TreeCarriesEveryGroupWithItsNumber) {
         EXPECT_EQ(tree[i].id, shape[i].first);
         EXPECT_EQ(tree[i].children.size(), shape[i].second) << tree[i].id.toStdString();
     }
-    const std::vector<std::pair<QString, int>> numbers = {
-        {"poi", 2},          {"poi.attraction", 37},       {"poi.sports_complex", 39},
-        {"administrative", 1}, {"administrative.locality", 19}, {"administrative.neighborhood", 20},
-        {"administrative.land_parcel", 21}, {"landscape.natural", 82}, {"road.local", 51},
-        {"transit.station", 66}, {"water", 6},             {"nothing", 0}};
+    const std::vector<std::pair<QString, int>> numbers = {{"poi", 2},
+                                                          {"poi.attraction", 37},
+                                                          {"poi.sports_complex", 39},
+                                                          {"administrative", 1},
+                                                          {"administrative.locality", 19},
+                                                          {"administrative.neighborhood", 20},
+                                                          {"administrative.land_parcel", 21},
+                                                          {"landscape.natural", 82},
+                                                          {"road.local", 51},
+                                                          {"transit.station", 66},
+                                                          {"water", 6},
+                                                          {"nothing", 0}};
     for (const auto& [id, number] : numbers) {
         EXPECT_EQ(styleFeatureNumber(id), number) << id.toStdString();
     }
@@ -78,11 +85,8 @@ TEST(MapStyle, NoChoicesStillGiveTheWholeText) {
 
 TEST(MapStyle, PercentEncodingKeepsEscapesAndEncodesUtf8) {
     const std::vector<std::pair<QString, QString>> cases = {
-        {"aZ09-._~", "aZ09-._~"},
-        {"%41%zz", "%41%25zz"},  // an escape stays; a lone percent sign is encoded
-        {"%4", "%254"},
-        {"a b", "a%20b"},
-        {QStringLiteral("值"), "%E5%80%BC"},
+        {"aZ09-._~", "aZ09-._~"}, {"%41%zz", "%41%25zz"},  // an escape stays; a lone percent sign is encoded
+        {"%4", "%254"},           {"a b", "a%20b"},       {QStringLiteral("值"), "%E5%80%BC"},
     };
     for (const auto& [text, encoded] : cases) {
         EXPECT_EQ(percentEncodeStyle(text), encoded) << text.toStdString();

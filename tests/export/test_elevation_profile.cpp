@@ -8,9 +8,9 @@ namespace {
 
 TEST(ElevationProfile, LengthLineRoundsHalvesToEven) {
     const std::vector<std::pair<QString, QString>> cases = {
-        {"1000|", QStringLiteral(" 总距离：1000 米")},   {"1001|", QStringLiteral(" 总距离：1 公里")},
-        {"2500|", QStringLiteral(" 总距离：2 公里")},    {"3500|", QStringLiteral(" 总距离：4 公里")},
-        {"0|", QStringLiteral(" 总距离：0 米")},         {"12.5|1,2,3", QStringLiteral(" 总距离：0 米")},
+        {"1000|", QStringLiteral(" 总距离：1000 米")}, {"1001|", QStringLiteral(" 总距离：1 公里")},
+        {"2500|", QStringLiteral(" 总距离：2 公里")},  {"3500|", QStringLiteral(" 总距离：4 公里")},
+        {"0|", QStringLiteral(" 总距离：0 米")},       {"12.5|1,2,3", QStringLiteral(" 总距离：0 米")},
         {"1501|", QStringLiteral(" 总距离：2 公里")},
     };
     for (const auto& [text, line] : cases) {
@@ -68,8 +68,9 @@ TEST(ElevationProfile, ExportsInTheChosenDatum) {
             << kml.toStdString();
         EXPECT_TRUE(kml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml "));
         EXPECT_TRUE(kml.contains("\t<name>a&lt;b&gt;.kml</name>\r\n"));
-        EXPECT_TRUE(kml.endsWith("\t\t\t</coordinates>\r\n\t\t</LineString>\r\n\t</Placemark>\r\n"
-                                 "</Document>\r\n</kml>\r\n"));
+        EXPECT_TRUE(
+            kml.endsWith("\t\t\t</coordinates>\r\n\t\t</LineString>\r\n\t</Placemark>\r\n"
+                         "</Document>\r\n</kml>\r\n"));
     }
 }
 

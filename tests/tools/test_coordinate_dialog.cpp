@@ -82,14 +82,12 @@ private slots:
         QTest::addColumn<QStringList>("input");  // lng d, m, s, lat d, m, s, lng, lat
         QTest::addColumn<QStringList>("output");
         QTest::addColumn<bool>("marker");
-        QTest::newRow("dms to decimal") << true << QStringList{"116", "23", "50.95", "39", "54", "29.36", "", ""}
-                                        << QStringList{"116", "23", "50.95", "39", "54", "29.36", "116.397486",
-                                                       "39.908156"}
-                                        << true;
-        QTest::newRow("negative decimal") << false << QStringList{"", "", "", "", "", "", "10", "-33.5"}
-                                          << QStringList{"10", "0", "0.0000", "-33", "-30", "0.0000", "10",
-                                                         "-33.5"}
-                                          << true;
+        QTest::newRow("dms to decimal")
+            << true << QStringList{"116", "23", "50.95", "39", "54", "29.36", "", ""}
+            << QStringList{"116", "23", "50.95", "39", "54", "29.36", "116.397486", "39.908156"} << true;
+        QTest::newRow("negative decimal")
+            << false << QStringList{"", "", "", "", "", "", "10", "-33.5"}
+            << QStringList{"10", "0", "0.0000", "-33", "-30", "0.0000", "10", "-33.5"} << true;
         QTest::newRow("decimal zeros") << false << QStringList{"1", "2", "3", "4", "5", "6", "0", "abc"}
                                        << QStringList{"1", "2", "3", "4", "5", "6", "0", "abc"} << false;
         QTest::newRow("dms empty") << true << QStringList{"", "", "", "0", "x", "", "1", "2"}
@@ -138,13 +136,16 @@ private slots:
         QTest::addColumn<double>("expectedLng");
         const LatLng in{39.906769, 116.391270};
         const LatLng fallback{26.55296, 106.68266};
-        QTest::newRow("gcj to wgs") << 0 << "116.391270" << "39.906769" << gcjToWgs(in).lat << gcjToWgs(in).lng;
-        QTest::newRow("wgs to gcj") << 1 << "116.391270" << "39.906769" << wgsToGcj(in).lat << wgsToGcj(in).lng;
-        QTest::newRow("bd to wgs") << 2 << "116.391270" << "39.906769" << gcjToWgs(bdToGcj(in)).lat
-                                   << gcjToWgs(bdToGcj(in)).lng;
-        QTest::newRow("wgs to bd") << 3 << "116.391270" << "39.906769" << gcjToBd(wgsToGcj(in)).lat
-                                   << gcjToBd(wgsToGcj(in)).lng;
-        QTest::newRow("fallbacks") << 1 << "east" << "" << wgsToGcj(fallback).lat << wgsToGcj(fallback).lng;
+        QTest::newRow("gcj to wgs") << 0 << "116.391270"
+                                    << "39.906769" << gcjToWgs(in).lat << gcjToWgs(in).lng;
+        QTest::newRow("wgs to gcj") << 1 << "116.391270"
+                                    << "39.906769" << wgsToGcj(in).lat << wgsToGcj(in).lng;
+        QTest::newRow("bd to wgs") << 2 << "116.391270"
+                                   << "39.906769" << gcjToWgs(bdToGcj(in)).lat << gcjToWgs(bdToGcj(in)).lng;
+        QTest::newRow("wgs to bd") << 3 << "116.391270"
+                                   << "39.906769" << gcjToBd(wgsToGcj(in)).lat << gcjToBd(wgsToGcj(in)).lng;
+        QTest::newRow("fallbacks") << 1 << "east"
+                                   << "" << wgsToGcj(fallback).lat << wgsToGcj(fallback).lng;
     }
     void convertAppliesTheChosenConversion() {
         QFETCH(int, type);
@@ -159,7 +160,8 @@ private slots:
         edit(dialog, "edtLatTest")->setText(lat);
         QSignalSpy markers(&dialog, &CoordinateDialog::markerRequested);
         click(dialog, "btnConvert");
-        QCOMPARE(edit(dialog, "edtlatlngTest")->text(), QString::asprintf("%.8f,%.8f", expectedLng, expectedLat));
+        QCOMPARE(edit(dialog, "edtlatlngTest")->text(),
+                 QString::asprintf("%.8f,%.8f", expectedLng, expectedLat));
         QCOMPARE(markers.count(), 1);
         QCOMPARE(markers[0][0].toDouble(), expectedLat);
         QCOMPARE(markers[0][1].toDouble(), expectedLng);

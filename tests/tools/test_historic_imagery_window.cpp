@@ -22,15 +22,16 @@ namespace {
 class ImageryServer {
 public:
     explicit ImageryServer(std::set<int> big) : m_big(std::move(big)) {
-        m_server.Get(R"(/vt/lyrs=s@(\d+).*)", [this](const httplib::Request& request, httplib::Response& response) {
-            const int version = std::stoi(request.matches[1]);
-            const std::lock_guard lock(m_mutex);
-            ++m_requests;
-            if (m_big.count(version) != 0)
-                response.set_content(std::string(4096, 'x'), "image/jpeg");
-            else
-                response.status = 404;
-        });
+        m_server.Get(R"(/vt/lyrs=s@(\d+).*)",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                         const int version = std::stoi(request.matches[1]);
+                         const std::lock_guard lock(m_mutex);
+                         ++m_requests;
+                         if (m_big.count(version) != 0)
+                             response.set_content(std::string(4096, 'x'), "image/jpeg");
+                         else
+                             response.status = 404;
+                     });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running())
@@ -45,7 +46,9 @@ public:
         return m_requests;
     }
     SourceTemplate source() const {
-        return {"127.0.0.1:" + std::to_string(m_port), "/vt/lyrs=s@%s&gl=cn&src=app&x=%d&y=%d&z=%d&s=Galileo", false,
+        return {"127.0.0.1:" + std::to_string(m_port),
+                "/vt/lyrs=s@%s&gl=cn&src=app&x=%d&y=%d&z=%d&s=Galileo",
+                false,
                 {}};
     }
 

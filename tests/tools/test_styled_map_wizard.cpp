@@ -50,8 +50,8 @@ private slots:
         QTest::newRow("labels-only parent keeps children")
             << QStringList{"transit", "transit.station"} << QStringList{"仅标签不可见", "不可见"}
             << "&apistyle=s.t%3A4%7Cs.e%3Al.t%7Cp.v%3Aoff%2Cs.t%3A66%7Cp.v%3Aoff" + kStyle;
-        QTest::newRow("back to empty") << QStringList{"water", "water"} << QStringList{"不可见", ""}
-                                       << "&apistyle=" + kStyle;
+        QTest::newRow("back to empty")
+            << QStringList{"water", "water"} << QStringList{"不可见", ""} << "&apistyle=" + kStyle;
     }
     void editsSendTheEncodedStyle() {
         QFETCH(QStringList, ids);
