@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "config/settings.h"
 #include "core/error.h"
@@ -42,7 +43,10 @@ HistoricImageryWindow::~HistoricImageryWindow() {
 
 void HistoricImageryWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    startScan();
+    // Restoring a minimised window is no new showing.
+    if (!event->spontaneous()) {
+        startScan();
+    }
 }
 
 void HistoricImageryWindow::startScan() {
