@@ -28,6 +28,8 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeCacheCommand());
     commands.push_back(makeRegionsCommand());
     commands.push_back(makeBoundaryCommand());
+    commands.push_back(makeDmsCommand());
+    commands.push_back(makeImageryVersionsCommand());
     return commands;
 }
 

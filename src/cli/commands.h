@@ -25,6 +25,8 @@ std::unique_ptr<Command> makeGpsCommand();
 std::unique_ptr<Command> makeCacheCommand();
 std::unique_ptr<Command> makeRegionsCommand();
 std::unique_ptr<Command> makeBoundaryCommand();
+std::unique_ptr<Command> makeDmsCommand();
+std::unique_ptr<Command> makeImageryVersionsCommand();
 
 // Every sub-command, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

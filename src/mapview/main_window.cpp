@@ -53,6 +53,9 @@
 #include "mapview/zoom_level_panel.h"
 #include "tasks/engine_context.h"
 #include "tasks/task_service.h"
+#include "tools/coordinate_dialog.h"
+#include "tools/historic_imagery_window.h"
+#include "tools/styled_map_wizard.h"
 #include "widgets/message_box_prompts.h"
 #include "widgets/settings_dialog.h"
 #include "widgets/text_file_window.h"
@@ -342,11 +345,31 @@ void MainWindow::buildMenus() {
         m_clipWindow->showWindow();
     });
     tools->addSeparator();
-    addPending(tools, "actTransformCoord", QStringLiteral("坐标定位..."));
+    connect(addAction(tools, "actTransformCoord", QStringLiteral("坐标定位...")), &QAction::triggered, this,
+            [this] {
+                if (m_coordinateDialog == nullptr) {
+                    m_coordinateDialog = new CoordinateDialog(*m_prompts, this);
+                    connect(m_coordinateDialog, &CoordinateDialog::markerRequested, this,
+                            [this](double lat, double lng, int zoom) {
+                                m_map->runJavaScript(mapcommands::addMarker(lat, lng, zoom, QString()));
+                            });
+                }
+                m_coordinateDialog->show();
+                m_coordinateDialog->raise();
+            });
     QAction* gps = addAction(tools, "actGPSNavigation", QStringLiteral("GPS定位"));
     const auto shownMap = [this] { return m_mapType; };
     new GpsPanel(m_settings, *m_prompts, m_map, gps, shownMap, this);
-    addPending(tools, "actIPLocation", QStringLiteral("历史地图"));
+    connect(addAction(tools, "actIPLocation", QStringLiteral("历史地图")), &QAction::triggered, this, [this] {
+        if (m_imageryWindow == nullptr) {
+            const SourceTemplates sources = EngineContext::userSourceTemplates([](const std::string&) {});
+            m_imageryWindow = new HistoricImageryWindow(
+                m_settings, sources[static_cast<std::size_t>(MapType::GoogleSatellite)], this);
+            connect(m_imageryWindow, &HistoricImageryWindow::reloadRequested, this, &MainWindow::reloadPage);
+        }
+        m_imageryWindow->show();
+        m_imageryWindow->raise();
+    });
     std::vector<std::string> serviceProblems;  // sources.json's problems are reported with the map sources'
     m_poiPanel = new PoiPanel(m_settings, *m_prompts, *m_map, ServiceHosts::load(serviceProblems),
                               [this] { return m_coordinateString.isEmpty() ? LatLngList{} : m_latLngs; }, this);
@@ -354,7 +377,20 @@ void MainWindow::buildMenus() {
     m_poiPanel->attachToggle(addAction(tools, "actPOISearch", QStringLiteral("信息点下载")));
     addPending(tools, "actElevation", QStringLiteral("路线和高程提取..."));
     tools->addSeparator();
-    addPending(tools, "actStyledMapWizard", QStringLiteral("地图样式"));
+    connect(addAction(tools, "actStyledMapWizard", QStringLiteral("地图样式")), &QAction::triggered, this,
+            [this] {
+                if (m_styleWizard == nullptr) {
+                    m_styleWizard = new StyledMapWizard(this);
+                    connect(m_styleWizard, &StyledMapWizard::styleChosen, this, [this](const QString& style) {
+                        if (style != m_settings.text("StyleParamsURL")) {
+                            m_settings.setText("StyleParamsURL", style);
+                            reloadPage();
+                        }
+                    });
+                }
+                m_styleWizard->show();
+                m_styleWizard->raise();
+            });
     tools->addSeparator();
     // Every reader of the Baidu keys reads them from the settings, so a true result has no
     // key list to reload: the page is.

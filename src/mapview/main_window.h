@@ -24,6 +24,9 @@ class DownloadController;
 class DownloadPanel;
 class EngineContext;
 class GdalWarpWindow;
+class CoordinateDialog;
+class HistoricImageryWindow;
+class StyledMapWizard;
 class ImageMergeWindow;
 class InterruptedDownload;
 class MainStatusBar;
@@ -146,6 +149,9 @@ private:
     MainStatusBar* m_statusBar = nullptr;
     ImageMergeWindow* m_mergeWindow = nullptr;
     GdalWarpWindow* m_clipWindow = nullptr;
+    CoordinateDialog* m_coordinateDialog = nullptr;
+    HistoricImageryWindow* m_imageryWindow = nullptr;
+    StyledMapWizard* m_styleWizard = nullptr;
 
     MapType m_mapType = MapType::GoogleHybrid;
     double m_lat = 0.0;
