@@ -38,6 +38,7 @@
 #include "mapview/main_status_bar.h"
 #include "mapview/map_commands.h"
 #include "mapview/map_host.h"
+#include "mapview/marker_controller.h"
 #include "mapview/map_menu.h"
 #include "mapview/map_view.h"
 #include "mapview/poi_panel.h"
@@ -344,6 +345,13 @@ void MainWindow::buildMenus() {
             [this] { m_map->runJavaScript(mapcommands::drawMarkerMode()); });
     addPending(markers, "actBookMarksManager", QStringLiteral("管理标记..."));
     markers->addSeparator();
+    m_markerStore = openMarkerStore(*m_prompts);
+    m_markers = new MarkerController(
+        *m_markerStore, m_settings, *m_prompts, [this](const QString& code) { m_map->runJavaScript(code); },
+        [this] { return m_map->isBaiduMap(); }, this);
+    m_markers->attachMenu(markers, 3);
+    connect(m_map->host(), &MapHost::markerCompleted, m_markers, &MarkerController::markerCompleted);
+    connect(m_map, &MapView::pageLoaded, m_markers, &MarkerController::drawAllLater);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     const auto openDocument = [this](const QString& file) {

@@ -27,6 +27,8 @@ class InterruptedDownload;
 class MainStatusBar;
 class MapMenu;
 class MapView;
+class MarkerController;
+class MarkerStore;
 class PoiPanel;
 class TaskProfile;
 class Settings;
@@ -133,6 +135,8 @@ private:
     DownloadPanel* m_downloadPanel = nullptr;
     StoragePanel* m_storage = nullptr;
     PoiPanel* m_poiPanel = nullptr;
+    std::unique_ptr<MarkerStore> m_markerStore;
+    MarkerController* m_markers = nullptr;
     QWidget* m_leftColumn = nullptr;
     MainStatusBar* m_statusBar = nullptr;
 
