@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QMainWindow>
 #include <QMenu>
 
 #include "config/settings.h"
 #include "mapview/map_commands.h"
 #include "mapview/marker_editor.h"
+#include "mapview/marker_manager.h"
 #include "places/marker_store.h"
 #include "widgets/user_prompts.h"
 
@@ -46,7 +48,7 @@ QString MarkerController::iconFolder() const {
 MarkerEditor* MarkerController::editor() {
     if (m_editor == nullptr) {
         m_editor = new MarkerEditor(m_store, m_prompts, m_window);
-        connect(m_editor, &MarkerEditor::saveRequested, this, &MarkerController::store);
+        connect(m_editor, &MarkerEditor::saveRequested, this, &MarkerController::saveMarker);
         connect(m_editor, &MarkerEditor::deleteRequested, this, &MarkerController::erase);
         connect(m_editor, &MarkerEditor::discarded, this,
                 [this] { m_runJavaScript(mapcommands::deleteTempPOIMarkers()); });
@@ -56,6 +58,48 @@ MarkerEditor* MarkerController::editor() {
         });
     }
     return m_editor;
+}
+
+MarkerManager* MarkerController::manager() {
+    if (m_manager == nullptr) {
+        m_manager = new MarkerManager(*this, m_window);
+        if (auto* mainWindow = qobject_cast<QMainWindow*>(m_window)) {
+            mainWindow->addDockWidget(Qt::RightDockWidgetArea, m_manager);
+        }
+    }
+    return m_manager;
+}
+
+void MarkerController::showMarker(const Marker& m) {
+    m_runJavaScript(
+        mapcommands::addPOI(m.id, m.name, m.lat, m.lng, m.content, m.iconName, m.minZoom, false, true, true));
+}
+
+void MarkerController::importMarkers(const QString& fileName) {
+    try {
+        m_store.importFrom(fileName);
+    } catch (const Error& e) {
+        m_prompts.showInformation(QString::fromUtf8(e.what()));
+        return;
+    }
+    m_runJavaScript(mapcommands::deleteAllPOIMarkers());
+    drawAllLater();
+    emit markersChanged();
+}
+
+void MarkerController::deleteMarker(const Marker& marker) {
+    erase(marker);
+}
+
+void MarkerController::deleteAllMarkers() {
+    try {
+        m_store.deleteAll();
+    } catch (const Error& e) {
+        m_prompts.showInformation(QString::fromUtf8(e.what()));
+        return;
+    }
+    m_runJavaScript(mapcommands::deleteAllPOIMarkers());
+    emit markersChanged();
 }
 
 void MarkerController::markerCompleted(const QString& id, double lat, double lng, const QString& name,
@@ -84,7 +128,7 @@ void MarkerController::markerCompleted(const QString& id, double lat, double lng
     editor()->showMarker(marker, iconFolder(), m_isBaiduMap());
 }
 
-void MarkerController::store(const Marker& marker) {
+void MarkerController::saveMarker(const Marker& marker) {
     Marker stored = marker;
     stored.isNew = false;
     try {

@@ -19,6 +19,7 @@ class QWidget;
 namespace korvane {
 
 class MarkerEditor;
+class MarkerManager;
 class Settings;
 class UserPrompts;
 
@@ -43,7 +44,21 @@ public:
     void attachMenu(QMenu* menu, int fixedEntries);
 
     MarkerEditor* editor();
+    // The manager window, made at first use as a dock of the main window.
+    MarkerManager* manager();
     QTimer& drawTimer() { return m_drawTimer; }
+
+    MarkerStore& store() { return m_store; }
+    UserPrompts& prompts() { return m_prompts; }
+    QString iconFolder() const;
+
+    // Shows a stored marker on the map, centred, with its name.
+    void showMarker(const Marker& marker);
+    // Replaces every marker with those of a ".marker" file; the page shows them 800 ms later.
+    // A file that cannot be read is reported and changes nothing.
+    void importMarkers(const QString& fileName);
+    void deleteMarker(const Marker& marker);
+    void deleteAllMarkers();
 
     static constexpr int kMenuMarkers = 30;
 
@@ -53,10 +68,9 @@ signals:
 
 private:
     void drawAll();
-    void store(const Marker& marker);
+    void saveMarker(const Marker& marker);
     void erase(const Marker& marker);
     void rebuildMenu();
-    QString iconFolder() const;
 
     MarkerStore& m_store;
     Settings& m_settings;
@@ -65,6 +79,7 @@ private:
     IsBaiduMap m_isBaiduMap;
     QWidget* m_window;
     MarkerEditor* m_editor = nullptr;
+    MarkerManager* m_manager = nullptr;
     QMenu* m_menu = nullptr;
     QActionGroup* m_menuGroup = nullptr;
     int m_fixedEntries = 0;

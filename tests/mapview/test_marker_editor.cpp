@@ -8,12 +8,15 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "config/settings.h"
 #include "fake_prompts.h"
 #include "mapview/marker_controller.h"
 #include "mapview/marker_editor.h"
+#include "mapview/marker_manager.h"
 #include "places/marker_store.h"
 #include "platform/secret_store.h"
 
@@ -161,6 +164,47 @@ private slots:
         QTRY_COMPARE(f.scripts.size(), 2);
         QVERIFY(f.scripts[0].startsWith("addPOI(1,"));
         QVERIFY(f.scripts[1].startsWith("addPOI(2,"));
+    }
+
+    void managerSearchesListsAndReplacesOnImport() {
+        Fixture f;
+        Marker zoom3 = stored(1, "Joe's 50% bar");
+        zoom3.minZoom = 3;
+        f.store.addMarker(zoom3);
+        f.store.addMarker(stored(2, "Other"));
+        MarkerManager* manager = f.controller.manager();
+        auto* list = manager->findChild<QTreeWidget*>("lvMarkers");
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("3 级以上"));
+        QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("所有级别"));
+        QCOMPARE(list->headerItem()->text(1), QStringLiteral("备注"));
+
+        manager->findChild<QLineEdit*>("edtSearch")->setText("50%");
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("Joe's 50% bar"));
+        manager->findChild<QLineEdit*>("edtSearch")->clear();
+
+        // Export as an exchange file, change the store, import: the exported rows come back,
+        // the page drops its markers and draws the imported ones 800 ms later.
+        QTemporaryDir dir;
+        manager->exportTo(dir.filePath("mine.marker"));
+        manager->exportTo(dir.filePath("mine.kmz"));
+        QVERIFY(QFileInfo(dir.filePath("mine.kmz")).size() > 0);
+        f.store.addMarker(stored(3, "Third"));
+        f.scripts.clear();
+        manager->importFrom(dir.filePath("mine.marker"));
+        QCOMPARE(f.store.count(), 2);
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(f.scripts, QStringList{QStringLiteral("deleteAllPOIMarkers();")});
+        QTRY_COMPARE(f.scripts.size(), 3);
+
+        const QStringList disabled{QStringLiteral("上传到服务器"), QStringLiteral("从服务器下载")};
+        for (QAction* action : manager->menu()->actions()) {
+            QCOMPARE(action->isEnabled(), !disabled.contains(action->text()));
+        }
+        manager->deleteAll();
+        QCOMPARE(f.store.count(), 0);
+        QCOMPARE(list->topLevelItemCount(), 0);
     }
 };
 
