@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -118,6 +119,17 @@ TEST_F(PlacesExportTest, MarkerKmzHoldsOneStyleBlockPerMarkerAndEachIconOnce) {
     EXPECT_EQ(kml.placemarks[0].coordinates, "116.39747,39.908823,0");  // shortest text, as stored
     EXPECT_EQ(kml.placemarks[2].coordinates, "120.25,30.1,0");
     EXPECT_FALSE(QFileInfo::exists(file("out")));  // work folder removed
+
+    // GDAL's KML reader finds the three placemarks too.
+    const QString ogrinfo = QStandardPaths::findExecutable("ogrinfo");
+    if (!ogrinfo.isEmpty()) {
+        QProcess gdal;
+        gdal.start(ogrinfo, {"-ro", "-al", "-so", "/vsizip/" + file("out.kmz") + "/doc.kml"});
+        gdal.waitForFinished(60000);
+        const QString summary = QString::fromUtf8(gdal.readAllStandardOutput());
+        EXPECT_TRUE(summary.contains("Feature Count: 3")) << summary.toStdString()
+                                                          << gdal.readAllStandardError().toStdString();
+    }
 }
 
 TEST_F(PlacesExportTest, WorkFolderIsCutAtTheFirstDotAndAnExistingFolderSurvives) {
