@@ -43,6 +43,8 @@
 #include "mapview/main_status_bar.h"
 #include "mapview/map_commands.h"
 #include "mapview/map_host.h"
+#include "mapview/marker_controller.h"
+#include "mapview/marker_manager.h"
 #include "mapview/map_menu.h"
 #include "mapview/map_view.h"
 #include "mapview/poi_panel.h"
@@ -409,8 +411,19 @@ void MainWindow::buildMenus() {
     QMenu* markers = menuBar()->addMenu(QStringLiteral("标记(&P)"));
     connect(addAction(markers, "actAddMarker", QStringLiteral("添加标记")), &QAction::triggered, this,
             [this] { m_map->runJavaScript(mapcommands::drawMarkerMode()); });
-    addPending(markers, "actBookMarksManager", QStringLiteral("管理标记..."));
+    QAction* markerManager = addAction(markers, "actBookMarksManager", QStringLiteral("管理标记..."));
     markers->addSeparator();
+    m_markerStore = openMarkerStore(*m_prompts);
+    m_markers = new MarkerController(
+        *m_markerStore, m_settings, *m_prompts, [this](const QString& code) { m_map->runJavaScript(code); },
+        [this] { return m_map->isBaiduMap(); }, this);
+    m_markers->attachMenu(markers, 3);
+    connect(markerManager, &QAction::triggered, m_markers, [this] {
+        m_markers->manager()->show();
+        m_markers->manager()->raise();
+    });
+    connect(m_map->host(), &MapHost::markerCompleted, m_markers, &MarkerController::markerCompleted);
+    connect(m_map, &MapView::pageLoaded, m_markers, &MarkerController::drawAllLater);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     const auto openDocument = [this](const QString& file) {

@@ -32,6 +32,8 @@ class InterruptedDownload;
 class MainStatusBar;
 class MapMenu;
 class MapView;
+class MarkerController;
+class MarkerStore;
 class PoiPanel;
 class RegionPanel;
 class TaskProfile;
@@ -145,6 +147,8 @@ private:
     StoragePanel* m_storage = nullptr;
     PoiPanel* m_poiPanel = nullptr;
     RegionPanel* m_regions = nullptr;
+    std::unique_ptr<MarkerStore> m_markerStore;
+    MarkerController* m_markers = nullptr;
     QWidget* m_leftColumn = nullptr;
     MainStatusBar* m_statusBar = nullptr;
     ImageMergeWindow* m_mergeWindow = nullptr;

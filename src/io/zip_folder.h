@@ -1,0 +1,18 @@
+#pragma once
+
+// Zip archives (Deflate) of a folder's files, as KMZ files are made.
+
+#include <QString>
+
+#include "core/error.h"
+
+namespace korvane {
+
+// Writes every file below `folder` into the zip archive `target`, compressed with Deflate,
+// under paths relative to the folder with "/" separators (UTF-8 names); the folder's own files
+// come first, so a "doc.kml" at the top is the archive's first entry. The archive is built under
+// a temporary name in the target's folder and renamed when complete. Throws IoError naming the
+// file that could not be read or written.
+void zipFolder(const QString& folder, const QString& target);
+
+}  // namespace korvane

@@ -1,0 +1,208 @@
+#include "mapview/marker_controller.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMainWindow>
+#include <QMenu>
+
+#include "config/settings.h"
+#include "mapview/map_commands.h"
+#include "mapview/marker_editor.h"
+#include "mapview/marker_manager.h"
+#include "places/marker_store.h"
+#include "widgets/user_prompts.h"
+
+namespace korvane {
+
+MarkerController::MarkerController(MarkerStore& store, Settings& settings, UserPrompts& prompts,
+                                   RunJavaScript runJavaScript, IsBaiduMap isBaiduMap, QWidget* window)
+    : QObject(window),
+      m_store(store),
+      m_settings(settings),
+      m_prompts(prompts),
+      m_runJavaScript(std::move(runJavaScript)),
+      m_isBaiduMap(std::move(isBaiduMap)),
+      m_window(window) {
+    m_drawTimer.setObjectName("tmrMarkers");
+    m_drawTimer.setSingleShot(true);
+    m_drawTimer.setInterval(800);
+    connect(&m_drawTimer, &QTimer::timeout, this, &MarkerController::drawAll);
+    connect(this, &MarkerController::markersChanged, this, &MarkerController::rebuildMenu);
+}
+
+void MarkerController::drawAllLater() {
+    m_drawTimer.start();
+}
+
+void MarkerController::drawAll() {
+    for (const Marker& m : m_store.markers()) {
+        m_runJavaScript(mapcommands::addPOI(m.id, m.name, m.lat, m.lng, m.content, m.iconName, m.minZoom,
+                                            false, false, m.labelVisible));
+    }
+}
+
+QString MarkerController::iconFolder() const {
+    return m_settings.text("MapIconFilePath");
+}
+
+MarkerEditor* MarkerController::editor() {
+    if (m_editor == nullptr) {
+        m_editor = new MarkerEditor(m_store, m_prompts, m_window);
+        connect(m_editor, &MarkerEditor::saveRequested, this, &MarkerController::saveMarker);
+        connect(m_editor, &MarkerEditor::deleteRequested, this, &MarkerController::erase);
+        connect(m_editor, &MarkerEditor::discarded, this,
+                [this] { m_runJavaScript(mapcommands::deleteTempPOIMarkers()); });
+        connect(m_editor, &MarkerEditor::restoreRequested, this, [this](const Marker& m) {
+            m_runJavaScript(mapcommands::addPOI(m.id, m.name, m.lat, m.lng, m.content, m.iconName, m.minZoom,
+                                                false, false, true));
+        });
+    }
+    return m_editor;
+}
+
+MarkerManager* MarkerController::manager() {
+    if (m_manager == nullptr) {
+        m_manager = new MarkerManager(*this, m_window);
+        if (auto* mainWindow = qobject_cast<QMainWindow*>(m_window)) {
+            mainWindow->addDockWidget(Qt::RightDockWidgetArea, m_manager);
+        }
+    }
+    return m_manager;
+}
+
+void MarkerController::showMarker(const Marker& m) {
+    m_runJavaScript(
+        mapcommands::addPOI(m.id, m.name, m.lat, m.lng, m.content, m.iconName, m.minZoom, false, true, true));
+}
+
+void MarkerController::importMarkers(const QString& fileName) {
+    try {
+        m_store.importFrom(fileName);
+    } catch (const Error& e) {
+        m_prompts.showInformation(QString::fromUtf8(e.what()));
+        return;
+    }
+    m_runJavaScript(mapcommands::deleteAllPOIMarkers());
+    drawAllLater();
+    emit markersChanged();
+}
+
+void MarkerController::deleteMarker(const Marker& marker) {
+    erase(marker);
+}
+
+void MarkerController::deleteAllMarkers() {
+    try {
+        m_store.deleteAll();
+    } catch (const Error& e) {
+        m_prompts.showInformation(QString::fromUtf8(e.what()));
+        return;
+    }
+    m_runJavaScript(mapcommands::deleteAllPOIMarkers());
+    emit markersChanged();
+}
+
+void MarkerController::markerCompleted(const QString& id, double lat, double lng, const QString& name,
+                                       const QString& content, const QString& iconName, int minZoom,
+                                       bool isNew, bool labelVisible) {
+    Marker marker;
+    marker.id = id.toLongLong();
+    marker.lat = lat;
+    marker.lng = lng;
+    marker.name = name;
+    marker.content = content;
+    marker.iconName = iconName;
+    marker.minZoom = minZoom;
+    marker.isNew = isNew;
+    marker.labelVisible = labelVisible;
+    if (isNew) {
+        // The page's own id of a temporary marker may be anything; a stored one must be unique.
+        marker.id = m_store.newMarkerId();
+        if (marker.iconName.isEmpty()) {
+            marker.iconName = m_settings.text("DefaultIconName");
+        }
+        marker.imageIndex = m_settings.intValue("MarkerImageIndex");
+    } else {
+        marker.imageIndex = m_store.markerImageIndex(marker.id);
+    }
+    editor()->showMarker(marker, iconFolder(), m_isBaiduMap());
+}
+
+void MarkerController::saveMarker(const Marker& marker) {
+    Marker stored = marker;
+    stored.isNew = false;
+    try {
+        m_store.addMarker(stored);
+        m_settings.setText("DefaultIconName", stored.iconName);
+        m_settings.setText("MarkerImageIndex", QString::number(stored.imageIndex));
+        m_settings.setText("MarkerMinZoom", QString::number(stored.minZoom));
+    } catch (const Error& e) {
+        m_prompts.showInformation(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (marker.isNew) {
+        m_runJavaScript(mapcommands::deleteTempPOIMarkers());
+    }
+    m_runJavaScript(mapcommands::addPOI(stored.id, stored.name, stored.lat, stored.lng, stored.content,
+                                        stored.iconName, stored.minZoom, false, false, stored.labelVisible));
+    emit markersChanged();
+}
+
+void MarkerController::erase(const Marker& marker) {
+    try {
+        m_store.deleteMarker(marker.id);
+    } catch (const Error& e) {
+        m_prompts.showInformation(QString::fromUtf8(e.what()));
+        return;
+    }
+    m_runJavaScript(marker.isNew ? mapcommands::deleteTempPOIMarkers()
+                                 : mapcommands::deletePOIMarker(marker.id));
+    emit markersChanged();
+}
+
+std::unique_ptr<MarkerStore> openMarkerStore(UserPrompts& prompts) {
+    try {
+        return std::make_unique<MarkerStore>(MarkerStore::defaultPath());
+    } catch (const Error& e) {
+        prompts.showInformation(
+            QStringLiteral("无法打开标记库，本次运行中的标记不会保存：%1").arg(QString::fromUtf8(e.what())));
+        return std::make_unique<MarkerStore>(QString());
+    }
+}
+
+void MarkerController::attachMenu(QMenu* menu, int fixedEntries) {
+    m_menu = menu;
+    m_fixedEntries = fixedEntries;
+    rebuildMenu();
+}
+
+void MarkerController::rebuildMenu() {
+    if (m_menu == nullptr) {
+        return;
+    }
+    const QList<QAction*> actions = m_menu->actions();
+    for (qsizetype i = m_fixedEntries; i < actions.size(); ++i) {
+        m_menu->removeAction(actions[i]);
+        delete actions[i];
+    }
+    delete m_menuGroup;
+    m_menuGroup = new QActionGroup(m_menu);
+    std::vector<Marker> markers = m_store.markers();
+    if (markers.size() > kMenuMarkers) {
+        markers.resize(kMenuMarkers);
+    }
+    for (const Marker& m : markers) {
+        QAction* action = m_menu->addAction(m.name);
+        action->setCheckable(true);
+        m_menuGroup->addAction(action);
+        const std::int64_t id = m.id;
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (const std::optional<Marker> m = m_store.marker(id)) {
+                m_runJavaScript(mapcommands::addPOI(m->id, m->name, m->lat, m->lng, m->content, m->iconName,
+                                                    m->minZoom, false, true, m->labelVisible));
+            }
+        });
+    }
+}
+
+}  // namespace korvane
