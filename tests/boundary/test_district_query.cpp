@@ -8,9 +8,15 @@
 #include <atomic>
 #include <thread>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "boundary/district_query.h"
+#include "config/settings.h"
+#include "places/service_hosts.h"
+#include "places/web_service_client.h"
+#include "platform/secret_store.h"
 
 namespace korvane {
 namespace {
@@ -112,6 +118,33 @@ TEST_F(DistrictQueryTest, RefusedOrBrokenAnswersGiveNothingAndIncompleteOnesAreE
     DistrictService nowhere = service();
     nowhere.host = "127.0.0.1:1";
     EXPECT_TRUE(queryDistricts(nowhere, "东城区", DistrictLevel::City).empty());
+}
+
+// sources.json moves the service (so users follow a moved host and tests reach a fake); the
+// request then goes to that host with the settings' key, and its answer lands in the shared
+// web cache under the MD5 of the URL.
+TEST_F(DistrictQueryTest, SourcesJsonMovesTheServiceAndTheSharedCacheKeepsTheAnswer) {
+    auto settings = std::make_unique<Settings>(QString(), makeMemorySecretStore());
+    settings->setText(kDistrictKeySetting, QString::fromStdString(kKey));
+    const QByteArray json = QByteArray("[{\"services\": {\"amapDistrict\": {\"host\": \"") +
+                            QByteArray::fromStdString(fake.host()) + "\"}}}]";
+    std::vector<std::string> problems;
+    const ServiceHosts hosts = ServiceHosts::fromJson(json, "sources.json", problems);
+    EXPECT_TRUE(problems.empty());
+    DistrictService moved = districtServiceFromSettings(*settings, hosts);
+    EXPECT_EQ(moved.host, fake.host());
+    EXPECT_EQ(moved.key, kKey);
+    EXPECT_EQ(districtServiceFromSettings(*settings, ServiceHosts()).host, "restapi.amap.com");
+
+    moved.cacheFolder = cache.path();
+    fake.m_answer = answer("1", "116.1,39.1;116.2,39.2;116.3,39.1");
+    ASSERT_EQ(queryDistricts(moved, "西城区", DistrictLevel::District).size(), 1U);
+    const std::string url = districtQueryUrl(moved, "西城区", DistrictLevel::District);
+    EXPECT_EQ(url.rfind("http://" + fake.host() + "/", 0), 0U) << url;
+    EXPECT_TRUE(QFile::exists(QDir(cache.path()).filePath(WebServiceClient::cacheFileName(url))));
+
+    moved.https = true;
+    EXPECT_EQ(districtQueryUrl(moved, "x", DistrictLevel::City).rfind("https://", 0), 0U);
 }
 
 TEST(DistrictQuery, UrlKeyFormAndLongestRing) {
