@@ -21,7 +21,8 @@ std::string encodeQueryText(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         const bool keep = std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~';
-        const bool escaped = c == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        const bool escaped = c == '%' && i + 2 < text.size() &&
+                             std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
                              std::isxdigit(static_cast<unsigned char>(text[i + 2]));
         if (keep || escaped) {
             out.push_back(static_cast<char>(c));
@@ -52,12 +53,14 @@ int integerOf(const QJsonValue& value) {
 }  // namespace
 
 QString missingDistrictKeyText() {
-    return QStringLiteral("查询边界线需要高德地图Web服务的Key（32位十六进制字符）。请在设置中填写 AMapKey 后再试。");
+    return QStringLiteral(
+        "查询边界线需要高德地图Web服务的Key（32位十六进制字符）。请在设置中填写 AMapKey 后再试。");
 }
 
 bool isDistrictKey(const std::string& key) {
-    return key.size() == 32 &&
-           std::all_of(key.begin(), key.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return key.size() == 32 && std::all_of(key.begin(), key.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c));
+           });
 }
 
 DistrictService districtServiceFromSettings(const Settings& settings, const ServiceHosts& hosts) {
@@ -79,9 +82,11 @@ DistrictService districtServiceFromSettings(const Settings& settings) {
     return districtServiceFromSettings(settings, ServiceHosts::load(problems));
 }
 
-std::string districtQueryUrl(const DistrictService& service, const std::string& keyword, DistrictLevel level) {
-    return (service.https ? "https://" : "http://") + service.host + "/v3/config/district?subdistrict=0&extensions=all&level=" +
-           districtLevelWord(level) + "&key=" + encodeQueryText(service.key) +
+std::string districtQueryUrl(const DistrictService& service, const std::string& keyword,
+                             DistrictLevel level) {
+    return (service.https ? "https://" : "http://") + service.host +
+           "/v3/config/district?subdistrict=0&extensions=all&level=" + districtLevelWord(level) +
+           "&key=" + encodeQueryText(service.key) +
            "&s=rsv3&output=json&keywords=" + encodeQueryText(keyword);
 }
 
@@ -132,9 +137,11 @@ PartitionDistricts parseDistrictAnswer(const std::string& json) {
     return result;
 }
 
-PartitionDistricts queryDistricts(const DistrictService& service, const std::string& keyword, DistrictLevel level) {
+PartitionDistricts queryDistricts(const DistrictService& service, const std::string& keyword,
+                                  DistrictLevel level) {
     WebServiceClient client(service.http, service.cacheFolder);
-    return parseDistrictAnswer(client.fetchCachedBytes(districtQueryUrl(service, keyword, level)).toStdString());
+    return parseDistrictAnswer(
+        client.fetchCachedBytes(districtQueryUrl(service, keyword, level)).toStdString());
 }
 
 }  // namespace korvane

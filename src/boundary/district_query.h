@@ -77,6 +77,7 @@ PartitionDistricts parseDistrictAnswer(const std::string& json);
 // Queries one region through the shared web-service client (answers cached in the service's
 // cache folder). Blocks: call it on a worker thread. Throws DistrictAnswerError as
 // parseDistrictAnswer does; a failed request gives an empty result.
-PartitionDistricts queryDistricts(const DistrictService& service, const std::string& keyword, DistrictLevel level);
+PartitionDistricts queryDistricts(const DistrictService& service, const std::string& keyword,
+                                  DistrictLevel level);
 
 }  // namespace korvane
