@@ -65,8 +65,9 @@ void Boundary::read(const QString& fileName) {
         }
         const qsizetype equals = bytes.indexOf('=', start);
         if (equals >= start && equals < stop) {
-            Line line{QString::fromUtf8(bytes.constData() + start, equals - start),
-                      std::string(bytes.constData() + equals + 1, static_cast<std::size_t>(stop - equals - 1))};
+            Line line{
+                QString::fromUtf8(bytes.constData() + start, equals - start),
+                std::string(bytes.constData() + equals + 1, static_cast<std::size_t>(stop - equals - 1))};
             const QString key = line.name.toUpper();
             if (!m_index.contains(key)) {
                 m_index.insert(key, m_lines.size());

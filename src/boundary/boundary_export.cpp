@@ -42,14 +42,14 @@ LatLngList convertAll(const LatLngList& points, CoordType type) {
 
 const char* boundaryFormatExtension(BoundaryFormat format) {
     switch (format) {
-    case BoundaryFormat::Spreadsheet:
-        return "xlsx";
-    case BoundaryFormat::Text:
-        return "txt";
-    case BoundaryFormat::Kml:
-        return "kml";
-    case BoundaryFormat::GeoJson:
-        return "json";
+        case BoundaryFormat::Spreadsheet:
+            return "xlsx";
+        case BoundaryFormat::Text:
+            return "txt";
+        case BoundaryFormat::Kml:
+            return "kml";
+        case BoundaryFormat::GeoJson:
+            return "json";
     }
     return "txt";
 }
@@ -73,12 +73,12 @@ std::optional<BoundaryFormat> boundaryFormatFromName(const QString& name) {
 
 LatLng convertForExport(const LatLng& gcj, CoordType type) {
     switch (type) {
-    case CoordType::Gps:
-        return gcjToWgs(gcj);
-    case CoordType::Baidu:
-        return gcjToBd(gcj.lat, gcj.lng);
-    case CoordType::Google:
-        return gcj;
+        case CoordType::Gps:
+            return gcjToWgs(gcj);
+        case CoordType::Baidu:
+            return gcjToBd(gcj.lat, gcj.lng);
+        case CoordType::Google:
+            return gcj;
     }
     return gcj;
 }
@@ -113,8 +113,9 @@ QByteArray boundaryKml(const std::string& area, const QString& name, CoordType t
     const QString escapedName = name.toHtmlEscaped();
     const QStringList lines = {
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
-        QStringLiteral("<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\" "
-                       "xmlns:kml=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">"),
+        QStringLiteral(
+            "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\" "
+            "xmlns:kml=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">"),
         QStringLiteral("<Document>"),
         QStringLiteral("\t<Placemark>"),
         QStringLiteral("\t<name>%1</name>").arg(escapedName),
@@ -145,24 +146,24 @@ QByteArray boundaryGeoJson(const std::string& area, CoordType type) {
 
 void exportBoundary(const std::string& area, const QString& fileName, BoundaryFormat format, CoordType type) {
     switch (format) {
-    case BoundaryFormat::Spreadsheet: {
-        SpreadsheetWriter sheet(fileName);
-        for (const LatLng& p : listPointsOf(area, type)) {
-            // The same six decimals as the text list.
-            sheet.addRow({std::round(p.lng * 1e6) / 1e6, std::round(p.lat * 1e6) / 1e6});
+        case BoundaryFormat::Spreadsheet: {
+            SpreadsheetWriter sheet(fileName);
+            for (const LatLng& p : listPointsOf(area, type)) {
+                // The same six decimals as the text list.
+                sheet.addRow({std::round(p.lng * 1e6) / 1e6, std::round(p.lat * 1e6) / 1e6});
+            }
+            sheet.commit();
+            return;
         }
-        sheet.commit();
-        return;
-    }
-    case BoundaryFormat::Text:
-        writeFileAtomically(fileName, boundaryTextList(area, type));
-        return;
-    case BoundaryFormat::Kml:
-        writeFileAtomically(fileName, boundaryKml(area, QFileInfo(fileName).fileName(), type));
-        return;
-    case BoundaryFormat::GeoJson:
-        writeFileAtomically(fileName, boundaryGeoJson(area, type));
-        return;
+        case BoundaryFormat::Text:
+            writeFileAtomically(fileName, boundaryTextList(area, type));
+            return;
+        case BoundaryFormat::Kml:
+            writeFileAtomically(fileName, boundaryKml(area, QFileInfo(fileName).fileName(), type));
+            return;
+        case BoundaryFormat::GeoJson:
+            writeFileAtomically(fileName, boundaryGeoJson(area, type));
+            return;
     }
 }
 

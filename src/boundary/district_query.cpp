@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "config/app_folders.h"
 #include "config/settings.h"
-#include "io/atomic_file_writer.h"
+#include "places/web_service_client.h"
 
 namespace korvane {
 
@@ -25,7 +21,8 @@ std::string encodeQueryText(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         const bool keep = std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~';
-        const bool escaped = c == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        const bool escaped = c == '%' && i + 2 < text.size() &&
+                             std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
                              std::isxdigit(static_cast<unsigned char>(text[i + 2]));
         if (keep || escaped) {
             out.push_back(static_cast<char>(c));
@@ -56,37 +53,40 @@ int integerOf(const QJsonValue& value) {
 }  // namespace
 
 QString missingDistrictKeyText() {
-    return QStringLiteral("查询边界线需要高德地图Web服务的Key（32位十六进制字符）。请在设置中填写 AMapKey 后再试。");
+    return QStringLiteral(
+        "查询边界线需要高德地图Web服务的Key（32位十六进制字符）。请在设置中填写 AMapKey 后再试。");
 }
 
 bool isDistrictKey(const std::string& key) {
-    return key.size() == 32 &&
-           std::all_of(key.begin(), key.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return key.size() == 32 && std::all_of(key.begin(), key.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c));
+           });
 }
 
-DistrictService districtServiceFromSettings(const Settings& settings) {
+DistrictService districtServiceFromSettings(const Settings& settings, const ServiceHosts& hosts) {
     DistrictService service;
     service.key = settings.text(kDistrictKeySetting).trimmed().toStdString();
-    if (settings.intValue("ProxyType") != 0 && !settings.text("ProxyHost").isEmpty() &&
-        !settings.text("ProxyPort").isEmpty()) {
-        try {
-            service.http.proxyUrl = httpProxyUrl(settings.text("ProxyHost").toStdString(),
-                                                 settings.text("ProxyPort").toStdString());
-            service.http.proxyUser = settings.text("ProxyUser").toStdString();
-            service.http.proxyPassword = settings.text("ProxyPass").toStdString();
-        } catch (const ConversionError&) {
-            service.http.proxyUrl.clear();  // a bad port: as the downloads, no proxy
-        }
-    }
+    service.http = WebServiceClient::optionsFromSettings(settings);
+    // Outlines of large regions are long answers: more time than the place lookups get.
     service.http.connectTimeout = std::chrono::seconds(15);
     service.http.transferTimeout = std::chrono::seconds(60);
-    service.cacheFolder = QDir(AppFolders::dataDir()).filePath(QStringLiteral("cache/web"));
+    service.cacheFolder = WebServiceClient::defaultCacheFolder();
+    const ServiceHost& host = hosts.host(WebService::AmapDistrict);
+    service.host = host.host;
+    service.https = host.https;
     return service;
 }
 
-std::string districtQueryUrl(const DistrictService& service, const std::string& keyword, DistrictLevel level) {
-    return "http://" + service.host + "/v3/config/district?subdistrict=0&extensions=all&level=" +
-           districtLevelWord(level) + "&key=" + encodeQueryText(service.key) +
+DistrictService districtServiceFromSettings(const Settings& settings) {
+    std::vector<std::string> problems;  // a bad entry leaves the built-in host
+    return districtServiceFromSettings(settings, ServiceHosts::load(problems));
+}
+
+std::string districtQueryUrl(const DistrictService& service, const std::string& keyword,
+                             DistrictLevel level) {
+    return (service.https ? "https://" : "http://") + service.host +
+           "/v3/config/district?subdistrict=0&extensions=all&level=" + districtLevelWord(level) +
+           "&key=" + encodeQueryText(service.key) +
            "&s=rsv3&output=json&keywords=" + encodeQueryText(keyword);
 }
 
@@ -137,37 +137,11 @@ PartitionDistricts parseDistrictAnswer(const std::string& json) {
     return result;
 }
 
-std::string fetchCachedText(const std::string& url, const HttpClientOptions& options, const QString& cacheFolder) {
-    const QString name = QString::fromLatin1(
-        QCryptographicHash::hash(QByteArray::fromStdString(url), QCryptographicHash::Md5).toHex());
-    const QString cached = QDir(cacheFolder).filePath(name);
-    QFile file(cached);
-    if (file.open(QIODevice::ReadOnly)) {
-        return file.readAll().toStdString();
-    }
-    std::string body;
-    try {
-        HttpClient client;
-        client.configure(options);
-        const HttpResult result = client.get(url, body);
-        if (!result.answered || result.status != 200) {
-            return {};
-        }
-    } catch (const Error&) {
-        return {};
-    }
-    try {
-        QDir().mkpath(cacheFolder);
-        writeFileAtomically(cached, body, FileSync::None);
-    } catch (const Error&) {
-        // An answer that cannot be cached is still the answer.
-    }
-    return body;
-}
-
-PartitionDistricts queryDistricts(const DistrictService& service, const std::string& keyword, DistrictLevel level) {
-    return parseDistrictAnswer(fetchCachedText(districtQueryUrl(service, keyword, level), service.http,
-                                               service.cacheFolder));
+PartitionDistricts queryDistricts(const DistrictService& service, const std::string& keyword,
+                                  DistrictLevel level) {
+    WebServiceClient client(service.http, service.cacheFolder);
+    return parseDistrictAnswer(
+        client.fetchCachedBytes(districtQueryUrl(service, keyword, level)).toStdString());
 }
 
 }  // namespace korvane

@@ -3,7 +3,8 @@
 // Outlines from AMap's district web service ("查询边界线"). The service needs a key of the
 // user's own (the secret setting AMapKey, 32 lower-case hexadecimal characters); answers are
 // cached on disk by the MD5 of their URL and never expire, so a region asked for again costs
-// no request. Requests go through the configured proxy like tile downloads.
+// no request. Requests go through the configured proxy like tile downloads, by the same client
+// as the place services; the host may be moved in sources.json ("amapDistrict").
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "boundary/region_tree.h"
 #include "core/error.h"
 #include "io/http_client.h"
+#include "places/service_hosts.h"
 
 namespace korvane {
 
@@ -39,7 +41,8 @@ public:
 };
 
 struct DistrictService {
-    std::string host = "restapi.amap.com";  // "host" or "host:port", plain HTTP
+    std::string host = "restapi.amap.com";  // "host" or "host:port"
+    bool https = false;
     std::string key;
     HttpClientOptions http;
     QString cacheFolder;
@@ -52,7 +55,11 @@ QString missingDistrictKeyText();
 // Whether `key` has the service key's form: 32 hexadecimal characters.
 bool isDistrictKey(const std::string& key);
 
-// The service with the key, proxy and time-outs of the settings and the shared web cache.
+// The service with the key, proxy and time-outs of the settings, the shared web cache and the
+// host of `hosts`.
+DistrictService districtServiceFromSettings(const Settings& settings, const ServiceHosts& hosts);
+// The same with the hosts of the user's sources.json (a bad entry there leaves the built-in
+// host).
 DistrictService districtServiceFromSettings(const Settings& settings);
 
 // "http://HOST/v3/config/district?subdistrict=0&extensions=all&level=LEVEL&key=KEY&s=rsv3&
@@ -67,12 +74,10 @@ std::string longestRing(const std::string& coords);
 // missing.
 PartitionDistricts parseDistrictAnswer(const std::string& json);
 
-// The answer to `url` from the cache folder, else fetched (HTTP 200 only) and cached under the
-// lower-case hexadecimal MD5 of the URL. Empty when nothing could be fetched. Never throws.
-std::string fetchCachedText(const std::string& url, const HttpClientOptions& options, const QString& cacheFolder);
-
-// Queries one region. Blocks: call it on a worker thread. Throws DistrictAnswerError as
+// Queries one region through the shared web-service client (answers cached in the service's
+// cache folder). Blocks: call it on a worker thread. Throws DistrictAnswerError as
 // parseDistrictAnswer does; a failed request gives an empty result.
-PartitionDistricts queryDistricts(const DistrictService& service, const std::string& keyword, DistrictLevel level);
+PartitionDistricts queryDistricts(const DistrictService& service, const std::string& keyword,
+                                  DistrictLevel level);
 
 }  // namespace korvane

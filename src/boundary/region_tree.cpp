@@ -26,12 +26,12 @@ QString upperAsciiLetters(const QString& text) {
 
 const char* districtLevelWord(DistrictLevel level) {
     switch (level) {
-    case DistrictLevel::Province:
-        return "province";
-    case DistrictLevel::City:
-        return "city";
-    case DistrictLevel::District:
-        return "district";
+        case DistrictLevel::Province:
+            return "province";
+        case DistrictLevel::City:
+            return "city";
+        case DistrictLevel::District:
+            return "district";
     }
     return "district";
 }
@@ -156,14 +156,14 @@ RegionImage RegionTree::imageOf(int index) const {
 
 std::optional<DistrictLevel> RegionTree::levelOf(int index) const {
     switch (node(index).depth) {
-    case 0:
-        return std::nullopt;
-    case 1:
-        return DistrictLevel::Province;
-    case 2:
-        return DistrictLevel::City;
-    default:
-        return DistrictLevel::District;
+        case 0:
+            return std::nullopt;
+        case 1:
+            return DistrictLevel::Province;
+        case 2:
+            return DistrictLevel::City;
+        default:
+            return DistrictLevel::District;
     }
 }
 

@@ -62,7 +62,8 @@ BoundaryExportDialog::BoundaryExportDialog(QWidget* parent) : QFileDialog(parent
     connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
         const int index = kFilters.indexOf(filter);
         if (index >= 0) {
-            setDefaultSuffix(QString::fromLatin1(boundaryFormatExtension(static_cast<BoundaryFormat>(index))));
+            setDefaultSuffix(
+                QString::fromLatin1(boundaryFormatExtension(static_cast<BoundaryFormat>(index))));
         }
     });
 }
@@ -76,8 +77,8 @@ CoordType BoundaryExportDialog::coordType() const {
     return static_cast<CoordType>(std::max(0, m_coordTypes->currentIndex()));
 }
 
-void exportBoundaryInteractively(QWidget* parent, Settings& settings, UserPrompts& prompts, const QString& area,
-                                 const QString& proposedName) {
+void exportBoundaryInteractively(QWidget* parent, Settings& settings, UserPrompts& prompts,
+                                 const QString& area, const QString& proposedName) {
     if (area.isEmpty()) {
         return;
     }
@@ -87,7 +88,8 @@ void exportBoundaryInteractively(QWidget* parent, Settings& settings, UserPrompt
         dialog.setDirectory(last.folder);
     }
     dialog.selectNameFilter(kFilters.value(last.filter));
-    dialog.setDefaultSuffix(QString::fromLatin1(boundaryFormatExtension(static_cast<BoundaryFormat>(last.filter))));
+    dialog.setDefaultSuffix(
+        QString::fromLatin1(boundaryFormatExtension(static_cast<BoundaryFormat>(last.filter))));
     dialog.coordTypeBox()->setCurrentIndex(last.coordType);
     if (!proposedName.isEmpty()) {
         dialog.selectFile(proposedName);
@@ -97,11 +99,13 @@ void exportBoundaryInteractively(QWidget* parent, Settings& settings, UserPrompt
     }
     const QString fileName = dialog.selectedFiles().front();
     const BoundaryFormat format = dialog.format();
-    last = {static_cast<int>(format), dialog.coordTypeBox()->currentIndex(), dialog.directory().absolutePath()};
+    last = {static_cast<int>(format), dialog.coordTypeBox()->currentIndex(),
+            dialog.directory().absolutePath()};
     try {
         exportBoundary(area.toStdString(), fileName, format, dialog.coordType());
     } catch (const Error& error) {
-        prompts.showInformation(QStringLiteral("边界线无法导出：%1").arg(QString::fromStdString(error.what())));
+        prompts.showInformation(
+            QStringLiteral("边界线无法导出：%1").arg(QString::fromStdString(error.what())));
         return;
     }
     settings.setText("ExportBoundaryDlgFilterIndex", QString::number(static_cast<int>(format)));

@@ -29,7 +29,7 @@ private:
 // The dialog starts with the KML filter at every start of the program and keeps the user's
 // last filter and coordinate type for the rest of the run; the filter chosen is also stored as
 // ExportBoundaryDlgFilterIndex. Failures are told through `prompts`.
-void exportBoundaryInteractively(QWidget* parent, Settings& settings, UserPrompts& prompts, const QString& area,
-                                 const QString& proposedName);
+void exportBoundaryInteractively(QWidget* parent, Settings& settings, UserPrompts& prompts,
+                                 const QString& area, const QString& proposedName);
 
 }  // namespace korvane

@@ -33,6 +33,7 @@
 #include "mapview/boundary_export_dialog.h"
 #include "mapview/collapsible_panel.h"
 #include "mapview/coordinate_panel.h"
+#include "mapview/current_place_bar.h"
 #include "mapview/download_controller.h"
 #include "mapview/download_panel.h"
 #include "mapview/download_size_check.h"
@@ -308,8 +309,13 @@ void MainWindow::buildMenus() {
     connect(leftToggle, &QAction::toggled, this, [this](bool on) { m_leftColumn->setVisible(on); });
     QAction* location = addAction(view, "actCurrentLocationBar", QStringLiteral("显示当前位置"));
     location->setCheckable(true);
-    connect(location, &QAction::toggled, this,
-            [this](bool on) { m_settings.setText("ShowCurrentLocationBar", on ? "true" : "false"); });
+    std::vector<std::string> placeHostProblems;  // sources.json's problems are reported with the map sources'
+    auto* place = new CurrentPlaceBar(m_settings, *m_map, ServiceHosts::load(placeHostProblems));
+    connect(location, &QAction::toggled, place, &CurrentPlaceBar::setEnabledByUser);
+    connect(m_map, &MapView::pageLoaded, place, [this, place] {
+        if (m_settings.boolValue("ShowCurrentLocationBar"))
+            place->setEnabledByUser(true);
+    });
     QAction* copyright = addAction(view, "actShowCopyright", QStringLiteral("显示地图版权"));
     copyright->setCheckable(true);
     connect(copyright, &QAction::toggled, this, [this](bool on) {

@@ -3,13 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QPointer>
-#include <QThread>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QStyle>
+#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -31,12 +31,12 @@ constexpr int kTreeIndent = 19;
 QIcon imageIcon(RegionImage image) {
     QStyle* style = QApplication::style();
     switch (image) {
-    case RegionImage::Parent:
-        return style->standardIcon(QStyle::SP_DirIcon);
-    case RegionImage::District:
-        return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case RegionImage::Plain:
-        break;
+        case RegionImage::Parent:
+            return style->standardIcon(QStyle::SP_DirIcon);
+        case RegionImage::District:
+            return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+        case RegionImage::Plain:
+            break;
     }
     return style->standardIcon(QStyle::SP_FileIcon);
 }
@@ -156,7 +156,7 @@ void RegionPanel::loadRegionTree(const QString& fileName) {
 
 QTreeWidgetItem* RegionPanel::itemAt(int index) const {
     return index >= 0 && index < static_cast<int>(m_items.size()) ? m_items[static_cast<std::size_t>(index)]
-                                                                    : nullptr;
+                                                                  : nullptr;
 }
 
 int RegionPanel::indexOf(const QTreeWidgetItem* item) const {
@@ -193,7 +193,8 @@ void RegionPanel::chooseSelected() {
     if (m_mapType && m_mapType() == MapType::Baidu3D) {
         const auto& cities = baidu3DCities();
         for (std::size_t i = 0; i < cities.size(); ++i) {
-            if (text.contains(QString::fromUtf8(cities[i].name.data(), static_cast<qsizetype>(cities[i].name.size())))) {
+            if (text.contains(QString::fromUtf8(cities[i].name.data(),
+                                                static_cast<qsizetype>(cities[i].name.size())))) {
                 emit baidu3DCityRequested(static_cast<int>(i));
                 break;
             }
@@ -223,7 +224,8 @@ void RegionPanel::saveSelectedOutline() {
     try {
         m_boundary->save(m_regions.node(*index).text, m_encodedPath.toStdString());
     } catch (const Error& error) {
-        m_prompts.showInformation(QStringLiteral("边界线无法保存：%1").arg(QString::fromStdString(error.what())));
+        m_prompts.showInformation(
+            QStringLiteral("边界线无法保存：%1").arg(QString::fromStdString(error.what())));
     }
 }
 
@@ -300,7 +302,8 @@ void RegionPanel::onSearchChanged(const QString& text) {
         return;
     }
     const int rowHeight = m_matches->sizeHintForRow(0);
-    m_matches->setFixedHeight(std::min(static_cast<int>(found.size()) * rowHeight + 5, std::max(m_tree->height(), 60)));
+    m_matches->setFixedHeight(
+        std::min(static_cast<int>(found.size()) * rowHeight + 5, std::max(m_tree->height(), 60)));
     m_matches->show();
     if (found.size() == 1) {
         m_matches->setCurrentRow(0);

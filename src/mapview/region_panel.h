@@ -42,7 +42,9 @@ public:
     static QString shippedTreeFile();
 
     // Where "查询边界线" asks (the settings' key, proxy and the shared web cache unless set).
-    void setDistrictServiceSource(std::function<DistrictService()> service) { m_service = std::move(service); }
+    void setDistrictServiceSource(std::function<DistrictService()> service) {
+        m_service = std::move(service);
+    }
 
     // The map type in use, for the 3D-city rule; Google hybrid when not set.
     void setMapTypeSource(std::function<MapType()> mapType) { m_mapType = std::move(mapType); }

@@ -32,8 +32,9 @@ class BoundaryStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        writeAll(shipped, "\xEF\xBB\xBF"
-                          "北京市=abc\r\nParis=_p~iF~ps|U\r\n东城区=a\\\\b\r\nPARIS=second\r\n");
+        writeAll(shipped,
+                 "\xEF\xBB\xBF"
+                 "北京市=abc\r\nParis=_p~iF~ps|U\r\n东城区=a\\\\b\r\nPARIS=second\r\n");
     }
     QTemporaryDir dir;
     QString shipped = dir.filePath("shipped.geo");
@@ -98,12 +99,16 @@ TEST(StoredOutline, DecodesIntoAnAreaTheDownloadTakes) {
 }
 
 TEST(ShippedStore, OutlinesLieInsideTheirParentsBox) {
-    const Boundary store(AppFolders::programDataFile(QStringLiteral("zh-CN.geo")), QDir::temp().filePath("none"));
+    const Boundary store(AppFolders::programDataFile(QStringLiteral("zh-CN.geo")),
+                         QDir::temp().filePath("none"));
     ASSERT_GT(store.size(), 3000);
     const struct {
         const char* region;
         const char* parent;
-    } cases[] = {{"北京市", "中国"}, {"东城区", "北京市"}, {"海淀区", "北京市"}, {"朝阳区(220104)", "吉林省"},
+    } cases[] = {{"北京市", "中国"},
+                 {"东城区", "北京市"},
+                 {"海淀区", "北京市"},
+                 {"朝阳区(220104)", "吉林省"},
                  {"广州市", "广东省"}};
     for (const auto& c : cases) {
         const std::string inner = store.getLatLngs(QString::fromUtf8(c.region));
@@ -113,8 +118,8 @@ TEST(ShippedStore, OutlinesLieInsideTheirParentsBox) {
         const AreaExtent in = getBounds(areaTextOf(decodeStoredOutline(inner)));
         const AreaExtent out = getBounds(areaTextOf(decodeStoredOutline(outer)));
         constexpr double kSlack = 0.01;
-        EXPECT_TRUE(in.minX >= out.minX - kSlack && in.maxX <= out.maxX + kSlack && in.minY >= out.minY - kSlack &&
-                    in.maxY <= out.maxY + kSlack)
+        EXPECT_TRUE(in.minX >= out.minX - kSlack && in.maxX <= out.maxX + kSlack &&
+                    in.minY >= out.minY - kSlack && in.maxY <= out.maxY + kSlack)
             << c.region << " inside " << c.parent;
         EXPECT_GE(strToArray(areaTextOf(decodeStoredOutline(inner))).size(), 3U) << c.region;
     }

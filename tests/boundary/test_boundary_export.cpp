@@ -34,19 +34,21 @@ TEST(BoundaryExport, TextListOfARectangleHoldsItsTwoCorners) {
 
 TEST(BoundaryExport, GeoJsonOfARectangleHoldsItsFourCornersOnOneLine) {
     EXPECT_EQ(boundaryGeoJson(kRectangle, CoordType::Google),
-              QByteArray("{\"type\": \"MultiPolygon\",\"coordinates\": [[[[110.56641,25.41847],[110.56641,25.02091],"
-                         "[109.93469,25.02091],[109.93469,25.41847]]]]}\r\n"));
+              QByteArray(
+                  "{\"type\": \"MultiPolygon\",\"coordinates\": [[[[110.56641,25.41847],[110.56641,25.02091],"
+                  "[109.93469,25.02091],[109.93469,25.41847]]]]}\r\n"));
 }
 
 TEST(BoundaryExport, KmlIsALineStringOfTheConvertedPoints) {
-    const QStringList lines = QString::fromUtf8(boundaryKml(kRectangle, QStringLiteral("a&b.kml"), CoordType::Gps)
-                                                    .mid(3))
-                                  .split(QStringLiteral("\r\n"));
+    const QStringList lines =
+        QString::fromUtf8(boundaryKml(kRectangle, QStringLiteral("a&b.kml"), CoordType::Gps).mid(3))
+            .split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 16);  // fifteen lines, each ended by CRLF
     EXPECT_EQ(lines[0], QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_EQ(lines[4], QStringLiteral("\t<name>a&amp;b.kml</name>"));
     const LatLng first = gcjToWgs(25.41847, 110.56641);
-    EXPECT_TRUE(lines[9].startsWith(QStringLiteral("\t\t\t\t%1,%2 ").arg(first.lng, 0, 'f', 6).arg(first.lat, 0, 'f', 6)))
+    EXPECT_TRUE(lines[9].startsWith(
+        QStringLiteral("\t\t\t\t%1,%2 ").arg(first.lng, 0, 'f', 6).arg(first.lat, 0, 'f', 6)))
         << lines[9].toStdString();
     EXPECT_EQ(lines[9].count(QLatin1Char(' ')), 3);  // four points, not closed
     EXPECT_EQ(lines[14], QStringLiteral("</kml>"));
@@ -72,8 +74,9 @@ TEST(BoundaryExport, WritesEveryFormatUnderItsNameWithoutLeftovers) {
     EXPECT_THROW(exportBoundary(kRectangle, dir.filePath("missing/out.xlsx"), BoundaryFormat::Spreadsheet,
                                 CoordType::Google),
                  FileWriteError);
-    EXPECT_THROW(exportBoundary(kRectangle, dir.filePath("missing/out.kml"), BoundaryFormat::Kml, CoordType::Google),
-                 FileWriteError);
+    EXPECT_THROW(
+        exportBoundary(kRectangle, dir.filePath("missing/out.kml"), BoundaryFormat::Kml, CoordType::Google),
+        FileWriteError);
 }
 
 TEST(BoundaryExport, FormatNames) {

@@ -8,9 +8,15 @@
 #include <atomic>
 #include <thread>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "boundary/district_query.h"
+#include "config/settings.h"
+#include "places/service_hosts.h"
+#include "places/web_service_client.h"
+#include "platform/secret_store.h"
 
 namespace korvane {
 namespace {
@@ -20,12 +26,13 @@ const std::string kKey = "0123456789abcdef0123456789abcdef";
 class FakeDistrictService {
 public:
     FakeDistrictService() {
-        m_server.Get("/v3/config/district", [this](const httplib::Request& request, httplib::Response& response) {
-            ++m_requests;
-            m_lastKeywords = request.get_param_value("keywords");
-            m_lastLevel = request.get_param_value("level");
-            response.set_content(m_answer, "application/json");
-        });
+        m_server.Get("/v3/config/district",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                         ++m_requests;
+                         m_lastKeywords = request.get_param_value("keywords");
+                         m_lastLevel = request.get_param_value("level");
+                         response.set_content(m_answer, "application/json");
+                     });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running()) {
@@ -50,8 +57,10 @@ private:
 };
 
 std::string answer(const std::string& status, const std::string& polyline) {
-    return "{\"status\":\"" + status + "\",\"count\":\"1\",\"districts\":[{\"name\":\"东城区\",\"citycode\":\"010\","
-           "\"adcode\":\"110101\",\"polyline\":\"" + polyline + "\",\"center\":\"116.4,39.9\",\"level\":\"district\"}]}";
+    return "{\"status\":\"" + status +
+           "\",\"count\":\"1\",\"districts\":[{\"name\":\"东城区\",\"citycode\":\"010\","
+           "\"adcode\":\"110101\",\"polyline\":\"" +
+           polyline + "\",\"center\":\"116.4,39.9\",\"level\":\"district\"}]}";
 }
 
 class DistrictQueryTest : public ::testing::Test {
@@ -68,7 +77,7 @@ protected:
 };
 
 TEST_F(DistrictQueryTest, KeepsTheLongestRingAndSendsTheLevelAndKeyword) {
-    const std::string ring10 = "1.0,2.0;34";                 // 10 characters
+    const std::string ring10 = "1.0,2.0;34";                  // 10 characters
     const std::string first25 = "116.1,39.1;116.2,39.2;1.1";  // 25 characters
     const std::string second25 = "116.3,39.3;116.4,39.4;2.2";
     fake.m_answer = answer("1", ring10 + "|" + first25 + "|" + second25);
@@ -114,12 +123,39 @@ TEST_F(DistrictQueryTest, RefusedOrBrokenAnswersGiveNothingAndIncompleteOnesAreE
     EXPECT_TRUE(queryDistricts(nowhere, "东城区", DistrictLevel::City).empty());
 }
 
+// sources.json moves the service (so users follow a moved host and tests reach a fake); the
+// request then goes to that host with the settings' key, and its answer lands in the shared
+// web cache under the MD5 of the URL.
+TEST_F(DistrictQueryTest, SourcesJsonMovesTheServiceAndTheSharedCacheKeepsTheAnswer) {
+    auto settings = std::make_unique<Settings>(QString(), makeMemorySecretStore());
+    settings->setText(kDistrictKeySetting, QString::fromStdString(kKey));
+    const QByteArray json = QByteArray("[{\"services\": {\"amapDistrict\": {\"host\": \"") +
+                            QByteArray::fromStdString(fake.host()) + "\"}}}]";
+    std::vector<std::string> problems;
+    const ServiceHosts hosts = ServiceHosts::fromJson(json, "sources.json", problems);
+    EXPECT_TRUE(problems.empty());
+    DistrictService moved = districtServiceFromSettings(*settings, hosts);
+    EXPECT_EQ(moved.host, fake.host());
+    EXPECT_EQ(moved.key, kKey);
+    EXPECT_EQ(districtServiceFromSettings(*settings, ServiceHosts()).host, "restapi.amap.com");
+
+    moved.cacheFolder = cache.path();
+    fake.m_answer = answer("1", "116.1,39.1;116.2,39.2;116.3,39.1");
+    ASSERT_EQ(queryDistricts(moved, "西城区", DistrictLevel::District).size(), 1U);
+    const std::string url = districtQueryUrl(moved, "西城区", DistrictLevel::District);
+    EXPECT_EQ(url.rfind("http://" + fake.host() + "/", 0), 0U) << url;
+    EXPECT_TRUE(QFile::exists(QDir(cache.path()).filePath(WebServiceClient::cacheFileName(url))));
+
+    moved.https = true;
+    EXPECT_EQ(districtQueryUrl(moved, "x", DistrictLevel::City).rfind("https://", 0), 0U);
+}
+
 TEST(DistrictQuery, UrlKeyFormAndLongestRing) {
     DistrictService s;
     s.key = kKey;
     EXPECT_EQ(districtQueryUrl(s, "北京 市", DistrictLevel::Province),
-              "http://restapi.amap.com/v3/config/district?subdistrict=0&extensions=all&level=province&key=" + kKey +
-                  "&s=rsv3&output=json&keywords=%E5%8C%97%E4%BA%AC%20%E5%B8%82");
+              "http://restapi.amap.com/v3/config/district?subdistrict=0&extensions=all&level=province&key=" +
+                  kKey + "&s=rsv3&output=json&keywords=%E5%8C%97%E4%BA%AC%20%E5%B8%82");
     EXPECT_TRUE(isDistrictKey(kKey));
     EXPECT_FALSE(isDistrictKey("abc"));
     EXPECT_FALSE(isDistrictKey(std::string(32, 'g')));

@@ -54,9 +54,9 @@ TEST_F(RegionTreeTest, NodeImagesFollowChildrenAndDistrictNames) {
         const char* text;
         RegionImage image;
     } cases[] = {
-        {"中国", RegionImage::Parent},          {"北京市", RegionImage::Parent},
-        {"东城区", RegionImage::District},      {"长安区(130102)", RegionImage::District},
-        {"农安县", RegionImage::Plain},         {"日本", RegionImage::Plain},
+        {"中国", RegionImage::Parent},     {"北京市", RegionImage::Parent},
+        {"东城区", RegionImage::District}, {"长安区(130102)", RegionImage::District},
+        {"农安县", RegionImage::Plain},    {"日本", RegionImage::Plain},
         {"欧洲", RegionImage::Plain},  // a root without children
     };
     for (const auto& c : cases) {

@@ -71,6 +71,8 @@ private slots:
             std::make_unique<Settings>(QString(), makeMemorySecretStore()), EngineContext::ProblemReporter());
         m_engine->settings().setText("OutPutDirectory", m_dir.path() + "/tiles");
         m_engine->settings().setText("MapTypeIndex", QString::number(ordinal(MapType::GoogleRoadMap)));
+        // The current-place bar stays off: it would send the centre to the geocoding services.
+        m_engine->settings().setText("ShowCurrentLocationBar", "false");
         m_window = std::make_unique<MainWindow>(*m_engine, m_dir.path() + "/runtime", &m_prompts);
         m_window->resize(1000, 700);
         m_window->show();

@@ -15,6 +15,7 @@
 #include "config/settings.h"
 #include "fake_prompts.h"
 #include "mapview/coordinate_panel.h"
+#include "mapview/current_place_bar.h"
 #include "mapview/download_controller.h"
 #include "mapview/interrupted_download.h"
 #include "mapview/main_window.h"
@@ -96,6 +97,8 @@ private slots:
         m_settings->setText("ProxyPort", QString::number(m_proxy->port()));
         m_settings->setText("DownloadDelay", "0");
         m_settings->setText("MaxThread", "2");
+        // The current-place bar stays off: it would send the centre to the geocoding services.
+        m_settings->setText("ShowCurrentLocationBar", "false");
         m_prompts = testutil::FakePrompts();
         openWindow();
     }
@@ -146,6 +149,19 @@ private slots:
         m_window->action("actOfflineMode")->trigger();
         QVERIFY(m_window->windowTitle().endsWith(QStringLiteral(" - [离线模式]")));
         QVERIFY(m_settings->boolValue("OfflineMode"));
+    }
+
+    // The view menu's toggle drives the current-place bar over the map (its lookup goes to the
+    // test's proxy) and keeps the setting.
+    void currentPlaceToggleSwitchesTheBar() {
+        auto* bar = m_window->mapView()->findChild<CurrentPlaceBar*>("pnlLocation");
+        QVERIFY(bar != nullptr);
+        QVERIFY(!bar->isVisible());
+        m_window->action("actCurrentLocationBar")->trigger();
+        QVERIFY(m_settings->boolValue("ShowCurrentLocationBar"));
+        m_window->action("actCurrentLocationBar")->trigger();
+        QVERIFY(!m_settings->boolValue("ShowCurrentLocationBar"));
+        QVERIFY(!bar->isVisible());
     }
 
     void coordinateBoxTakesOnlyCoordinateCharacters() {

@@ -67,6 +67,8 @@ private slots:
         settings.setText("ProxyPort", QString::number(m_proxy->port()));
         settings.setText("DownloadDelay", "0");
         settings.setText("MaxThread", "2");
+        // The current-place bar stays off: it would send the centre to the geocoding services.
+        settings.setText("ShowCurrentLocationBar", "false");
         m_prompts = testutil::FakePrompts();
         m_opened.clear();
         m_prompts.answer = [answer](const QString&) { return answer; };

@@ -30,6 +30,8 @@ private slots:
         EngineContext engine(std::make_unique<Settings>(QString(), makeMemorySecretStore()),
                              EngineContext::ProblemReporter());
         engine.settings().setText("OutPutDirectory", dir.path() + "/tiles");
+        // The current-place bar stays off: it would send the centre to the geocoding services.
+        engine.settings().setText("ShowCurrentLocationBar", "false");
         testutil::FakePrompts prompts;
         MainWindow window(engine, dir.path() + "/runtime", &prompts);
         window.show();
