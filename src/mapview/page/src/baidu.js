@@ -232,8 +232,15 @@ function offlinePath(folder, x, y, z, extension) {
 
 // The 17 Baidu map types of the page, by start index (index 5 keeps its place and draws the
 // road map). Catalogue ordinals: 48 road, 49 imagery, 50 hybrid, 52-62 the styles.
-export function createBaiduMapTypes(vpx, catalogue) {
-  const src = (ordinal) => catalogue.sources[ordinal] ?? {host: '', folder: ''};
+// `overrides` are the user's host overrides (sources.json) of those ordinals.
+export function createBaiduMapTypes(vpx, catalogue, overrides = []) {
+  const sources = catalogue.sources.map((s) => ({...s}));
+  for (const o of overrides) {
+    const source = sources[o.ordinal];
+    if (!source) continue;
+    for (const key of ['host', 'https', 'overlayHost']) if (o[key] !== undefined) source[key] = o[key];
+  }
+  const src = (ordinal) => sources[ordinal] ?? {host: '', folder: ''};
   const labelHost = withHost(src(48));
   const imageHost = withHost(src(49));
   const styleHost = withHost(src(52));
