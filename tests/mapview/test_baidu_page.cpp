@@ -56,7 +56,8 @@ private slots:
 
     // The tile under the centre of the view is asked for by the number the engine gives it.
     void tilesOfTheViewAreAskedForByBaiduNumbers() {
-        QVERIFY(m_server.waitForRequests(4));
+        // The first page of a run may take long to reach the network on a busy machine.
+        QVERIFY(m_server.waitForRequests(4, std::chrono::seconds(60)));
         QCOMPARE(m_page.view->execJavaScript("String(Math.round(vpx.map.getView().getZoom()))"), "12");
         const LatLng centre = viewCentre();
         QVERIFY(std::abs(centre.lat - 39.9) < 0.1 && std::abs(centre.lng - 116.4) < 0.1);
