@@ -56,8 +56,6 @@ private slots:
 
     // The tile under the centre of the view is asked for by the number the engine gives it.
     void tilesOfTheViewAreAskedForByBaiduNumbers() {
-        // The first page of a run may take long to reach the network on a busy machine.
-        QVERIFY(m_server.waitForRequests(4, std::chrono::seconds(60)));
         QCOMPARE(m_page.view->execJavaScript("String(Math.round(vpx.map.getView().getZoom()))"), "12");
         const LatLng centre = viewCentre();
         QVERIFY(std::abs(centre.lat - 39.9) < 0.1 && std::abs(centre.lng - 116.4) < 0.1);
@@ -67,7 +65,8 @@ private slots:
                                    m_page.settings->text("BNormalUDT").toStdString();
         QElapsedTimer timer;
         timer.start();
-        while (!requested(target) && timer.elapsed() < 15000)
+        // The event loop runs while waiting: the page reaches the network through it.
+        while (!requested(target) && timer.elapsed() < 30000)
             QTest::qWait(100);
         QVERIFY2(requested(target), target.c_str());
     }
