@@ -41,6 +41,8 @@ export function installBaiduPage(win) {
     createMapTypes: createBaiduMapTypes,
     startIndex: (index) => baiduMapTypeIndex(index),
     viewOptions: {resolutions: VIEW_RESOLUTIONS},
+    // Marker, line, polygon and rectangle: no circle on the Baidu page.
+    hiddenTools: ['circle'],
     functions: (p, when) => ({
       showBoundary: when((encoded) => {
         if (!baiduBoundaryShown(encoded)) {
