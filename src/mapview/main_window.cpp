@@ -497,8 +497,9 @@ void MainWindow::changeMapType(MapType type) {
         m_map->runJavaScript(mapcommands::changeMapType(fromView(mapSource(type).pageId)));
         m_map->setFocus();
     } else {
-        // The Baidu page shows its notice for every Baidu type.
+        // The Baidu page chooses its map type when it loads.
         m_settings.setText("BigFontMode", "false");
+        m_map->loadMaps();
         m_map->setFocus();
     }
     updateMapDependentActions();

@@ -121,10 +121,12 @@ QJsonObject baiduPageSettings(Settings& s, MapType type) {
     return out;
 }
 
-QJsonArray pageSourceOverrides(const SourceTemplates& templates) {
+QJsonArray pageSourceOverrides(const SourceTemplates& templates, bool baidu) {
     const SourceTemplates builtIn = builtInSourceTemplates();
     QJsonArray out;
-    for (int i = 0; i < kPageMapTypeCount; ++i) {
+    const int first = baidu ? ordinal(MapType::BaiduRoadMap) : 0;
+    const int end = baidu ? ordinal(MapType::Baiduhardedge) + 1 : kPageMapTypeCount;
+    for (int i = first; i < end; ++i) {
         const SourceTemplate& now = templates[static_cast<std::size_t>(i)];
         const SourceTemplate& was = builtIn[static_cast<std::size_t>(i)];
         if (now.host == was.host && now.https == was.https && now.overlayHost == was.overlayHost) {
@@ -141,7 +143,7 @@ QJsonArray pageSourceOverrides(const SourceTemplates& templates) {
 QJsonObject pageConfig(Settings& settings, MapType type, const SourceTemplates& templates) {
     return QJsonObject{
         {"settings", isBaiduMap(type) ? baiduPageSettings(settings, type) : googlePageSettings(settings)},
-        {"sources", pageSourceOverrides(templates)},
+        {"sources", pageSourceOverrides(templates, isBaiduMap(type))},
     };
 }
 

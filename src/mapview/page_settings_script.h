@@ -25,8 +25,9 @@ QJsonObject googlePageSettings(Settings& settings);
 QJsonObject baiduPageSettings(Settings& settings, MapType type);
 
 // The page's source overrides: {"ordinal", "host", "https", "overlayHost"} for every page map
-// type whose host, scheme or overlay host differs from the built-in catalogue.
-QJsonArray pageSourceOverrides(const SourceTemplates& templates);
+// type whose host, scheme or overlay host differs from the built-in catalogue; the Baidu page's
+// types when `baidu` is set.
+QJsonArray pageSourceOverrides(const SourceTemplates& templates, bool baidu = false);
 
 // {"settings": <the page's settings for `type`>, "sources": pageSourceOverrides(templates)}.
 QJsonObject pageConfig(Settings& settings, MapType type, const SourceTemplates& templates);

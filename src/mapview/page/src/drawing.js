@@ -113,7 +113,9 @@ export class Drawing {
     const element = document.createElement('div');
     element.className = 'korvane-drawing-toolbar ol-unselectable ol-control';
     this.buttons = new Map();
+    const hidden = this.page.variant?.hiddenTools ?? [];
     for (const [mode, icon, title] of TOOLS) {
+      if (hidden.includes(mode)) continue;
       const button = document.createElement('button');
       button.type = 'button';
       button.title = title;

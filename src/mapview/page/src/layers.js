@@ -108,15 +108,17 @@ export class MapLayers {
   baseSource(mapType) {
     if (this.baseWatch) this.baseWatch.retire();
     this.baseWatch = this.status.watch(() => mapType.keys);
-    return urlSource((x, y, z) => baseTileUrl(mapType, x, y, z, this.options()), mapType.maxZoom,
-      this.baseWatch);
+    const make = mapType.makeSource ?? urlSource;
+    const urlOf = mapType.tileUrl ?? baseTileUrl;
+    return make((x, y, z) => urlOf(mapType, x, y, z, this.options()), mapType.maxZoom, this.baseWatch);
   }
 
   labelSource(mapType) {
     if (this.labelWatch) this.labelWatch.retire();
     this.labelWatch = this.status.watch(() => mapType.overlayKeys);
-    return urlSource((x, y, z) => overlayTileUrl(mapType, x, y, z, this.options()), mapType.maxZoom,
-      this.labelWatch);
+    const make = mapType.makeSource ?? urlSource;
+    const urlOf = mapType.overlayUrl ?? overlayTileUrl;
+    return make((x, y, z) => urlOf(mapType, x, y, z, this.options()), mapType.maxZoom, this.labelWatch);
   }
 
   setBaseSource(source) {

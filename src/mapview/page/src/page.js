@@ -92,7 +92,8 @@ function clampIndex(value, length) {
 }
 
 class MapPage {
-  constructor(win, vpx, host) {
+  constructor(win, vpx, host, variant = {}) {
+    this.variant = variant;
     this.win = win;
     this.vpx = vpx;
     this.host = host;
@@ -114,6 +115,7 @@ class MapPage {
         center: fromLonLat([Number(vpx.DEFAULT_LONGITUDE), Number(vpx.DEFAULT_LATITUDE)]),
         zoom: Number(vpx.DEFAULT_ZOOM),
         constrainResolution: true,
+        ...(this.variant.viewOptions ?? {}),
       }),
     });
     vpx.map = this.map;
@@ -128,13 +130,14 @@ class MapPage {
     this.searchMarkers = new SearchMarkers(this);
     vpx.markerClusterer = this.searchMarkers;
 
-    this.mapTypes = createMapTypes(vpx, catalogue, vpx.sourceOverrides);
+    this.mapTypes = (this.variant.createMapTypes ?? createMapTypes)(vpx, catalogue, vpx.sourceOverrides);
     vpx.MAP_TYPES = this.mapTypes;
     vpx.mapTypeIds = this.mapTypes.map((t) => t.id);
     vpx.TILE_SIZE = TILE_SIZE;
     this.layers = new MapLayers(this.map, vpx, this.mapTypes);
     this.layers.setOverview(overviewLayer);
-    this.layers.setMapType(this.mapTypes[clampIndex(vpx.DEFAULT_MAPTYPE_INDEX, this.mapTypes.length)]);
+    const startIndex = (this.variant.startIndex ?? clampIndex)(vpx.DEFAULT_MAPTYPE_INDEX, this.mapTypes.length);
+    this.layers.setMapType(this.mapTypes[startIndex]);
     if (vpx.showCoordGrid === true) this.layers.addCoordGrid();
 
     this.drawing = new Drawing(this);
@@ -218,14 +221,16 @@ class MapPage {
 }
 
 // Installs vpx defaults, the host wrappers and the global functions.
-export function installPage(win) {
+// A variant (the Baidu page) may give its own map types, start index, view options and
+// extra functions.
+export function installPage(win, variant = {}) {
   const vpx = win.vpx && typeof win.vpx === 'object' ? win.vpx : (win.vpx = {});
   applyDefaults(vpx);
   const bridge = new HostBridge();
   const host = createHostWrappers(bridge);
   Object.assign(win, host);
   bridge.connect(win);
-  const page = new MapPage(win, vpx, host);
+  const page = new MapPage(win, vpx, host, variant);
 
   // Until initialize() has run, calls from the host do nothing.
   const when = (fn, fallback) => (...args) => {
@@ -299,6 +304,8 @@ export function installPage(win) {
     showDrawingManager: when(() => page.drawing.show()),
     hideDrawingManager: when(() => page.drawing.hide()),
   });
+
+  if (variant.functions) Object.assign(win, variant.functions(page, when));
 
   vpx.completeDrawing = when((type, coordinates, radiusMetres) =>
     page.drawing.completeDrawing(type, coordinates, radiusMetres));
