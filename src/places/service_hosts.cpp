@@ -25,6 +25,7 @@ const std::array<BuiltIn, kWebServiceCount> kBuiltIn{{
     {WebService::TencentWebService, "tencentWebService", {"apis.map.qq.com", true}},
     {WebService::TencentMap, "tencentMap", {"apis.map.qq.com", false}},
     {WebService::GoogleGeocode, "googleGeocode", {"maps.google.cn", false}},
+    {WebService::GoogleMaps, "googleMaps", {"maps.googleapis.com", true}},
 }};
 
 }  // namespace
@@ -70,7 +71,7 @@ ServiceHosts ServiceHosts::fromJson(const QByteArray& json, const QString& fileN
                                               [&](const BuiltIn& b) { return it.key() == b.name; });
             if (builtIn == kBuiltIn.end()) {
                 report(QString("unknown service \"%1\" (expected baiduPlace, tencentWebService, tencentMap, "
-                               "googleGeocode)")
+                               "googleGeocode, googleMaps)")
                            .arg(it.key()));
                 continue;
             }

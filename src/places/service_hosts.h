@@ -19,8 +19,9 @@ enum class WebService {
     TencentWebService,  // the Tencent map web services: geocoder, place suggestions (keyed)
     TencentMap,         // the Tencent map host's keyless reverse lookup
     GoogleGeocode,      // Google's geocoding service on its China host
+    GoogleMaps,         // Google's keyed directions and elevation services
 };
-inline constexpr int kWebServiceCount = 4;
+inline constexpr int kWebServiceCount = 5;
 
 struct ServiceHost {
     std::string host;  // name with an optional ":port"
@@ -38,7 +39,8 @@ public:
     void setHost(WebService service, ServiceHost host) {
         m_hosts[static_cast<std::size_t>(service)] = std::move(host);
     }
-    // The name used in sources.json ("baiduPlace", "tencentWebService", "tencentMap", "googleGeocode").
+    // The name used in sources.json ("baiduPlace", "tencentWebService", "tencentMap", "googleGeocode",
+    // "googleMaps").
     static const char* serviceName(WebService service);
 
     // The built-in hosts with the "services" entries of a sources.json text applied. A bad entry
