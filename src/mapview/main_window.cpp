@@ -57,6 +57,7 @@
 #include "tasks/engine_context.h"
 #include "tasks/task_service.h"
 #include "tools/coordinate_dialog.h"
+#include "tools/elevation_window.h"
 #include "tools/historic_imagery_window.h"
 #include "tools/styled_map_wizard.h"
 #include "widgets/message_box_prompts.h"
@@ -383,7 +384,18 @@ void MainWindow::buildMenus() {
                               [this] { return m_coordinateString.isEmpty() ? LatLngList{} : m_latLngs; }, this);
     addDockWidget(Qt::RightDockWidgetArea, m_poiPanel);
     m_poiPanel->attachToggle(addAction(tools, "actPOISearch", QStringLiteral("信息点下载")));
-    addPending(tools, "actElevation", QStringLiteral("路线和高程提取..."));
+    connect(addAction(tools, "actElevation", QStringLiteral("路线和高程提取...")), &QAction::triggered, this,
+            [this] {
+                if (m_elevationWindow == nullptr) {
+                    std::vector<std::string> problems;
+                    m_elevationWindow = new ElevationWindow(
+                        m_settings, *m_prompts, ServiceHosts::load(problems),
+                        [this] { return m_coordinateString.isEmpty() ? LatLngList{} : m_latLngs; }, this);
+                }
+                m_elevationWindow->showMaximized();
+                m_elevationWindow->raise();
+                m_elevationWindow->computeProfile();
+            });
     tools->addSeparator();
     connect(addAction(tools, "actStyledMapWizard", QStringLiteral("地图样式")), &QAction::triggered, this,
             [this] {

@@ -25,6 +25,7 @@ class DownloadPanel;
 class EngineContext;
 class GdalWarpWindow;
 class CoordinateDialog;
+class ElevationWindow;
 class HistoricImageryWindow;
 class StyledMapWizard;
 class ImageMergeWindow;
@@ -155,6 +156,7 @@ private:
     GdalWarpWindow* m_clipWindow = nullptr;
     CoordinateDialog* m_coordinateDialog = nullptr;
     HistoricImageryWindow* m_imageryWindow = nullptr;
+    ElevationWindow* m_elevationWindow = nullptr;
     StyledMapWizard* m_styleWizard = nullptr;
 
     MapType m_mapType = MapType::GoogleHybrid;

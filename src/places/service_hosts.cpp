@@ -26,6 +26,7 @@ const std::array<BuiltIn, kWebServiceCount> kBuiltIn{{
     {WebService::TencentMap, "tencentMap", {"apis.map.qq.com", false}},
     {WebService::GoogleGeocode, "googleGeocode", {"maps.google.cn", false}},
     {WebService::AmapDistrict, "amapDistrict", {"restapi.amap.com", false}},
+    {WebService::GoogleMaps, "googleMaps", {"maps.googleapis.com", true}},
 }};
 
 }  // namespace
@@ -71,7 +72,7 @@ ServiceHosts ServiceHosts::fromJson(const QByteArray& json, const QString& fileN
                                               [&](const BuiltIn& b) { return it.key() == b.name; });
             if (builtIn == kBuiltIn.end()) {
                 report(QString("unknown service \"%1\" (expected baiduPlace, tencentWebService, tencentMap, "
-                               "googleGeocode, amapDistrict)")
+                               "googleGeocode, amapDistrict, googleMaps)")
                            .arg(it.key()));
                 continue;
             }

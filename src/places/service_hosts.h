@@ -20,8 +20,9 @@ enum class WebService {
     TencentMap,         // the Tencent map host's keyless reverse lookup
     GoogleGeocode,      // Google's geocoding service on its China host
     AmapDistrict,       // AMap's district service (region outlines, keyed)
+    GoogleMaps,         // Google's keyed directions and elevation services
 };
-inline constexpr int kWebServiceCount = 5;
+inline constexpr int kWebServiceCount = 6;
 
 struct ServiceHost {
     std::string host;  // name with an optional ":port"
@@ -40,7 +41,7 @@ public:
         m_hosts[static_cast<std::size_t>(service)] = std::move(host);
     }
     // The name used in sources.json ("baiduPlace", "tencentWebService", "tencentMap", "googleGeocode",
-    // "amapDistrict").
+    // "amapDistrict", "googleMaps").
     static const char* serviceName(WebService service);
 
     // The built-in hosts with the "services" entries of a sources.json text applied. A bad entry
