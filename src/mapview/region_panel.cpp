@@ -34,14 +34,16 @@ constexpr int kTreeIndent = 19;
 constexpr int kCountryZoom = 5;
 
 bool isContinent(const QString& text) {
-    static const QStringList continents{QStringLiteral("美洲"), QStringLiteral("欧洲"), QStringLiteral("亚洲"),
-                                        QStringLiteral("非洲"), QStringLiteral("大洋洲")};
+    static const QStringList continents{QStringLiteral("美洲"), QStringLiteral("欧洲"),
+                                        QStringLiteral("亚洲"), QStringLiteral("非洲"),
+                                        QStringLiteral("大洋洲")};
     return continents.contains(text);
 }
 
 QString noStoredOutlineText(const QString& region) {
-    return QStringLiteral("程序没有保存“%1”的边界线。填写高德地图密钥 AMapKey（“设置”→“密钥”）后，"
-                          "选择它或用右键菜单的“查询边界线”即可从高德地图行政区划服务获取。")
+    return QStringLiteral(
+               "程序没有保存“%1”的边界线。填写高德地图密钥 AMapKey（“设置”→“密钥”）后，"
+               "选择它或用右键菜单的“查询边界线”即可从高德地图行政区划服务获取。")
         .arg(region);
 }
 
@@ -252,7 +254,8 @@ void RegionPanel::locateCountry(const QString& name) {
     if (services.googleKey.isEmpty()) {
         m_prompts.showInformation(
             QStringLiteral("程序没有保存“%1”的边界线，只能在地图上标出它的位置。").arg(name) +
-            QString::fromStdString(MissingKeyError("GoogleMapsKey", "查找国家的位置（谷歌地理编码服务）").what()));
+            QString::fromStdString(
+                MissingKeyError("GoogleMapsKey", "查找国家的位置（谷歌地理编码服务）").what()));
         emit countryLookupFinished(false);
         return;
     }

@@ -9,8 +9,8 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -19,8 +19,8 @@
 #include <QtTest>
 
 #include "config/settings.h"
-#include "fake_prompts.h"
 #include "core/polyline.h"
+#include "fake_prompts.h"
 #include "mapview/region_panel.h"
 #include "platform/secret_store.h"
 
@@ -32,8 +32,9 @@ const QByteArray kTree =
     "\xEF\xBB\xBF"
     "中国\r\n\t北京市\r\n\t\t东城区\r\n\t\t朝阳区\r\n\t吉林省\r\n\t\t长春市\r\n\t\t\t朝阳区(220104)\r\n"
     "\t河北省\r\n\t\t石家庄市\r\n\t\t\t长安区(130102)\r\n亚洲\r\n\t日本\r\n\t韩国\r\n";
-const QByteArray kStore = "\xEF\xBB\xBF"
-                          "北京市=_beijing\r\n东城区=_dongcheng\\\\\r\n朝阳区(220104)=_changchun\r\n";
+const QByteArray kStore =
+    "\xEF\xBB\xBF"
+    "北京市=_beijing\r\n东城区=_dongcheng\\\\\r\n朝阳区(220104)=_changchun\r\n";
 
 const std::string kDistrictKey = "0123456789abcdef0123456789abcdef";
 
@@ -138,7 +139,8 @@ private slots:
                           panel->matchList()->visualItemRect(panel->matchList()->item(1)).center());
         QVERIFY(panel->matchList()->isHidden());
         QCOMPARE(selectedText(*panel), QStringLiteral("朝阳区(220104)"));
-        QCOMPARE(panel->regions().pathOf(*panel->selectedIndex()), QStringLiteral("中国>吉林省>长春市>朝阳区(220104)"));
+        QCOMPARE(panel->regions().pathOf(*panel->selectedIndex()),
+                 QStringLiteral("中国>吉林省>长春市>朝阳区(220104)"));
         QCOMPARE(shown.count(), 1);
         QCOMPARE(shown.front().front().toString(), QStringLiteral("_changchun"));
         QCOMPARE(m_settings->text("LastNodeText"), QStringLiteral("朝阳区(220104)"));
@@ -150,7 +152,8 @@ private slots:
         panel->searchBox()->setText(QStringLiteral("东城"));
         QCOMPARE(selectedText(*panel), QStringLiteral("东城区"));
         QCOMPARE(shown.count(), 1);
-        QCOMPARE(shown.front().front().toString(), QStringLiteral("_dongcheng\\\\"));  // as the page's literal takes it
+        QCOMPARE(shown.front().front().toString(),
+                 QStringLiteral("_dongcheng\\\\"));  // as the page's literal takes it
         panel->searchBox()->setText(QStringLiteral("无此地"));
         QVERIFY(panel->matchList()->isHidden());
         panel->searchBox()->clear();
@@ -199,9 +202,10 @@ private slots:
 
     void aRegionWithoutOutlineIsQueriedWhenTheKeyIsSet() {
         LoopbackService fake;
-        fake.answer("{\"status\":\"1\",\"count\":\"1\",\"districts\":[{\"name\":\"朝阳区\",\"citycode\":"
-                    "\"010\",\"adcode\":\"110105\",\"center\":\"116.4,39.9\",\"level\":\"district\","
-                    "\"polyline\":\"116.4,39.9;116.6,40.0;116.5,39.8\"}]}");
+        fake.answer(
+            "{\"status\":\"1\",\"count\":\"1\",\"districts\":[{\"name\":\"朝阳区\",\"citycode\":"
+            "\"010\",\"adcode\":\"110105\",\"center\":\"116.4,39.9\",\"level\":\"district\","
+            "\"polyline\":\"116.4,39.9;116.6,40.0;116.5,39.8\"}]}");
         auto panel = makePanel();
         panel->setDistrictServiceSource([this, &fake] {
             DistrictService service;
@@ -218,7 +222,8 @@ private slots:
         QVERIFY(finished.wait(10000));
         QCOMPARE(fake.query("keywords"), std::string("朝阳区"));
         QCOMPARE(fake.query("level"), std::string("city"));
-        const QString expected = QString::fromStdString(encodePoints("116.4,39.9;116.6,40.0;116.5,39.8", true));
+        const QString expected =
+            QString::fromStdString(encodePoints("116.4,39.9;116.6,40.0;116.5,39.8", true));
         QCOMPARE(shown.count(), 1);
         QCOMPARE(shown.front().front().toString(), expected);
         QCOMPARE(panel->encodedPath(), expected);
@@ -239,8 +244,9 @@ private slots:
 
     void aCountryWithoutOutlineIsGeocodedAndMarked() {
         LoopbackService fake;
-        fake.answer("{\"status\":\"OK\",\"results\":[{\"formatted_address\":\"日本邮政编码: 100\","
-                    "\"geometry\":{\"location\":{\"lat\":36.204824,\"lng\":138.252924}}}]}");
+        fake.answer(
+            "{\"status\":\"OK\",\"results\":[{\"formatted_address\":\"日本邮政编码: 100\","
+            "\"geometry\":{\"location\":{\"lat\":36.204824,\"lng\":138.252924}}}]}");
         auto panel = makePanel();
         panel->setPlaceServicesSource([this, &fake] {
             PlaceServices services;
@@ -333,9 +339,10 @@ private slots:
 
     void aQueriedOutlineIsDrawnCopiedAndCanReplaceTheStoredOne() {
         httplib::Server server;
-        std::string body = "{\"status\":\"1\",\"count\":\"1\",\"districts\":[{\"name\":\"东城区\","
-                           "\"citycode\":\"010\",\"adcode\":\"110101\",\"center\":\"116.4,39.9\","
-                           "\"level\":\"district\",\"polyline\":\"116.1,39.1;116.2,39.2;116.3,39.1\"}]}";
+        std::string body =
+            "{\"status\":\"1\",\"count\":\"1\",\"districts\":[{\"name\":\"东城区\","
+            "\"citycode\":\"010\",\"adcode\":\"110101\",\"center\":\"116.4,39.9\","
+            "\"level\":\"district\",\"polyline\":\"116.1,39.1;116.2,39.2;116.3,39.1\"}]}";
         server.Get("/v3/config/district", [&body](const httplib::Request&, httplib::Response& response) {
             response.set_content(body, "application/json");
         });
@@ -357,7 +364,8 @@ private slots:
         QSignalSpy finished(panel.get(), &RegionPanel::queryFinished);
         panel->queryOutline(2);
         QVERIFY(finished.wait(10000));
-        const QString expected = QString::fromStdString(encodePoints("116.1,39.1;116.2,39.2;116.3,39.1", true));
+        const QString expected =
+            QString::fromStdString(encodePoints("116.1,39.1;116.2,39.2;116.3,39.1", true));
         QCOMPARE(shown.count(), 1);
         QCOMPARE(shown.front().front().toString(), expected);
         QCOMPARE(QGuiApplication::clipboard()->text(), expected);
