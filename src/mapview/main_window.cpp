@@ -213,6 +213,10 @@ void MainWindow::buildLeftColumn() {
         m_encodedPath = encoded;
         m_map->runJavaScript(mapcommands::showBoundary(encoded));
     });
+    connect(m_regions, &RegionPanel::goToMarkerRequested, this,
+            [this](double lat, double lng, int zoom, const QString& title) {
+                m_map->runJavaScript(mapcommands::addMarker(lat, lng, zoom, title));
+            });
 
     m_leftColumn = new QWidget;
     m_leftColumn->setObjectName("pnlLeft");

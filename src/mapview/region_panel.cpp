@@ -18,6 +18,9 @@
 #include "core/error.h"
 #include "core/polyline.h"
 #include "core/vocabulary.h"
+#include "places/geocoder.h"
+#include "places/place_errors.h"
+#include "places/web_service_client.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
@@ -27,6 +30,22 @@ namespace {
 constexpr int kIndexRole = Qt::UserRole;
 constexpr int kMatchItemHeight = 12;
 constexpr int kTreeIndent = 19;
+// The zoom at which a country found by the geocoder is shown.
+constexpr int kCountryZoom = 5;
+
+bool isContinent(const QString& text) {
+    static const QStringList continents{QStringLiteral("美洲"), QStringLiteral("欧洲"),
+                                        QStringLiteral("亚洲"), QStringLiteral("非洲"),
+                                        QStringLiteral("大洋洲")};
+    return continents.contains(text);
+}
+
+QString noStoredOutlineText(const QString& region) {
+    return QStringLiteral(
+               "程序没有保存“%1”的边界线。填写高德地图密钥 AMapKey（“设置”→“密钥”）后，"
+               "选择它或用右键菜单的“查询边界线”即可从高德地图行政区划服务获取。")
+        .arg(region);
+}
 
 QIcon imageIcon(RegionImage image) {
     QStyle* style = QApplication::style();
@@ -203,12 +222,75 @@ void RegionPanel::chooseSelected() {
     }
     const QString encoded = QString::fromStdString(m_boundary->getLatLngs(text));
     if (encoded.isEmpty()) {
-        // A country without a stored outline would be looked up by the geocoder; until the
-        // program has one, nothing happens and the download area stays.
-        return;
+        const int parent = m_regions.node(*index).parent;
+        if (parent >= 0 && isContinent(m_regions.node(parent).text)) {
+            locateCountry(text);
+        } else if (parent >= 0) {
+            outlineMissing(*index);
+        }
+        return;  // a continent has nothing to draw
     }
     m_encodedPath = encoded;
     emit showBoundaryRequested(encoded);
+}
+
+void RegionPanel::outlineMissing(int index) {
+    const DistrictService service = m_service ? m_service() : districtServiceFromSettings(m_settings);
+    if (!isDistrictKey(service.key)) {
+        m_prompts.showInformation(noStoredOutlineText(m_regions.node(index).text));
+        return;
+    }
+    startQuery(index, service, QueryPurpose::Choice);
+}
+
+void RegionPanel::locateCountry(const QString& name) {
+    PlaceServices services;
+    if (m_placeServices) {
+        services = m_placeServices();
+    } else {
+        std::vector<std::string> problems;  // a bad entry leaves the built-in host
+        services = PlaceServices::fromSettings(m_settings, ServiceHosts::load(problems));
+    }
+    if (services.googleKey.isEmpty()) {
+        m_prompts.showInformation(
+            QStringLiteral("程序没有保存“%1”的边界线，只能在地图上标出它的位置。").arg(name) +
+            QString::fromStdString(
+                MissingKeyError("GoogleMapsKey", "查找国家的位置（谷歌地理编码服务）").what()));
+        emit countryLookupFinished(false);
+        return;
+    }
+    // The worker only computes; the answer reaches the panel on the main thread, and not at all
+    // when the panel is gone by then.
+    QPointer<RegionPanel> panel(this);
+    QThread* worker = QThread::create([panel, services, name] {
+        GeocodeResponse response;
+        try {
+            WebServiceClient client(services.http, services.cacheFolder);
+            Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
+            geocoder.geocode(name, response);
+        } catch (const std::exception&) {
+            response.status.clear();  // an answer of no use: the country is not found
+        }
+        QMetaObject::invokeMethod(qApp, [panel, name, response] {
+            if (panel) {
+                panel->onCountryLocated(name, response.location, response.formattedAddress,
+                                        response.status == QStringLiteral("OK"));
+            }
+        });
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void RegionPanel::onCountryLocated(const QString& name, const LatLng& location, const QString& address,
+                                   bool found) {
+    if (found) {
+        emit goToMarkerRequested(location.lat, location.lng, kCountryZoom, address);
+    } else {
+        m_prompts.showInformation(
+            QStringLiteral("谷歌地理编码服务没有找到“%1”的位置（服务拒绝了请求或无法连接）。").arg(name));
+    }
+    emit countryLookupFinished(found);
 }
 
 QString RegionPanel::proposedExportFileName() const {
@@ -242,11 +324,20 @@ void RegionPanel::queryOutline(int index) {
         m_prompts.showInformation(missingDistrictKeyText());
         return;
     }
-    const std::string keyword = m_regions.node(index).text.toStdString();
+    startQuery(index, service, QueryPurpose::Query);
+}
+
+void RegionPanel::startQuery(int index, const DistrictService& service, QueryPurpose purpose) {
+    const auto level = m_regions.levelOf(index);
+    if (!level) {
+        return;
+    }
+    const QString region = m_regions.node(index).text;
+    const std::string keyword = region.toStdString();
     // The worker only computes; the answer reaches the panel on the main thread, and not at all
     // when the panel is gone by then.
     QPointer<RegionPanel> panel(this);
-    QThread* worker = QThread::create([panel, service, keyword, level] {
+    QThread* worker = QThread::create([panel, service, keyword, level, region, purpose] {
         PartitionDistricts districts;
         bool failed = false;
         try {
@@ -254,9 +345,9 @@ void RegionPanel::queryOutline(int index) {
         } catch (const Error&) {
             failed = true;
         }
-        QMetaObject::invokeMethod(qApp, [panel, districts, failed] {
+        QMetaObject::invokeMethod(qApp, [panel, region, districts, failed, purpose] {
             if (panel) {
-                panel->onQueryDone(districts, failed);
+                panel->onQueryDone(region, districts, failed, purpose);
             }
         });
     });
@@ -264,7 +355,24 @@ void RegionPanel::queryOutline(int index) {
     worker->start();
 }
 
-void RegionPanel::onQueryDone(const PartitionDistricts& districts, bool failed) {
+void RegionPanel::onQueryDone(const QString& region, const PartitionDistricts& districts, bool failed,
+                              QueryPurpose purpose) {
+    if (purpose == QueryPurpose::Choice) {
+        const auto selected = selectedIndex();
+        if (!selected || m_regions.node(*selected).text != region) {
+            emit queryFinished(false);  // the user has chosen another region meanwhile
+            return;
+        }
+    }
+    if (purpose == QueryPurpose::Choice && (failed || districts.empty())) {
+        // The chosen region has no outline at all: another region's outline must not stand in.
+        m_prompts.showInformation(
+            QStringLiteral("程序没有保存“%1”的边界线，高德地图行政区划服务也没有给出（服务拒绝了请求、"
+                           "不认识这个名称或无法连接）。")
+                .arg(region));
+        emit queryFinished(false);
+        return;
+    }
     if (failed) {
         // An incomplete answer keeps the previous one, whose outline is drawn again.
         if (!m_queriedPath.isEmpty()) {
@@ -280,7 +388,10 @@ void RegionPanel::onQueryDone(const PartitionDistricts& districts, bool failed) 
     m_districts = districts;
     m_queriedPath = QString::fromStdString(encodePoints(districts.front().coords, true));
     m_encodedPath = m_queriedPath;
-    QApplication::clipboard()->setText(m_queriedPath);
+    // Only the explicit query hands the outline to the clipboard; a click leaves it alone.
+    if (purpose == QueryPurpose::Query) {
+        QApplication::clipboard()->setText(m_queriedPath);
+    }
     emit showBoundaryRequested(m_queriedPath);
     emit queryFinished(true);
 }

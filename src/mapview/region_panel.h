@@ -1,8 +1,10 @@
 #pragma once
 // The "行政区划" panel: a search box, the list of matching regions under it and the region
 // tree. Choosing a region with a stored outline asks the map to draw that outline; the map
-// reports the drawn shape back, which makes it the download area. The panel also carries the
-// tree's pop-up menu ("查询边界线", "更新边界线", "导出边界线").
+// reports the drawn shape back, which makes it the download area. A region of China without a
+// stored outline is queried from the district service when its key is set; a country without
+// one is found by the geocoder and marked on the map. The panel also carries the tree's pop-up
+// menu ("查询边界线", "更新边界线", "导出边界线").
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "boundary/district_query.h"
 #include "boundary/region_tree.h"
 #include "core/map_source.h"
+#include "places/place_services.h"
 
 class QAction;
 class QLineEdit;
@@ -46,6 +49,12 @@ public:
         m_service = std::move(service);
     }
 
+    // Where a country without an outline is looked up (the settings' keys, proxy, the shared
+    // web cache and the hosts of sources.json unless set).
+    void setPlaceServicesSource(std::function<PlaceServices()> services) {
+        m_placeServices = std::move(services);
+    }
+
     // The map type in use, for the 3D-city rule; Google hybrid when not set.
     void setMapTypeSource(std::function<MapType()> mapType) { m_mapType = std::move(mapType); }
 
@@ -69,7 +78,9 @@ public:
     // nothing matches.
     QTreeWidgetItem* findRegionNode(const QString& text);
     // What a click on the selected node does: remembers it as the last region and asks the
-    // map to draw its stored outline.
+    // map to draw its stored outline. Without one, a region of China is queried from the
+    // district service (or the user is told how to get its outline) and a country is looked up
+    // by the geocoder on a worker thread and marked on the map.
     void chooseSelected();
     // The outline last shown, chosen or queried (backslashes doubled).
     const QString& encodedPath() const { return m_encodedPath; }
@@ -95,13 +106,25 @@ signals:
     void exportRequested();
     // A query ended (drawn or not); for tests and the status of the window.
     void queryFinished(bool drawn);
+    // Centre the map on this position at this zoom and put the go-to marker there.
+    void goToMarkerRequested(double lat, double lng, int zoom, const QString& title);
+    // A country's lookup ended (found or not).
+    void countryLookupFinished(bool found);
 
 private:
     void loadRegionTree(const QString& fileName);
     void onSearchChanged(const QString& text);
     void onMatchClicked(QListWidgetItem* item);
     void showPopupMenu(const QPoint& position);
-    void onQueryDone(const PartitionDistricts& districts, bool failed);
+    // Where a query's answer goes: the explicit "查询边界线", or choosing a region that has no
+    // stored outline.
+    enum class QueryPurpose { Query, Choice };
+    void startQuery(int index, const DistrictService& service, QueryPurpose purpose);
+    void onQueryDone(const QString& region, const PartitionDistricts& districts, bool failed,
+                     QueryPurpose purpose);
+    void outlineMissing(int index);
+    void locateCountry(const QString& name);
+    void onCountryLocated(const QString& name, const LatLng& location, const QString& address, bool found);
 
     Settings& m_settings;
     UserPrompts& m_prompts;
@@ -110,6 +133,7 @@ private:
     std::vector<QTreeWidgetItem*> m_items;
     std::function<MapType()> m_mapType;
     std::function<DistrictService()> m_service;
+    std::function<PlaceServices()> m_placeServices;
     PartitionDistricts m_districts;  // the last query's answer
     QString m_queriedPath;           // its outline, drawn again when a later answer is incomplete
     QString m_encodedPath;

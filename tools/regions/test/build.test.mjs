@@ -74,6 +74,7 @@ test('the tree has the six roots in order and starts with Beijing', () => {
     assert.ok(tree.every((l) => /^\t{0,3}[^\t]+$/.test(l)), 'depth 0 to 3, no empty names');
     assert.ok(tree.includes('\t\t\t朝阳区(220104)'), 'a repeated district name carries its code');
     assert.ok(!tree.some((l) => /开发区|^\t+市辖区$/.test(l)), 'no development zones or placeholders');
+    assert.ok(tree.includes('\t\t\t东区(香港岛)'), 'a repeated name without a code carries its parent');
 });
 
 test('every stored outline decodes inside its parent region', () => {
@@ -82,7 +83,11 @@ test('every stored outline decodes inside its parent region', () => {
         return [l.slice(0, at), l.slice(at + 1)];
     }));
     const cases = [['东城区', '北京市'], ['北京市', '中国'], ['海淀区', '北京市'], ['朝阳区(220104)', '吉林省'],
-        ['杭州市', '浙江省'], ['香港', '中国']];
+        ['杭州市', '浙江省'], ['香港', '中国'],
+        // Districts renamed or re-formed since the outline packages were made, found under their
+        // older names: county to district or city, a new code, a renamed city, traditional names.
+        ['蓟州区', '天津市'], ['平泉市', '承德市'], ['滦州市', '唐山市'], ['沙县区', '三明市'], ['长乐区', '福州市'],
+        ['南和区', '邢台市'], ['嘉黎县', '那曲市'], ['小港区', '高雄市'], ['花莲市', '花莲县']];
     for (const [child, parent] of cases) {
         assert.ok(store.has(child) && store.has(parent), `${child} and ${parent} are stored`);
         const inner = box(decode(store.get(child)));
