@@ -30,6 +30,9 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeBoundaryCommand());
     commands.push_back(makeDmsCommand());
     commands.push_back(makeImageryVersionsCommand());
+    commands.push_back(makePoiCommand());
+    commands.push_back(makeGeocodeCommand());
+    commands.push_back(makeReverseGeocodeCommand());
     return commands;
 }
 

@@ -48,6 +48,7 @@
 #include "mapview/marker_manager.h"
 #include "mapview/map_menu.h"
 #include "mapview/map_view.h"
+#include "mapview/place_search_box.h"
 #include "mapview/poi_panel.h"
 #include "mapview/region_panel.h"
 #include "mapview/storage_panel.h"
@@ -317,6 +318,14 @@ void MainWindow::buildMenus() {
     std::vector<std::string> placeHostProblems;  // sources.json's problems are reported with the map sources'
     auto* place = new CurrentPlaceBar(m_settings, *m_map, ServiceHosts::load(placeHostProblems));
     connect(location, &QAction::toggled, place, &CurrentPlaceBar::setEnabledByUser);
+    auto* placeSearch = new PlaceSearchBox(
+        m_settings, ServiceHosts::load(placeHostProblems), m_regions,
+        [this](const QString& code) { m_map->runJavaScript(code); },
+        [this] { return m_markerStore->newMarkerId(); }, [this] { return m_mapType; }, m_map);
+    connect(place, &CurrentPlaceBar::placeFound, placeSearch,
+            [this, placeSearch] { placeSearch->setRegion(m_settings.text("LastNodeText")); });
+    connect(placeSearch, &PlaceSearchBox::lookupFailed, this,
+            [this](const QString& text) { m_prompts->showInformation(text); });
     connect(m_map, &MapView::pageLoaded, place, [this, place] {
         if (m_settings.boolValue("ShowCurrentLocationBar"))
             place->setEnabledByUser(true);

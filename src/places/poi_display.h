@@ -10,4 +10,8 @@ namespace korvane {
 // that the page draws without the China offset. Markers and exports use the same conversion.
 LatLng poiDisplayPosition(const LatLng& bd, MapType type);
 
+// The same for a GCJ-02 point (the Tencent services' datum): converted to BD-09 for a Baidu
+// map and to WGS-84 for the maps drawn without the China offset.
+LatLng placeDisplayPosition(const LatLng& gcj, MapType type);
+
 }  // namespace korvane

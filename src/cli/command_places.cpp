@@ -1,0 +1,428 @@
+// The place commands: POI search of an area, and names of positions and positions of names.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+
+#include <QFileInfo>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/interrupt_guard.h"
+#include "cli/region_area.h"
+#include "config/app_folders.h"
+#include "config/settings.h"
+#include "core/datum.h"
+#include "io/atomic_file_writer.h"
+#include "io/spreadsheet_writer.h"
+#include "places/geocoder.h"
+#include "places/place_errors.h"
+#include "places/place_services.h"
+#include "places/poi_export.h"
+#include "places/poi_search.h"
+#include "places/web_service_client.h"
+#include "platform/secret_store.h"
+
+namespace korvane::cli {
+namespace {
+
+struct PlaceContext {
+    std::unique_ptr<Settings> settings;
+    PlaceServices services;
+};
+
+// The settings (secrets included) and the service hosts of sources.json; problems of that file
+// are warnings.
+PlaceContext openPlaceServices(std::string_view command, std::ostream& err) {
+    PlaceContext context;
+    context.settings = Settings::openDefault(
+        makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; }));
+    std::vector<std::string> problems;
+    const ServiceHosts hosts = ServiceHosts::load(problems);
+    for (const std::string& problem : problems) {
+        err << "korvane-cli " << command << ": warning: " << problem << '\n';
+    }
+    context.services = PlaceServices::fromSettings(*context.settings, hosts);
+    return context;
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+CoordType parseCoord(const std::string& text) {
+    if (text == "gps") {
+        return CoordType::Gps;
+    }
+    if (text == "baidu") {
+        return CoordType::Baidu;
+    }
+    if (text == "google") {
+        return CoordType::Google;
+    }
+    throw UsageError("--coord takes gps, baidu or google, not '" + text + "'");
+}
+
+// One CSV field: quoted, with its quotes doubled, when it holds a comma, a quote or a line break.
+std::string csvField(const QString& text) {
+    const std::string field = text.toStdString();
+    if (field.find_first_of(",\"\r\n") == std::string::npos) {
+        return field;
+    }
+    std::string quoted = "\"";
+    for (const char c : field) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + '"';
+}
+
+std::string csvText(const std::vector<QStringList>& rows) {
+    std::string text;
+    for (const QStringList& row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            text += (i > 0 ? "," : "") + csvField(row[i]);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+enum class PoiFileFormat { Csv, Spreadsheet, Kmz };
+
+class PoiCommand final : public Command {
+public:
+    std::string_view name() const override { return "poi"; }
+    std::string_view summary() const override { return "find the points of interest of an area"; }
+    std::string usage() const override {
+        return "Usage: korvane-cli poi --keyword K (--area A | --region NAME) [--tag T] [--sub-area KM2]\n"
+               "                       [--out FILE.csv|.xlsx|.kmz] [--coord gps|baidu|google]\n"
+               "Finds every place of the keyword K (several joined by \"$\") inside the area with the\n"
+               "Baidu place service, sub-area by sub-area, and writes them as CSV to standard output\n"
+               "or to FILE (CSV, a workbook or a KMZ file, by its extension).\n"
+               "  --area      \"lng,lat,lng,lat,...\" in GCJ-02; with more than 3 points places\n"
+               "              outside the polygon are dropped\n"
+               "  --region    the stored outline of a region (korvane-cli regions --find TEXT)\n"
+               "  --tag       the category filter (\"美食\")\n"
+               "  --sub-area  the size of the pieces searched one by one, km² (default: the setting\n"
+               "              SubBoundArea)\n"
+               "  --coord     the datum of the written positions: gps (WGS-84), baidu (BD-09, as the\n"
+               "              service gives them) or google (GCJ-02); default gps\n"
+               "The keys are the setting BaiduAK (several separated by \";\"). On a terminal the\n"
+               "progress is shown on standard error. Ctrl-C stops the search and writes nothing\n"
+               "(status 130); a search ended by the service writes what it found (status 1).\n";
+    }
+
+    bool setup(const std::vector<std::string>& args) override {
+        const Arguments arguments(args, {{"--keyword", true},
+                                         {"--area", true},
+                                         {"--region", true},
+                                         {"--tag", true},
+                                         {"--sub-area", true},
+                                         {"--out", true},
+                                         {"--coord", true}});
+        if (arguments.help()) {
+            return false;
+        }
+        arguments.expectPositional(0, "no positional arguments");
+        m_keyword = QString::fromStdString(arguments.value("--keyword"));
+        if (m_keyword.isEmpty()) {
+            throw UsageError("--keyword must not be empty");
+        }
+        if (arguments.has("--area") == arguments.has("--region")) {
+            throw UsageError("expected either --area TEXT or --region NAME");
+        }
+        if (arguments.has("--area")) {
+            m_area = arguments.value("--area");
+            parseArea(m_area);
+        } else {
+            m_region = arguments.value("--region");
+        }
+        if (arguments.has("--tag")) {
+            m_tag = QString::fromStdString(arguments.value("--tag"));
+        }
+        if (arguments.has("--sub-area")) {
+            m_subArea = parseDouble(arguments.value("--sub-area"), "sub-area");
+            if (!(m_subArea > 0)) {
+                throw UsageError("--sub-area takes a size above 0 km²");
+            }
+        }
+        if (arguments.has("--coord")) {
+            m_coord = parseCoord(arguments.value("--coord"));
+        }
+        if (arguments.has("--out")) {
+            m_out = QFileInfo(QString::fromStdString(arguments.value("--out"))).absoluteFilePath();
+            const QString suffix = QFileInfo(m_out).suffix().toLower();
+            if (suffix == "csv") {
+                m_format = PoiFileFormat::Csv;
+            } else if (suffix == "xlsx") {
+                m_format = PoiFileFormat::Spreadsheet;
+            } else if (suffix == "kmz") {
+                m_format = PoiFileFormat::Kmz;
+            } else {
+                throw UsageError("--out takes a .csv, .xlsx or .kmz file, not '" + arguments.value("--out") +
+                                 "'");
+            }
+        }
+        return true;
+    }
+
+    void run(std::ostream& out, std::ostream& err) override {
+        // The region's outline is read only now: a region without one is no usage error (status 1).
+        const LatLngList area = parseArea(m_region.empty() ? m_area : regionAreaText(m_region));
+        const PlaceContext context = openPlaceServices(name(), err);
+        const PlaceServices& services = context.services;
+
+        PoiSearchRequest request;
+        request.keyword = m_keyword;
+        request.tag = m_tag;
+        request.subAreaKm2 = m_subArea > 0 ? m_subArea : context.settings->intValue("SubBoundArea");
+        request.box = bd09Box(area);
+        if (area.size() > 3) {
+            request.polygon = area;
+        }
+        if (isSearchBoxTooLarge(request.box)) {
+            throw UsageError("下载范围过大,系统不支持。");
+        }
+        request.keys = loadBaiduApiKeys(services.baiduAk);
+        if (request.keys.empty()) {
+            throw MissingKeyError("BaiduAK", "信息点下载（百度地点检索）");
+        }
+
+        const bool live = isatty(STDERR_FILENO) == 1 && &err == &std::cerr;
+        std::vector<PoiData> pois;
+        QString stopText;
+        std::atomic<bool> cancel{false};
+        bool interrupted = false;
+        const PoiSearchOutcome outcome = runInterruptibly(
+            [&] {
+                WebServiceClient client(services.http, services.cacheFolder);
+                client.setCancelFlag(&cancel);
+                PoiSearcher searcher(client, services.hosts);
+                PoiSearchReports reports;
+                reports.progress = [&](int known, int finished) {
+                    if (live) {
+                        err << "\r信息点下载 " << finished << "/" << known << "，已找到 " << pois.size()
+                            << " 条"
+                            << "\x1b[K" << std::flush;
+                    }
+                };
+                reports.result = [&](const std::optional<PoiData>& poi, int, int) {
+                    if (poi && isListedPoi(*poi)) {
+                        pois.push_back(*poi);
+                    }
+                };
+                reports.error = [&](const QString& text) { stopText = text; };
+                return runPoiSearch(request, searcher, reports, cancel);
+            },
+            [&] {
+                interrupted = true;
+                cancel = true;
+            });
+        if (live) {
+            err << "\r信息点下载[" << pois.size() << "]\x1b[K\n";
+        }
+        if (interrupted) {
+            err << "korvane-cli poi: stopped; " << pois.size() << " places found, nothing written\n";
+            throw Cancelled();
+        }
+        if (outcome.lostResults > 0) {
+            err << "korvane-cli poi: warning: "
+                << QStringLiteral("由于单次搜索结果不能超过760，累计造成 %1 条信息丢失,建议减小分块面积。")
+                       .arg(outcome.lostResults)
+                       .toStdString()
+                << '\n';
+        }
+        write(pois, out, err);
+        if (!stopText.isEmpty()) {
+            throw Error(stopText.toStdString());
+        }
+    }
+
+private:
+    // The box of the area (GCJ-02) in the datum of the place service.
+    static LatLngBound bd09Box(const LatLngList& area) {
+        LatLngBound box{{-90, -180}, {90, 180}};
+        for (const LatLng& point : area) {
+            const LatLng bd = gcjToBd(point);
+            box.northEast = {std::max(box.northEast.lat, bd.lat), std::max(box.northEast.lng, bd.lng)};
+            box.southWest = {std::min(box.southWest.lat, bd.lat), std::min(box.southWest.lng, bd.lng)};
+        }
+        return box;
+    }
+
+    void write(const std::vector<PoiData>& pois, std::ostream& out, std::ostream& err) const {
+        if (m_out.isEmpty()) {
+            out << csvText(poiSheetRows(pois, m_coord));
+            return;
+        }
+        if (pois.empty()) {
+            err << "korvane-cli poi: no places found; " << m_out.toStdString() << " not written\n";
+            return;
+        }
+        switch (m_format) {
+            case PoiFileFormat::Csv: {
+                AtomicFileWriter file(m_out);
+                file.write(
+                    std::string_view("\xEF\xBB\xBF"));  // spreadsheet programs then read the names as UTF-8
+                file.write(csvText(poiSheetRows(pois, m_coord)));
+                file.commit();
+                break;
+            }
+            case PoiFileFormat::Spreadsheet: {
+                SpreadsheetWriter sheet(m_out);
+                for (const QStringList& row : poiSheetRows(pois, m_coord)) {
+                    std::vector<SpreadsheetWriter::Cell> cells;
+                    for (const QString& cell : row) {
+                        cells.emplace_back(cell.toStdString());
+                    }
+                    sheet.addRow(cells);
+                }
+                sheet.commit();
+                break;
+            }
+            case PoiFileFormat::Kmz:
+                exportPoisKmz(m_out, pois, m_coord,
+                              AppFolders::programDataFile(QStringLiteral("marker-icon.png")));
+                break;
+        }
+        err << pois.size() << " places written to " << m_out.toStdString() << '\n';
+    }
+
+    std::string m_area;
+    std::string m_region;
+    QString m_keyword;
+    QString m_tag;
+    double m_subArea = 0;
+    CoordType m_coord = CoordType::Gps;
+    QString m_out;
+    PoiFileFormat m_format = PoiFileFormat::Csv;
+};
+
+class GeocodeCommand final : public Command {
+public:
+    std::string_view name() const override { return "geocode"; }
+    std::string_view summary() const override { return "the position of a place name"; }
+    std::string usage() const override {
+        return "Usage: korvane-cli geocode NAME\n"
+               "Prints \"lat,lng<TAB>formatted address\" of the place NAME (GCJ-02, six decimals) as\n"
+               "Google's geocoding service for China finds it. Status 1 when nothing is found.\n";
+    }
+
+    bool setup(const std::vector<std::string>& args) override {
+        const Arguments arguments(args, {});
+        if (arguments.help()) {
+            return false;
+        }
+        arguments.expectPositional(1, "NAME");
+        m_name = QString::fromStdString(arguments.positional()[0]);
+        if (m_name.trimmed().isEmpty()) {
+            throw UsageError("NAME must not be empty");
+        }
+        return true;
+    }
+
+    void run(std::ostream& out, std::ostream& err) override {
+        const PlaceContext context = openPlaceServices(name(), err);
+        const PlaceServices& services = context.services;
+        WebServiceClient client(services.http, services.cacheFolder);
+        Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
+        GeocodeResponse response;
+        geocoder.geocode(m_name, response);
+        if (response.status != QStringLiteral("OK")) {
+            throw Error("no place found for '" + m_name.toStdString() + "'");
+        }
+        out << fixed(response.location.lat, 6) << ',' << fixed(response.location.lng, 6) << '\t'
+            << response.formattedAddress.toStdString() << '\n';
+    }
+
+private:
+    QString m_name;
+};
+
+class ReverseGeocodeCommand final : public Command {
+public:
+    std::string_view name() const override { return "rgeo"; }
+    std::string_view summary() const override { return "the administrative path of a position"; }
+    std::string usage() const override {
+        return "Usage: korvane-cli rgeo LAT LNG [--pois]\n"
+               "Prints the administrative path of the position (GCJ-02), \"nation,province,city,\n"
+               "district[,town]\", from the first service that names it (the Tencent geocoder when\n"
+               "the setting TencentMapKey holds a key, then the keyless services).\n"
+               "  --pois  then the address of the position and the places near it, one a line:\n"
+               "          \"lat,lng<TAB>name<TAB>address\" (needs TencentMapKey)\n"
+               "Status 1 when no service names the position.\n";
+    }
+
+    bool setup(const std::vector<std::string>& args) override {
+        const Arguments arguments(args, {{"--pois", false}});
+        if (arguments.help()) {
+            return false;
+        }
+        arguments.expectPositional(2, "LAT LNG");
+        m_lat = parseDouble(arguments.positional()[0], "latitude");
+        m_lng = parseDouble(arguments.positional()[1], "longitude");
+        if (std::abs(m_lat) > 90 || std::abs(m_lng) > 180) {
+            throw UsageError("LAT must lie in -90..90 and LNG in -180..180");
+        }
+        m_pois = arguments.has("--pois");
+        return true;
+    }
+
+    void run(std::ostream& out, std::ostream& err) override {
+        const PlaceContext context = openPlaceServices(name(), err);
+        const PlaceServices& services = context.services;
+        if (m_pois && services.tencentKey.isEmpty()) {
+            throw MissingKeyError("TencentMapKey", "附近地点（腾讯地理编码）");
+        }
+        WebServiceClient client(services.http, services.cacheFolder);
+        Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
+        const QString path = geocoder.reverseGeocodePath(true, m_lng, m_lat);
+        if (!path.isEmpty()) {
+            out << path.toStdString() << '\n';
+        }
+        if (m_pois) {
+            ReverseGeocodeResponse response;
+            geocoder.reverseGeocode(true, m_lng, m_lat, response);
+            if (!response.formattedAddress.isEmpty()) {
+                out << response.formattedAddress.toStdString() << '\n';
+            }
+            for (const PoiData& poi : response.pois) {
+                out << fixed(poi.location.lat, 6) << ',' << fixed(poi.location.lng, 6) << '\t'
+                    << poi.name.toStdString() << '\t' << poi.address.toStdString() << '\n';
+            }
+        }
+        if (path.isEmpty()) {
+            throw Error("no service named the position " + fixed(m_lat, 6) + "," + fixed(m_lng, 6));
+        }
+    }
+
+private:
+    double m_lat = 0;
+    double m_lng = 0;
+    bool m_pois = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makePoiCommand() {
+    return std::make_unique<PoiCommand>();
+}
+
+std::unique_ptr<Command> makeGeocodeCommand() {
+    return std::make_unique<GeocodeCommand>();
+}
+
+std::unique_ptr<Command> makeReverseGeocodeCommand() {
+    return std::make_unique<ReverseGeocodeCommand>();
+}
+
+}  // namespace korvane::cli
