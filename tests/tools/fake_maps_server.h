@@ -52,6 +52,10 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_mode;
     }
+    std::string lastSamples() {
+        const std::lock_guard lock(m_mutex);
+        return m_samples;
+    }
     void setDirections(std::string body) {
         const std::lock_guard lock(m_mutex);
         m_directions = std::move(body);
@@ -63,6 +67,8 @@ private:
         m_paths.push_back(request.path);
         if (request.has_param("mode"))
             m_mode = request.get_param_value("mode");
+        if (request.has_param("samples"))
+            m_samples = request.get_param_value("samples");
     }
 
     httplib::Server m_server;
@@ -71,6 +77,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::string> m_paths;
     std::string m_mode;
+    std::string m_samples;
     std::string m_directions =
         R"({"status":"OK","routes":[{"overview_polyline":{"points":"_p~iF~ps|U_ulLnnqC"}}]})";
 };
