@@ -64,8 +64,8 @@ void ElevationPageHost::plotElevationEvent(const QString& results) {
     emit elevationPlotted(results);
 }
 
-ElevationPageView::ElevationPageView(Settings& settings, const SourceTemplates& sources, const QString& pageFolder,
-                                     QWidget* parent)
+ElevationPageView::ElevationPageView(Settings& settings, const SourceTemplates& sources,
+                                     const QString& pageFolder, QWidget* parent)
     : QWebEngineView(parent), m_settings(settings), m_sources(sources), m_files(pageFolder) {
     // A profile of its own that keeps nothing on disk: the page shows a few tiles only.
     m_profile = new QWebEngineProfile;
@@ -126,12 +126,15 @@ void ElevationPageView::loadPage(MapType shown) {
     load(QUrl::fromLocalFile(m_files.elevationPageFile()));
 }
 
-ElevationPageView* attachElevationPage(ElevationWindow& window, Settings& settings, const SourceTemplates& sources,
-                                       const QString& pageFolder, MapType shown) {
+ElevationPageView* attachElevationPage(ElevationWindow& window, Settings& settings,
+                                       const SourceTemplates& sources, const QString& pageFolder,
+                                       MapType shown) {
     auto* view = new ElevationPageView(settings, sources, pageFolder);
     window.setMapPage(view, [view](const QString& code) { view->page()->runJavaScript(code); });
-    QObject::connect(view->host(), &ElevationPageHost::routeRequested, &window, &ElevationWindow::requestRoute);
-    QObject::connect(view->host(), &ElevationPageHost::elevationPlotted, &window, &ElevationWindow::plotElevation);
+    QObject::connect(view->host(), &ElevationPageHost::routeRequested, &window,
+                     &ElevationWindow::requestRoute);
+    QObject::connect(view->host(), &ElevationPageHost::elevationPlotted, &window,
+                     &ElevationWindow::plotElevation);
     auto placed = std::make_shared<bool>(false);
     QObject::connect(view, &ElevationPageView::pageLoaded, &window, [&window, placed](bool ok) {
         if (ok && !*placed) {

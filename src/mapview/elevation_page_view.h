@@ -73,7 +73,8 @@ private:
 // Gives `window` its map page: a new view in `pageFolder` showing the road map for `shown`. The
 // window's calls go to the page, the page's route requests and results to the window; once the
 // page has loaded, the window's start route (the line drawn on the main map) is placed on it.
-ElevationPageView* attachElevationPage(ElevationWindow& window, Settings& settings, const SourceTemplates& sources,
-                                       const QString& pageFolder, MapType shown);
+ElevationPageView* attachElevationPage(ElevationWindow& window, Settings& settings,
+                                       const SourceTemplates& sources, const QString& pageFolder,
+                                       MapType shown);
 
 }  // namespace korvane

@@ -64,7 +64,8 @@ window.__dragPoint = function(index, dx, dy) {
 )";
 
 constexpr char kPointTitles[] =
-    "Array.from(document.querySelectorAll('.korvane-route-point')).map(function(e) { return e.title; }).sort().join(';')";
+    "Array.from(document.querySelectorAll('.korvane-route-point')).map(function(e) { return e.title; "
+    "}).sort().join(';')";
 constexpr char kPointCount[] = "document.querySelectorAll('.korvane-route-point').length";
 
 }  // namespace
@@ -144,11 +145,13 @@ private slots:
         QCOMPARE(m_services.paths(),
                  (std::vector<std::string>{"/maps/api/directions/json", "/maps/api/elevation/json"}));
         QCOMPARE(m_services.lastMode(), std::string("driving"));
-        QCOMPARE(js(kPointTitles), QStringLiteral("拖动标注(106.700000,26.500000);拖动标注(106.800000,26.600000);"
-                                                  "拖动标注(106.900000,26.700000)"));
+        QCOMPARE(js(kPointTitles),
+                 QStringLiteral("拖动标注(106.700000,26.500000);拖动标注(106.800000,26.600000);"
+                                "拖动标注(106.900000,26.700000)"));
         // The route line runs through the three samples.
         QCOMPARE(js("vpx.routeLine.getGeometry().getCoordinates().length"), QStringLiteral("3"));
-        const QString stroke = js("var s = vpx.routeLine.getStyle().getStroke(); s.getColor() + ' ' + s.getWidth()");
+        const QString stroke =
+            js("var s = vpx.routeLine.getStyle().getStroke(); s.getColor() + ' ' + s.getWidth()");
         QCOMPARE(stroke, QStringLiteral("rgba(66,106,179,0.75) 5"));
         // The road map of the main map's family, at the saved view.
         QCOMPARE(js("vpx.DEFAULT_MAPTYPE_INDEX"), QStringLiteral("0"));
@@ -211,9 +214,7 @@ private slots:
                             QStringLiteral("106.90000,26.60000,1300.25")));
     }
 
-    void cleanupTestCase() {
-        m_window.reset();
-    }
+    void cleanupTestCase() { m_window.reset(); }
 };
 
 QTEST_MAIN(ElevationPageTest)

@@ -7,9 +7,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QMouseEvent>
-#include <QValueAxis>
-#include <QWheelEvent>
 #include <QAreaSeries>
 #include <QChart>
 #include <QClipboard>
@@ -18,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -26,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QValueAxis>
+#include <QWheelEvent>
 
 #include "config/settings.h"
 #include "fake_maps_server.h"
@@ -67,7 +67,8 @@ struct RecordedPage {
 };
 
 void moveMouse(QWidget* widget, const QPointF& at) {
-    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
 }
 
@@ -234,7 +235,8 @@ private slots:
         QVERIFY(server.paths().empty());
 
         window.placeStartRoute();
-        QCOMPARE(page.scripts.last(), QStringLiteral("setRoutePoints([[26.5,106.7],[26.6,106.8],[26.7,106.9]]);"));
+        QCOMPARE(page.scripts.last(),
+                 QStringLiteral("setRoutePoints([[26.5,106.7],[26.6,106.8],[26.7,106.9]]);"));
 
         // The page's route request: the answer is drawn by the page before the window lists it.
         QSignalSpy finished(&window, &ElevationWindow::profileFinished);
@@ -325,9 +327,11 @@ private slots:
     }
 
     void theWheelZoomsTheChart() {
-        const std::vector<std::pair<int, double>> percents{{120, 105.4}, {-120, 94.0}, {240, 110.8}, {-240, 88.0}};
+        const std::vector<std::pair<int, double>> percents{
+            {120, 105.4}, {-120, 94.0}, {240, 110.8}, {-240, 88.0}};
         for (const auto& [delta, percent] : percents) {
-            QVERIFY2(qFuzzyCompare(chartWheelZoomPercent(delta), percent), qPrintable(QString::number(delta)));
+            QVERIFY2(qFuzzyCompare(chartWheelZoomPercent(delta), percent),
+                     qPrintable(QString::number(delta)));
         }
 
         Settings settings(QString(), makeMemorySecretStore());
