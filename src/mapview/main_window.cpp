@@ -37,6 +37,7 @@
 #include "mapview/download_controller.h"
 #include "mapview/download_panel.h"
 #include "mapview/download_size_check.h"
+#include "mapview/elevation_page_view.h"
 #include "mapview/gdal_warp_window.h"
 #include "mapview/gps_panel.h"
 #include "mapview/image_merge_window.h"
@@ -404,10 +405,13 @@ void MainWindow::buildMenus() {
                     m_elevationWindow = new ElevationWindow(
                         m_settings, *m_prompts, ServiceHosts::load(problems),
                         [this] { return m_coordinateString.isEmpty() ? LatLngList{} : m_latLngs; }, this);
+                    saveViewState();
+                    attachElevationPage(*m_elevationWindow, m_settings,
+                                        EngineContext::userSourceTemplates([](const std::string&) {}),
+                                        m_map->pageFiles().folder() + "/elevation", m_mapType);
                 }
                 m_elevationWindow->showMaximized();
                 m_elevationWindow->raise();
-                m_elevationWindow->computeProfile();
             });
     tools->addSeparator();
     connect(addAction(tools, "actStyledMapWizard", QStringLiteral("地图样式")), &QAction::triggered, this,

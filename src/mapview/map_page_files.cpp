@@ -48,6 +48,9 @@ QString MapPageFiles::googlePageFile() const {
 QString MapPageFiles::baiduPageFile() const {
     return QDir(m_folder).filePath(pageFileName("BaiduMapHtml"));
 }
+QString MapPageFiles::elevationPageFile() const {
+    return QDir(m_folder).filePath(pageFileName("ElevationMapHtml"));
+}
 QString MapPageFiles::mapApiFolder() const {
     return QDir(m_folder).filePath("mapfiles") + '/';
 }
@@ -76,12 +79,14 @@ bool MapPageFiles::initMaps() {
     ok = copyFile(":/qtwebchannel/qwebchannel.js", mapApiFolder() + "js/qwebchannel.js") && ok;
     ok = copyFile(QString(kResourceRoot) + "/gmaps.html", googlePageFile()) && ok;
     ok = copyFile(QString(kResourceRoot) + "/bmaps.html", baiduPageFile()) && ok;
+    ok = copyFile(QString(kResourceRoot) + "/elevation.html", elevationPageFile()) && ok;
     return ok;
 }
 
 void MapPageFiles::deleteMapApiFile(bool deleteAll) {
     QFile::remove(googlePageFile());
     QFile::remove(baiduPageFile());
+    QFile::remove(elevationPageFile());
     if (deleteAll)
         QDir(mapApiFolder()).removeRecursively();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The map page's files, unpacked from the program's resources into the private runtime
-// folder: the two page files under fixed MD5 names and the "mapfiles" asset folder.
+// folder: the page files under fixed MD5 names and the "mapfiles" asset folder.
 #include <QString>
 
 namespace korvane {
@@ -13,6 +13,7 @@ public:
     QString folder() const { return m_folder; }
     QString googlePageFile() const;
     QString baiduPageFile() const;
+    QString elevationPageFile() const;
     QString mapApiFolder() const;  // <folder>/mapfiles/
     QString iconFolder() const;    // <folder>/mapfiles/icons/
     QString settingsScript(bool baidu) const;

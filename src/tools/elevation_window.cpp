@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenuBar>
@@ -28,12 +30,22 @@
 #include "io/spreadsheet_writer.h"
 #include "places/route_elevation.h"
 #include "places/web_service_client.h"
+#include "tools/elevation_chart_view.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
 namespace {
 
 const QColor kSeriesColour(0x00, 0x80, 0xC0);
+constexpr int kChartHeight = 200;
+
+// A JSON value as script text: outside text reaches the page only as data.
+QString scriptValue(const QJsonValue& value) {
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    json = json.mid(1, json.size() - 2);
+    json.replace(QChar(0x2028), "\\u2028").replace(QChar(0x2029), "\\u2029");
+    return json;
+}
 
 }  // namespace
 
@@ -80,20 +92,48 @@ ElevationWindow::ElevationWindow(Settings& settings, UserPrompts& prompts, Servi
 
     m_chart = new QChart;
     m_chart->legend()->hide();
-    m_chartView = new QChartView(m_chart);
-    m_chartView->setMinimumHeight(200);
+    m_chartView = new ElevationChartView(m_chart);
+    m_chartView->setMinimumHeight(kChartHeight);
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->hide();  // shown with the first result
 
+    auto* right = new QSplitter(Qt::Vertical);
+    right->addWidget(m_chartView);
+    m_right = right;
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(left);
-    splitter->addWidget(m_chartView);
+    splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
     buildMenus();
 
-    connect(m_samples, &QSpinBox::valueChanged, this, [this] { computeProfile(); });
-    connect(m_travelMode, &QComboBox::currentIndexChanged, this, [this] { computeProfile(); });
+    connect(m_samples, &QSpinBox::valueChanged, this, [this](int value) {
+        if (m_runScript) {
+            sendToPage(QStringLiteral("changeSamples(%1);").arg(value));
+        } else {
+            computeProfile();
+        }
+    });
+    connect(m_travelMode, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_runScript) {
+            sendToPage(QStringLiteral("changeTravelMode(\"%1\")").arg(travelModeWord(index)));
+        } else {
+            computeProfile();
+        }
+    });
+    connect(m_chartView, &ElevationChartView::pointHovered, this, [this](int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= m_chartOrder.size()) {
+            return;
+        }
+        QTreeWidgetItem* row = m_list->topLevelItem(m_chartOrder[static_cast<std::size_t>(index)]);
+        if (row != nullptr) {
+            m_list->setCurrentItem(row);
+            m_list->scrollToItem(row);
+            m_list->setFocus();
+        }
+    });
+    connect(m_chartView, &ElevationChartView::clicked, this, &ElevationWindow::pointAtSelectedRow);
+    connect(m_list, &QTreeWidget::itemClicked, this, &ElevationWindow::pointAtSelectedRow);
     connect(this, &ElevationWindow::profileFinished, this, [this](const QString& error) {
         if (!error.isEmpty()) {
             m_prompts.showError(error);
@@ -114,14 +154,42 @@ void ElevationWindow::buildMenus() {
     file->addSeparator();
     file->addAction(QStringLiteral("退出"), this, &QWidget::close);
     QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
+    QAction* remove = edit->addAction(QStringLiteral("删除"), this, &ElevationWindow::deleteRoute);
+    remove->setObjectName("actDelete");
     QAction* copy = edit->addAction(QStringLiteral("复制"), this, &ElevationWindow::copyPositions);
     copy->setObjectName("actCopy");
     QMenu* help = menuBar()->addMenu(QStringLiteral("?"));
     help->addAction(QStringLiteral("帮助"), this, [this] {
-        m_prompts.showInformation(QStringLiteral(
-            "在地图上画一条线（或多边形），再选择采样点数和连线模式，即可得到沿线的高程剖面。\n"
-            "路线和高程服务需要设置中的谷歌地图密钥 GoogleMapsKey。"));
+        m_prompts.showInformation(
+            QStringLiteral("在地图上单击鼠标左键生成起始点和终点(2-10个)，拖动标注可重新获取路线。\n"
+                           "路线和高程服务需要设置中的谷歌地图密钥 GoogleMapsKey。"));
     });
+}
+
+void ElevationWindow::setMapPage(QWidget* view, PageScript runScript) {
+    m_runScript = std::move(runScript);
+    auto* right = static_cast<QSplitter*>(m_right);
+    right->insertWidget(0, view);
+    right->setStretchFactor(0, 1);
+    right->setStretchFactor(1, 0);
+}
+
+void ElevationWindow::sendToPage(const QString& code) {
+    if (m_runScript) {
+        m_runScript(code);
+    }
+}
+
+void ElevationWindow::placeStartRoute() {
+    const LatLngList points = m_routePoints ? m_routePoints() : LatLngList{};
+    if (points.size() < 2) {
+        return;
+    }
+    QJsonArray pairs;
+    for (const LatLng& p : points) {
+        pairs.append(QJsonArray{p.lat, p.lng});
+    }
+    sendToPage("setRoutePoints(" + scriptValue(pairs) + ");");
 }
 
 void ElevationWindow::computeProfile() {
@@ -130,14 +198,22 @@ void ElevationWindow::computeProfile() {
         emit profileFinished(QStringLiteral("请先在地图上画出一条线或一个区域（至少两个点）。"));
         return;
     }
+    startProfile(points, travelModeWord(m_travelMode->currentIndex()), m_samples->value());
+}
+
+void ElevationWindow::requestRoute(const LatLngList& points, const QString& mode, int samples) {
+    if (points.size() >= 2) {
+        startProfile(points, mode, samples);
+    }
+}
+
+void ElevationWindow::startProfile(const LatLngList& points, const QString& mode, int samples) {
     if (m_worker.joinable()) {
         m_worker.join();
     }
     const int runId = ++m_runId;
     const HttpClientOptions options = WebServiceClient::optionsFromSettings(m_settings);
     const QString key = m_settings.text("GoogleMapsKey");
-    const QString mode = travelModeWord(m_travelMode->currentIndex());
-    const int samples = m_samples->value();
     QPointer<ElevationWindow> self(this);
     m_worker = std::thread([self, runId, options, key, mode, samples, points, hosts = m_hosts] {
         QString text;
@@ -168,7 +244,12 @@ void ElevationWindow::onProfileText(int runId, const QString& text, const QStrin
         return;  // a newer request replaces this one
     }
     if (error.isEmpty() && !text.isEmpty()) {
-        plotElevation(text);
+        if (m_runScript) {
+            // The page draws the route and hands the result back to plotElevation.
+            sendToPage("showElevationResult(" + scriptValue(text) + ");");
+        } else {
+            plotElevation(text);
+        }
     }
     emit profileFinished(error);
 }
@@ -190,12 +271,18 @@ void ElevationWindow::plotElevation(const QString& text) {
     m_list->addTopLevelItems(rows);
 
     // The chart's points go by ascending X, the longitude.
+    m_chartOrder.resize(m_result.size());
+    for (std::size_t i = 0; i < m_result.size(); ++i) {
+        m_chartOrder[i] = static_cast<int>(i);
+    }
+    std::stable_sort(m_chartOrder.begin(), m_chartOrder.end(), [this](int a, int b) {
+        return m_result[static_cast<std::size_t>(a)].lng < m_result[static_cast<std::size_t>(b)].lng;
+    });
     std::vector<QPointF> points;
-    for (const ElevationSample& s : m_result) {
+    for (const int i : m_chartOrder) {
+        const ElevationSample& s = m_result[static_cast<std::size_t>(i)];
         points.emplace_back(s.lng, s.elevation);
     }
-    std::stable_sort(points.begin(), points.end(),
-                     [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     m_chart->removeAllSeries();
     for (QAbstractAxis* axis : m_chart->axes()) {
         m_chart->removeAxis(axis);
@@ -224,7 +311,33 @@ void ElevationWindow::plotElevation(const QString& text) {
     area->attachAxis(x);
     area->attachAxis(y);
     x->hide();
-    m_chartView->show();
+    m_chartView->setPoints(points);
+    if (m_chartView->isHidden()) {
+        m_chartView->show();
+        auto* right = static_cast<QSplitter*>(m_right);
+        if (right->count() > 1) {
+            right->setSizes({qMax(right->height() - kChartHeight, kChartHeight), kChartHeight});
+        }
+    }
+}
+
+void ElevationWindow::pointAtSelectedRow() {
+    const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
+    if (row < 0 || static_cast<std::size_t>(row) >= m_result.size()) {
+        return;
+    }
+    const ElevationSample& s = m_result[static_cast<std::size_t>(row)];
+    sendToPage(QString::asprintf("addMouseMarker(%.6f,%.6f,%.2f)", static_cast<double>(s.lat),
+                                 static_cast<double>(s.lng), static_cast<double>(s.elevation)));
+}
+
+void ElevationWindow::deleteRoute() {
+    if (m_prompts.askYesNo(QStringLiteral("确定要删除地图上的路线和标注信息吗?"))) {
+        sendToPage(QStringLiteral("clearAllOverlays();"));
+    }
+    // Either way the positions of the last result go to the clipboard, as the user may want them
+    // after the route is gone from the map.
+    QApplication::clipboard()->setText(elevationPositionsText(m_result));
 }
 
 void ElevationWindow::saveTo(const QString& fileName, CoordType type) const {

@@ -14,7 +14,6 @@
 #include "places/service_hosts.h"
 
 class QChart;
-class QChartView;
 class QComboBox;
 class QLabel;
 class QSpinBox;
@@ -22,6 +21,7 @@ class QTreeWidget;
 
 namespace korvane {
 
+class ElevationChartView;
 class Settings;
 class UserPrompts;
 
@@ -29,8 +29,10 @@ class ElevationWindow : public QMainWindow {
     Q_OBJECT
 public:
     using RoutePoints = std::function<LatLngList()>;
+    using PageScript = std::function<void(const QString&)>;
     // `settings` and `prompts` must outlive the window; `routePoints` gives the points the
-    // route passes through (in the map's GCJ-02 datum).
+    // route passes through (in the map's GCJ-02 datum): without a map page the route itself,
+    // with one the route the page starts from.
     ElevationWindow(Settings& settings, UserPrompts& prompts, ServiceHosts hosts, RoutePoints routePoints,
                     QWidget* parent = nullptr);
     // Waits for a request still running (its time-outs bound the wait).
@@ -41,11 +43,22 @@ public:
     QLabel* lengthLabel() const { return m_length; }
     QTreeWidget* list() const { return m_list; }
     QChart* chart() const { return m_chart; }
+    ElevationChartView* chartView() const { return m_chartView; }
+
+    // Shows `view` above the chart; `runScript` runs script text in it. From then on the page
+    // holds the route: sample count and travel mode go to it, and its route requests come in
+    // through requestRoute.
+    void setMapPage(QWidget* view, PageScript runScript);
+    // Places the start route on the map page, when there is one of at least two points.
+    void placeStartRoute();
     const std::vector<ElevationSample>& samples() const { return m_result; }
 
     // Asks the services for the profile of the current route points on a thread of its own;
     // profileFinished tells when the answer was plotted (or why there is none).
     void computeProfile();
+    // The same for the route points of the map page, the travel mode word and sample count it
+    // sent; the answer goes to the page, which draws it and hands it back to plotElevation.
+    void requestRoute(const LatLngList& points, const QString& mode, int samples);
     // Shows a result text "L|lat,lng,ele,...".
     void plotElevation(const QString& text);
     // Writes the samples to `fileName`: ".kml" a KML line, anything else a spreadsheet. Throws
@@ -58,6 +71,10 @@ signals:
 
 private:
     void buildMenus();
+    void startProfile(const LatLngList& points, const QString& mode, int samples);
+    void sendToPage(const QString& code);
+    void pointAtSelectedRow();
+    void deleteRoute();
     void save();
     void copyPositions();
     void onProfileText(int runId, const QString& text, const QString& error);
@@ -71,8 +88,11 @@ private:
     QLabel* m_length = nullptr;
     QTreeWidget* m_list = nullptr;
     QChart* m_chart = nullptr;
-    QChartView* m_chartView = nullptr;
+    ElevationChartView* m_chartView = nullptr;
+    QWidget* m_right = nullptr;
+    PageScript m_runScript;
     std::vector<ElevationSample> m_result;
+    std::vector<int> m_chartOrder;  // the sample of each chart point
     std::thread m_worker;
     int m_runId = 0;
 };

@@ -1,5 +1,6 @@
 #include <httplib.h>
 
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,96 +15,74 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QValueAxis>
+#include <QWheelEvent>
 
 #include "config/settings.h"
+#include "fake_maps_server.h"
 #include "platform/secret_store.h"
+#include "tools/elevation_chart_view.h"
 #include "tools/elevation_window.h"
 #include "widgets/user_prompts.h"
 
 using namespace korvane;
+using korvane::testutil::MapsServer;
 
 namespace {
 
 struct RecordingPrompts final : UserPrompts {
     QStringList texts;
+    QStringList questions;
+    bool yes = false;
     void showInformation(const QString& text) override { texts << text; }
-    bool askYesNo(const QString&) override { return false; }
+    bool askYesNo(const QString& text) override {
+        questions << text;
+        return yes;
+    }
     bool askYesNoWarning(const QString&) override { return false; }
     bool powerOffCountdown() override { return false; }
 };
 
-// The directions and elevation services on 127.0.0.1. The elevation answer goes west to east
-// and back, so the chart's order (by longitude) differs from the list's.
-class MapsServer {
-public:
-    MapsServer() {
-        m_server.Get("/maps/api/directions/json",
-                     [this](const httplib::Request& request, httplib::Response& response) {
-                         record(request);
-                         response.set_content(m_directions, "application/json");
-                     });
-        m_server.Get("/maps/api/elevation/json",
-                     [this](const httplib::Request& request, httplib::Response& response) {
-                         record(request);
-                         response.set_content(R"({"status":"OK","results":[
-                {"location":{"lat":26.5,"lng":106.7},"elevation":1100.5},
-                {"location":{"lat":26.6,"lng":106.9},"elevation":1300.25},
-                {"location":{"lat":26.7,"lng":106.8},"elevation":1200}]})",
-                                              "application/json");
-                     });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::yield();
-    }
-    ~MapsServer() {
-        m_server.stop();
-        m_thread.join();
-    }
-    ServiceHosts hosts() const {
-        ServiceHosts hosts;
-        hosts.setHost(WebService::GoogleMaps, {"127.0.0.1:" + std::to_string(m_port), false});
-        return hosts;
-    }
-    std::vector<std::string> paths() {
-        const std::lock_guard lock(m_mutex);
-        return m_paths;
-    }
-    std::string lastMode() {
-        const std::lock_guard lock(m_mutex);
-        return m_mode;
-    }
-    void setDirections(std::string body) {
-        const std::lock_guard lock(m_mutex);
-        m_directions = std::move(body);
-    }
+const LatLngList kRoute{{26.5, 106.7}, {26.6, 106.8}, {26.7, 106.9}};
 
-private:
-    void record(const httplib::Request& request) {
-        const std::lock_guard lock(m_mutex);
-        m_paths.push_back(request.path);
-        if (request.has_param("mode"))
-            m_mode = request.get_param_value("mode");
-    }
+// Three samples whose numbers are exact in 32 bits; the route doubles back, so by longitude the
+// chart shows the second, the third and then the first sample.
+constexpr char kDoublingBack[] = "1000|26.5,106.875,100,26.625,106.625,300,26.75,106.75,200.5";
 
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    std::mutex m_mutex;
-    std::vector<std::string> m_paths;
-    std::string m_mode;
-    std::string m_directions =
-        R"({"status":"OK","routes":[{"overview_polyline":{"points":"_p~iF~ps|U_ulLnnqC"}}]})";
+// Stands in for the map page: keeps the script texts sent to it.
+struct RecordedPage {
+    QStringList scripts;
+    void attachTo(ElevationWindow& window) {
+        window.setMapPage(new QWidget, [this](const QString& code) { scripts << code; });
+    }
 };
 
-const LatLngList kRoute{{26.5, 106.7}, {26.6, 106.8}, {26.7, 106.9}};
+void moveMouse(QWidget* widget, const QPointF& at) {
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+// The chart point `value` in the chart view's viewport, `below` pixels under the line.
+QPointF chartPixel(ElevationWindow& window, const QPointF& value, double below = 3) {
+    QChart* chart = window.chart();
+    const QPointF scene = chart->mapToPosition(value, chart->series().front()) + QPointF(0, below);
+    return window.chartView()->mapFromScene(scene);
+}
+
+double xSpan(QChart* chart) {
+    auto* axis = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).front());
+    return axis->max() - axis->min();
+}
 
 QString unzipped(const QString& file, const QString& member) {
     QProcess unzip;
@@ -231,6 +210,149 @@ private slots:
         QVERIFY(copy != nullptr);
         copy->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("_xv`D_zfjS_pR_af@"));
+    }
+
+    void withAPageTheRouteComesFromThePageAndTheAnswerGoesBackToIt() {
+        MapsServer server;
+        Settings settings(QString(), makeMemorySecretStore());
+        settings.setText("GoogleMapsKey", "test-key");
+        RecordingPrompts prompts;
+        RecordedPage page;
+        ElevationWindow window(settings, prompts, server.hosts(), [] { return kRoute; });
+        page.attachTo(window);
+
+        // Sample count and travel mode are the page's to act on; nothing is asked of the services.
+        window.samplesBox()->setValue(2);
+        const std::vector<std::pair<int, QString>> modes{{3, R"(changeTravelMode("transit"))"},
+                                                         {1, R"(changeTravelMode("walking"))"},
+                                                         {0, R"(changeTravelMode("direct"))"},
+                                                         {2, R"(changeTravelMode("driving"))"}};
+        for (const auto& [index, script] : modes) {
+            window.travelModeBox()->setCurrentIndex(index);
+            QCOMPARE(page.scripts.last(), script);
+        }
+        QCOMPARE(page.scripts.first(), QStringLiteral("changeSamples(2);"));
+        QVERIFY(server.paths().empty());
+
+        window.placeStartRoute();
+        QCOMPARE(page.scripts.last(),
+                 QStringLiteral("setRoutePoints([[26.5,106.7],[26.6,106.8],[26.7,106.9]]);"));
+
+        // The page's route request: the answer is drawn by the page before the window lists it.
+        QSignalSpy finished(&window, &ElevationWindow::profileFinished);
+        window.requestRoute(kRoute, "walking", 2);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished[0][0].toString(), QString());
+        QCOMPARE(server.lastMode(), std::string("walking"));
+        QVERIFY2(page.scripts.last().startsWith(QStringLiteral("showElevationResult(\"")) &&
+                     page.scripts.last().contains(QStringLiteral(",26.600000,106.900000,1300.250,")),
+                 qPrintable(page.scripts.last()));
+        QCOMPARE(window.list()->topLevelItemCount(), 0);
+    }
+
+    void deleteAsksAndTheClipboardGetsThePositionsEitherWay() {
+        for (const bool yes : {false, true}) {
+            Settings settings(QString(), makeMemorySecretStore());
+            RecordingPrompts prompts;
+            prompts.yes = yes;
+            RecordedPage page;
+            ElevationWindow window(settings, prompts, ServiceHosts(), [] { return LatLngList{}; });
+            page.attachTo(window);
+            window.plotElevation(kDoublingBack);
+            QApplication::clipboard()->setText("before");
+            auto* remove = window.findChild<QAction*>("actDelete");
+            QVERIFY(remove != nullptr);
+            remove->trigger();
+            QCOMPARE(prompts.questions, QStringList{QStringLiteral("确定要删除地图上的路线和标注信息吗?")});
+            QCOMPARE(page.scripts.contains(QStringLiteral("clearAllOverlays();")), yes);
+            QCOMPARE(QApplication::clipboard()->text(),
+                     QStringLiteral("26.500000,106.875000;26.625000,106.625000;26.750000,106.750000"));
+            // The list keeps the last result.
+            QCOMPARE(window.list()->topLevelItemCount(), 3);
+        }
+    }
+
+    void theHoverCrossReadsTheValuesAtTheMouse() {
+        const ChartCross cross = chartCross(QRectF(10, 20, 400, 300), QPointF(110, 120), 106.75, 1234.5);
+        QCOMPARE(cross.horizontal, QLineF(10, 120, 410, 120));
+        QCOMPARE(cross.vertical, QLineF(110, 320, 110, 20));
+        const std::array<std::pair<QPointF, QString>, 4> texts{{{QPointF(115, 305), "106.750000"},
+                                                                {QPointF(115, 25), "106.750000"},
+                                                                {QPointF(15, 105), "1234.50"},
+                                                                {QPointF(375, 105), "1234.50"}}};
+        QCOMPARE(cross.texts, texts);
+    }
+
+    void hoveringAPointSelectsItsRowAndClickingShowsItOnTheMap() {
+        Settings settings(QString(), makeMemorySecretStore());
+        RecordingPrompts prompts;
+        RecordedPage page;
+        ElevationWindow window(settings, prompts, ServiceHosts(), [] { return LatLngList{}; });
+        page.attachTo(window);
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.plotElevation(kDoublingBack);
+        QTest::qWait(50);
+
+        // The middle chart point is the third sample.
+        QWidget* viewport = window.chartView()->viewport();
+        const QPointF at = chartPixel(window, QPointF(106.75, 200.5));
+        moveMouse(viewport, at);
+        QCOMPARE(window.list()->indexOfTopLevelItem(window.list()->currentItem()), 2);
+        QVERIFY(window.chartView()->cross().has_value());
+        const auto& texts = window.chartView()->cross()->texts;
+        QVERIFY2(std::abs(texts[0].second.toDouble() - 106.75) < 0.001, qPrintable(texts[0].second));
+        // The mouse is a few pixels under the line, a few metres on this short chart.
+        QVERIFY2(std::abs(texts[2].second.toDouble() - 200.5) < 15, qPrintable(texts[2].second));
+        QVERIFY(QRegularExpression(R"(^\d+\.\d{6}$)").match(texts[0].second).hasMatch());
+        QVERIFY(QRegularExpression(R"(^\d+\.\d{2}$)").match(texts[2].second).hasMatch());
+        // The cross is painted in black through the mouse.
+        const QImage image = viewport->grab().toImage();
+        const QRectF plot = window.chartView()->mapFromScene(window.chart()->plotArea()).boundingRect();
+        QCOMPARE(image.pixelColor(qRound(at.x()), qRound(plot.top() + 40)), QColor(Qt::black));
+
+        window.chartView()->clicked();
+        QCOMPARE(page.scripts.last(), QStringLiteral("addMouseMarker(26.750000,106.750000,200.50)"));
+
+        // A row clicked in the list is shown the same way.
+        QTreeWidget* list = window.list();
+        const QRect row = list->visualItemRect(list->topLevelItem(0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(page.scripts.last(), QStringLiteral("addMouseMarker(26.500000,106.875000,100.00)"));
+
+        // Away from the plot the cross goes.
+        moveMouse(viewport, QPointF(2, 2));
+        QVERIFY(!window.chartView()->cross().has_value());
+    }
+
+    void theWheelZoomsTheChart() {
+        const std::vector<std::pair<int, double>> percents{
+            {120, 105.4}, {-120, 94.0}, {240, 110.8}, {-240, 88.0}};
+        for (const auto& [delta, percent] : percents) {
+            QVERIFY2(qFuzzyCompare(chartWheelZoomPercent(delta), percent),
+                     qPrintable(QString::number(delta)));
+        }
+
+        Settings settings(QString(), makeMemorySecretStore());
+        RecordingPrompts prompts;
+        ElevationWindow window(settings, prompts, ServiceHosts(), [] { return LatLngList{}; });
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.plotElevation(kDoublingBack);
+        QTest::qWait(50);
+        QWidget* viewport = window.chartView()->viewport();
+        const QPointF centre = window.chartView()->mapFromScene(window.chart()->plotArea().center());
+        for (const auto& [delta, percent] : percents) {
+            const double before = xSpan(window.chart());
+            QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+            QVERIFY(wheel.isAccepted());
+            const double ratio = before / xSpan(window.chart());
+            QVERIFY2(std::abs(ratio - percent / 100.0) < 1e-6, qPrintable(QString::number(ratio)));
+        }
     }
 };
 

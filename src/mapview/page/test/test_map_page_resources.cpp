@@ -16,7 +16,8 @@ private slots:
               ":/mappage/mapfiles/markers2/red-dot.png", ":/mappage/mapfiles/markers2/marker-icon.png",
               ":/mappage/mapfiles/markers2/d_45.png", ":/mappage/mapfiles/markers2/d_360.png",
               ":/mappage/mapfiles/images/clear.png", ":/mappage/mapfiles/images/m1.png",
-              ":/mappage/mapfiles/images/m5.png"}) {
+              ":/mappage/mapfiles/images/m5.png", ":/mappage/elevation.html",
+              ":/mappage/mapfiles/js/korvane-elevation.js"}) {
             QTest::newRow(path) << QString::fromLatin1(path);
         }
     }

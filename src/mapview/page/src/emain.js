@@ -1,0 +1,4 @@
+// Entry of the elevation page's bundle.
+import {installElevationPage} from './elevationpage.js';
+
+installElevationPage(window);
