@@ -10,9 +10,9 @@
 #include "../download/fake_tile_proxy.h"
 
 #include "core/baidu_projection.h"
-#include "mapview/map_host.h"
 #include "map_page_fixture.h"
 #include "mapview/map_commands.h"
+#include "mapview/map_host.h"
 #include "mapview/tile_scheme_handler.h"
 
 using namespace korvane;
@@ -26,7 +26,8 @@ class BaiduPageTest : public QObject {
 
     // The BD-09 position at the centre of the view (the view is spherical Mercator metres).
     LatLng viewCentre() {
-        const QStringList xy = m_page.view->execJavaScript("vpx.map.getView().getCenter().join(',')").split(',');
+        const QStringList xy =
+            m_page.view->execJavaScript("vpx.map.getView().getCenter().join(',')").split(',');
         constexpr double kRadius = 6378137.0;
         const double lng = xy.value(0).toDouble() / kRadius * 180.0 / std::numbers::pi;
         const double lat = std::atan(std::sinh(xy.value(1).toDouble() / kRadius)) * 180.0 / std::numbers::pi;
@@ -53,8 +54,9 @@ class BaiduPageTest : public QObject {
 
     // The types of the shapes on the map, oldest first.
     QString shapeTypes() {
-        return js("vpx.map.getAllLayers().filter(function(l) { return l.getZIndex() === 10; })[0].getSource()"
-                  ".getFeatures().map(function(f) { return f.type; }).join(',')");
+        return js(
+            "vpx.map.getAllLayers().filter(function(l) { return l.getZIndex() === 10; })[0].getSource()"
+            ".getFeatures().map(function(f) { return f.type; }).join(',')");
     }
 
     // A drawing finished on the page's tool bar, given as [lng, lat] points.
@@ -68,17 +70,17 @@ class BaiduPageTest : public QObject {
         for (const QPointF& p : ring) {
             constexpr double kRadius = 6378137.0;
             const double x = kRadius * p.x() * std::numbers::pi / 180.0;
-            const double y = kRadius * std::log(std::tan(std::numbers::pi / 4.0 + p.y() * std::numbers::pi / 360.0));
+            const double y =
+                kRadius * std::log(std::tan(std::numbers::pi / 4.0 + p.y() * std::numbers::pi / 360.0));
             metres << QStringLiteral("[%1,%2]").arg(x, 0, 'g', 17).arg(y, 0, 'g', 17);
         }
         const QString isRing = ring.first() == ring.last() ? "true" : "false";
-        return m_page.plot(
-            QStringLiteral("(function() { var f = vpx.customPolygon; var c = [%1];"
-                           "  f.getGeometry().setCoordinates(%2 ? [c] : c);"
-                           "  vpx.map.getInteractions().getArray()"
-                           "    .filter(function(i) { return i.hasListener('modifyend'); })[0]"
-                           "    .dispatchEvent({type: 'modifyend', features: [f]}); })();")
-                .arg(metres.join(','), isRing));
+        return m_page.plot(QStringLiteral("(function() { var f = vpx.customPolygon; var c = [%1];"
+                                          "  f.getGeometry().setCoordinates(%2 ? [c] : c);"
+                                          "  vpx.map.getInteractions().getArray()"
+                                          "    .filter(function(i) { return i.hasListener('modifyend'); })[0]"
+                                          "    .dispatchEvent({type: 'modifyend', features: [f]}); })();")
+                               .arg(metres.join(','), isRing));
     }
 
     void backToTheStartView() {
@@ -108,9 +110,9 @@ private slots:
         const LatLng centre = viewCentre();
         QVERIFY(std::abs(centre.lat - 39.9) < 0.1 && std::abs(centre.lng - 116.4) < 0.1);
         const TilePoint tile = baidu::latLngToTile(centre.lat, centre.lng, 12);
-        const std::string target = "/onlinelabel/?qt=tile&x=" + std::to_string(tile.x) + "&y=" +
-                                   std::to_string(tile.y) + "&z=12&styles=pl&udt=" +
-                                   m_page.settings->text("BNormalUDT").toStdString();
+        const std::string target = "/onlinelabel/?qt=tile&x=" + std::to_string(tile.x) +
+                                   "&y=" + std::to_string(tile.y) +
+                                   "&z=12&styles=pl&udt=" + m_page.settings->text("BNormalUDT").toStdString();
         QElapsedTimer timer;
         timer.start();
         // The event loop runs while waiting: the page reaches the network through it.
@@ -125,15 +127,19 @@ private slots:
             double lat, lng;
             int zoom;
         };
-        for (const Case c : {Case{39.915, 116.404, 18}, Case{-33.8688, 151.2093, 10}, Case{51.5074, -0.1278, 7}}) {
+        for (const Case c :
+             {Case{39.915, 116.404, 18}, Case{-33.8688, 151.2093, 10}, Case{51.5074, -0.1278, 7}}) {
             const TilePoint tile = baidu::latLngToTile(c.lat, c.lng, c.zoom);
             const QString text = QStringLiteral("%1,%2").arg(tile.x).arg(tile.y);
-            QCOMPARE(m_page.view->execJavaScript(
-                         QStringLiteral("latlngToTile(%1, %2, %3)").arg(c.lat, 0, 'g', 17).arg(c.lng, 0, 'g', 17).arg(c.zoom)),
+            QCOMPARE(m_page.view->execJavaScript(QStringLiteral("latlngToTile(%1, %2, %3)")
+                                                     .arg(c.lat, 0, 'g', 17)
+                                                     .arg(c.lng, 0, 'g', 17)
+                                                     .arg(c.zoom)),
                      text);
             const LatLng corner = baidu::tileToLatLng(tile.x, tile.y, c.zoom);
-            const QStringList back = m_page.view->execJavaScript(
-                QStringLiteral("tileToLatlng('%1', %2)").arg(text).arg(c.zoom)).split(',');
+            const QStringList back =
+                m_page.view->execJavaScript(QStringLiteral("tileToLatlng('%1', %2)").arg(text).arg(c.zoom))
+                    .split(',');
             QCOMPARE(back.size(), 2);
             QVERIFY(std::abs(back[0].toDouble() - corner.lat) < 1e-9);
             QVERIFY(std::abs(back[1].toDouble() - corner.lng) < 1e-9);
@@ -268,13 +274,15 @@ private slots:
         QCOMPARE(clusterZoom, m_page.settings->intValue("MarkerClustererMaxZoom"));
         js("addNewMarker(1, 39.9, 116.4, false, 'a', '', '', ''); addNewMarker(2, 39.9001, 116.4001, false, "
            "'b', '', '', '');");
-        QCOMPARE(m_page.waitForValue("document.querySelectorAll('.korvane-cluster').length === 1 ? 'one' : ''"),
-                 "one");
+        QCOMPARE(
+            m_page.waitForValue("document.querySelectorAll('.korvane-cluster').length === 1 ? 'one' : ''"),
+            "one");
         js("addNewMarker(2, 39.9001, 116.4001, true, 'b', '', '', '');");
-        QCOMPARE(m_page.waitForValue(QStringLiteral("Math.round(vpx.map.getView().getZoom()) === %1 && "
-                                                    "!document.querySelector('.korvane-cluster') ? 'apart' : ''")
-                                         .arg(clusterZoom + 1)),
-                 "apart");
+        QCOMPARE(
+            m_page.waitForValue(QStringLiteral("Math.round(vpx.map.getView().getZoom()) === %1 && "
+                                               "!document.querySelector('.korvane-cluster') ? 'apart' : ''")
+                                    .arg(clusterZoom + 1)),
+            "apart");
         backToTheStartView();
         QCOMPARE(js("String(Object.keys(vpx.markers).length)"), "0");
     }
@@ -282,10 +290,12 @@ private slots:
     // The credit line sits at the bottom right over China and says nothing elsewhere.
     void creditLineOverChinaOnly() {
         QCOMPARE(m_page.settings->boolValue("ShowCopyright"), true);
-        QCOMPARE(m_page.waitForValue("document.getElementById('copyright-control').textContent"), "© 百度地图");
+        QCOMPARE(m_page.waitForValue("document.getElementById('copyright-control').textContent"),
+                 "© 百度地图");
         QCOMPARE(js("getComputedStyle(document.getElementById('copyright-control')).right"), "135px");
         js("setCenterAndZoom(51.5, -0.12, 8);");
-        QCOMPARE(m_page.waitForValue("document.getElementById('copyright-control').textContent === '' ? 'none' : ''"),
+        QCOMPARE(m_page.waitForValue(
+                     "document.getElementById('copyright-control').textContent === '' ? 'none' : ''"),
                  "none");
         backToTheStartView();
     }
@@ -294,7 +304,8 @@ private slots:
     void trafficIsRefusedWithANotice() {
         m_page.view->runJavaScript(mapcommands::trafficLayer(true));
         QVERIFY(m_page.waitForValue("tileNotice()").contains(QStringLiteral("实时路况")));
-        QCOMPARE(js("String(vpx.map.getAllLayers().some(function(l) { return l.getZIndex() === 1; }))"), "false");
+        QCOMPARE(js("String(vpx.map.getAllLayers().some(function(l) { return l.getZIndex() === 1; }))"),
+                 "false");
         QCOMPARE(js("String(vpx.hasTrafficTileLayer)"), "false");
         m_page.view->runJavaScript(mapcommands::trafficLayer(false));
         QCOMPARE(m_page.waitForValue("tileNotice() === '' ? 'gone' : ''"), "gone");

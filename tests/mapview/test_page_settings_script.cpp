@@ -151,7 +151,8 @@ private slots:
             R"([{"services": {"baiduRoadImage": {"host": "road{s}.example.org:81", "https": true}}}])",
             "sources.json", problems);
         QVERIFY(problems.empty());
-        const QJsonObject baidu = pageConfig(*settings, MapType::BaiduRoadMap, builtInSourceTemplates(), hosts);
+        const QJsonObject baidu =
+            pageConfig(*settings, MapType::BaiduRoadMap, builtInSourceTemplates(), hosts);
         const QJsonObject pageHosts = baidu["settings"].toObject()["pageHosts"].toObject();
         QCOMPARE(pageHosts["baiduRoadImage"].toObject(),
                  (QJsonObject{{"host", "road{s}.example.org:81"}, {"https", true}}));

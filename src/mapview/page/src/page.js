@@ -147,7 +147,9 @@ class MapPage {
     vpx.markerManager = this.userMarkers;
     this.goTo = new GoToMarker(this, variant.goToMarker);
     this.gps = new GpsPosition(this);
-    if (vpx.showCopyright === true) this.layers.showCopyright(variant.copyrights?.(this.mapTypes), variant.copyrightClass);
+    if (vpx.showCopyright === true) {
+      this.layers.showCopyright(variant.copyrights?.(this.mapTypes), variant.copyrightClass);
+    }
   }
 
   listen() {

@@ -86,8 +86,10 @@ test('the HD road and HD label hosts are taken from the page hosts', () => {
   assert.equal(baiduOverlayUrl(types[4], 3, -2, 5),
     'http://127.0.0.1:9/it/u=x=3;y=-2;z=5;v=024;type=web&fm=43&udt=20140522');
   // The imagery under the HD labels stays on the imagery host.
-  assert.match(baiduTileUrl(types[4], 3, -2, 5), /^http:\/\/shangetu2\.map\.bdimg\.com\/it\/u=x=3;y=-2;z=5;v=009;type=sate/);
+  assert.match(baiduTileUrl(types[4], 3, -2, 5),
+    /^http:\/\/shangetu2\.map\.bdimg\.com\/it\/u=x=3;y=-2;z=5;v=009;type=sate/);
   // Without page hosts both use the imagery host, as before.
   const plain = createBaiduMapTypes({...vpx, pageHosts: undefined}, catalogue);
-  assert.match(baiduTileUrl(plain[1], 3, -7, 5), /^http:\/\/shangetu1\.map\.bdimg\.com\/it\/u=x=3;y=-7;z=5;v=024;type=web&fm=41/);
+  assert.match(baiduTileUrl(plain[1], 3, -7, 5),
+    /^http:\/\/shangetu1\.map\.bdimg\.com\/it\/u=x=3;y=-7;z=5;v=024;type=web&fm=41/);
 });
