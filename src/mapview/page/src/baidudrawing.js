@@ -33,7 +33,7 @@ export class BaiduDrawing extends Drawing {
     this.kept = [];
   }
 
-  completeDrawing(type, coordinates, radiusMetres) {
+  completeDrawing(type, coordinates) {
     const points = (coordinates || []).map((p) => [Number(p[0]), Number(p[1])]);
     if (type === 'marker') {
       this.mode = null;
@@ -46,7 +46,7 @@ export class BaiduDrawing extends Drawing {
     if (type === 'rectangle') shape = {type, bounds: rectangleBounds(points[0], points[1])};
     else if (type === 'polygon') shape = {type, vertices: points};
     else if (type === 'line') shape = {type, points};
-    else return super.completeDrawing(type, coordinates, radiusMetres);
+    else return; // no circles on this page
     this.mode = null;
     this.updateToolbar();
     const feature = this.addShape(shape, true);
