@@ -445,7 +445,7 @@ void MainWindow::buildMenus() {
 
     QMenu* markers = menuBar()->addMenu(QStringLiteral("标记(&P)"));
     connect(addAction(markers, "actAddMarker", QStringLiteral("添加标记")), &QAction::triggered, this,
-            [this] { m_map->runJavaScript(mapcommands::drawMarkerMode()); });
+            [this] { m_map->runJavaScript(mapcommands::drawMarkerMode(m_map->isBaiduMap())); });
     QAction* markerManager = addAction(markers, "actBookMarksManager", QStringLiteral("管理标记..."));
     markers->addSeparator();
     m_markerStore = openMarkerStore(*m_prompts);

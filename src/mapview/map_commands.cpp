@@ -95,7 +95,10 @@ QString addMarker(double lat, double lng, int zoom, const QString& title) {
         .arg(jsString(title));
 }
 
-QString drawMarkerMode() {
+QString drawMarkerMode(bool baiduMap) {
+    if (baiduMap)
+        return QStringLiteral(
+            "vpx.drawingManager.setDrawingMode(BMAP_DRAWING_MARKER);vpx.drawingManager.open();");
     return QStringLiteral("vpx.drawingManager.setDrawingMode(google.maps.drawing.OverlayType.MARKER);");
 }
 QString trafficLayer(bool on) {

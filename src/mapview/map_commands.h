@@ -25,7 +25,8 @@ QString addNewMarker(qint64 id, double lat, double lng, bool center, const QStri
 QString addPOI(qint64 id, const QString& title, double lat, double lng, const QString& content,
                const QString& iconName, int minZoom, bool isTemp, bool center, bool labelVisible);
 QString addMarker(double lat, double lng, int zoom, const QString& title);
-QString drawMarkerMode();
+// Puts the page's drawing tool in marker mode; the Baidu page names the mode and opens the tool.
+QString drawMarkerMode(bool baiduMap);
 QString trafficLayer(bool on);
 QString offlineMode(bool on);
 QString changeMapType(const QString& pageId);

@@ -117,7 +117,8 @@ void MapView::loadMaps() {
 
     // The settings and the user's source overrides reach the page as one JSON object, set
     // before any of the page's scripts runs.
-    m_lastConfig = pageConfig(m_settings, m_mapType, m_sources);
+    std::vector<std::string> hostProblems;  // reported by the place services, which read the same file
+    m_lastConfig = pageConfig(m_settings, m_mapType, m_sources, ServiceHosts::load(hostProblems));
     m_tiles->setRootFolder(m_settings.text("OutPutDirectory"));
     QWebEngineScriptCollection& scripts = page()->scripts();
     for (const QWebEngineScript& old : scripts.find(kPageConfigScript))

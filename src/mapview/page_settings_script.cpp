@@ -140,9 +140,27 @@ QJsonArray pageSourceOverrides(const SourceTemplates& templates, bool baidu) {
     return out;
 }
 
-QJsonObject pageConfig(Settings& settings, MapType type, const SourceTemplates& templates) {
+QJsonObject baiduPageHosts(const ServiceHosts& hosts) {
+    QJsonObject out;
+    for (const WebService service : {WebService::BaiduRoadImage, WebService::BaiduLabelImage}) {
+        const ServiceHost& host = hosts.host(service);
+        out.insert(ServiceHosts::serviceName(service),
+                   QJsonObject{{"host", QString::fromStdString(host.host)}, {"https", host.https}});
+    }
+    return out;
+}
+
+QJsonObject pageConfig(Settings& settings, MapType type, const SourceTemplates& templates,
+                       const ServiceHosts& hosts) {
+    QJsonObject pageSettings;
+    if (isBaiduMap(type)) {
+        pageSettings = baiduPageSettings(settings, type);
+        pageSettings.insert("pageHosts", baiduPageHosts(hosts));
+    } else {
+        pageSettings = googlePageSettings(settings);
+    }
     return QJsonObject{
-        {"settings", isBaiduMap(type) ? baiduPageSettings(settings, type) : googlePageSettings(settings)},
+        {"settings", pageSettings},
         {"sources", pageSourceOverrides(templates, isBaiduMap(type))},
     };
 }

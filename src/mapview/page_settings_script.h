@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "core/map_source.h"
+#include "places/service_hosts.h"
 
 namespace korvane {
 
@@ -29,8 +30,14 @@ QJsonObject baiduPageSettings(Settings& settings, MapType type);
 // types when `baidu` is set.
 QJsonArray pageSourceOverrides(const SourceTemplates& templates, bool baidu = false);
 
-// {"settings": <the page's settings for `type`>, "sources": pageSourceOverrides(templates)}.
-QJsonObject pageConfig(Settings& settings, MapType type, const SourceTemplates& templates);
+// The hosts of the Baidu page's HD road and HD label tiles (sources.json "services" entries
+// "baiduRoadImage" and "baiduLabelImage"): {"<name>": {"host", "https"}}.
+QJsonObject baiduPageHosts(const ServiceHosts& hosts);
+
+// {"settings": <the page's settings for `type`>, "sources": pageSourceOverrides(templates)}; the
+// Baidu page's settings carry baiduPageHosts(hosts) as "pageHosts".
+QJsonObject pageConfig(Settings& settings, MapType type, const SourceTemplates& templates,
+                       const ServiceHosts& hosts = ServiceHosts());
 
 // The script run before the page's own scripts: "window.vpxConfig = <JSON>;".
 QString pageConfigScript(const QJsonObject& config);

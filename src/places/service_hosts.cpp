@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include "config/app_folders.h"
 
@@ -18,6 +19,7 @@ struct BuiltIn {
     WebService service;
     const char* name;
     ServiceHost host;
+    bool serverNumbered = false;  // the host may hold "{s}", filled in by the map page
 };
 
 const std::array<BuiltIn, kWebServiceCount> kBuiltIn{{
@@ -27,7 +29,17 @@ const std::array<BuiltIn, kWebServiceCount> kBuiltIn{{
     {WebService::GoogleGeocode, "googleGeocode", {"maps.google.cn", false}},
     {WebService::AmapDistrict, "amapDistrict", {"restapi.amap.com", false}},
     {WebService::GoogleMaps, "googleMaps", {"maps.googleapis.com", true}},
+    {WebService::BaiduRoadImage, "baiduRoadImage", {"shangetu{s}.map.bdimg.com", false}, true},
+    {WebService::BaiduLabelImage, "baiduLabelImage", {"shangetu{s}.map.bdimg.com", false}, true},
 }};
+
+QString serviceNames() {
+    QStringList names;
+    for (const BuiltIn& builtIn : kBuiltIn) {
+        names << builtIn.name;
+    }
+    return names.join(", ");
+}
 
 }  // namespace
 
@@ -54,6 +66,7 @@ ServiceHosts ServiceHosts::fromJson(const QByteArray& json, const QString& fileN
         return hosts;  // the map source overrides report a file they cannot read
     }
     static const QRegularExpression kHost("^[A-Za-z0-9.\\-]+(:[0-9]{1,5})?$");
+    static const QRegularExpression kNumberedHost("^([A-Za-z0-9.\\-]|\\{s\\})+(:[0-9]{1,5})?$");
     const auto report = [&](const QString& text) {
         problems.push_back(QString("%1: %2; entry ignored").arg(fileName, text).toStdString());
     };
@@ -71,14 +84,13 @@ ServiceHosts ServiceHosts::fromJson(const QByteArray& json, const QString& fileN
             const auto builtIn = std::find_if(kBuiltIn.begin(), kBuiltIn.end(),
                                               [&](const BuiltIn& b) { return it.key() == b.name; });
             if (builtIn == kBuiltIn.end()) {
-                report(QString("unknown service \"%1\" (expected baiduPlace, tencentWebService, tencentMap, "
-                               "googleGeocode, amapDistrict, googleMaps)")
-                           .arg(it.key()));
+                report(QString("unknown service \"%1\" (expected %2)").arg(it.key(), serviceNames()));
                 continue;
             }
             const QJsonObject fields = it.value().toObject();
             const QString host = fields.value("host").toString();
-            if (!it.value().isObject() || !kHost.match(host).hasMatch() ||
+            const QRegularExpression& pattern = builtIn->serverNumbered ? kNumberedHost : kHost;
+            if (!it.value().isObject() || !pattern.match(host).hasMatch() ||
                 (fields.contains("https") && !fields.value("https").isBool())) {
                 report(QString("service \"%1\" needs a \"host\" (name with an optional port) and an optional "
                                "\"https\" of true or false")

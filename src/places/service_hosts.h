@@ -21,8 +21,10 @@ enum class WebService {
     GoogleGeocode,      // Google's geocoding service on its China host
     AmapDistrict,       // AMap's district service (region outlines, keyed)
     GoogleMaps,         // Google's keyed directions and elevation services
+    BaiduRoadImage,     // the Baidu page's HD road tiles; "{s}" in the host is the server number 1-4
+    BaiduLabelImage,    // the Baidu page's HD labels over imagery; "{s}" as above
 };
-inline constexpr int kWebServiceCount = 6;
+inline constexpr int kWebServiceCount = 8;
 
 struct ServiceHost {
     std::string host;  // name with an optional ":port"
@@ -41,7 +43,7 @@ public:
         m_hosts[static_cast<std::size_t>(service)] = std::move(host);
     }
     // The name used in sources.json ("baiduPlace", "tencentWebService", "tencentMap", "googleGeocode",
-    // "amapDistrict", "googleMaps").
+    // "amapDistrict", "googleMaps", "baiduRoadImage", "baiduLabelImage").
     static const char* serviceName(WebService service);
 
     // The built-in hosts with the "services" entries of a sources.json text applied. A bad entry

@@ -1,6 +1,7 @@
 // The Baidu map page driven through the host bridge: Baidu tiles requested from a fake tile
 // server on 127.0.0.1 by Baidu's own numbering for the view shown, the tile-number functions
-// agreeing with the engine, and Baidu tiles shown from the download folder in offline mode.
+// agreeing with the engine, Baidu tiles shown from the download folder in offline mode, and the
+// page's own drawing, marker, credit and traffic rules.
 #include <QtTest>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "core/baidu_projection.h"
 #include "map_page_fixture.h"
 #include "mapview/map_commands.h"
+#include "mapview/map_host.h"
 #include "mapview/tile_scheme_handler.h"
 
 using namespace korvane;
@@ -24,7 +26,8 @@ class BaiduPageTest : public QObject {
 
     // The BD-09 position at the centre of the view (the view is spherical Mercator metres).
     LatLng viewCentre() {
-        const QStringList xy = m_page.view->execJavaScript("vpx.map.getView().getCenter().join(',')").split(',');
+        const QStringList xy =
+            m_page.view->execJavaScript("vpx.map.getView().getCenter().join(',')").split(',');
         constexpr double kRadius = 6378137.0;
         const double lng = xy.value(0).toDouble() / kRadius * 180.0 / std::numbers::pi;
         const double lat = std::atan(std::sinh(xy.value(1).toDouble() / kRadius)) * 180.0 / std::numbers::pi;
@@ -39,17 +42,64 @@ class BaiduPageTest : public QObject {
         return false;
     }
 
+    bool requestedLike(const QRegularExpression& pattern) const {
+        for (const FakeRequest& r : m_server.requests()) {
+            if (pattern.match(QString::fromStdString(r.target)).hasMatch())
+                return true;
+        }
+        return false;
+    }
+
+    QString js(const QString& code) { return m_page.view->execJavaScript(code); }
+
+    // The types of the shapes on the map, oldest first.
+    QString shapeTypes() {
+        return js(
+            "vpx.map.getAllLayers().filter(function(l) { return l.getZIndex() === 10; })[0].getSource()"
+            ".getFeatures().map(function(f) { return f.type; }).join(',')");
+    }
+
+    // A drawing finished on the page's tool bar, given as [lng, lat] points.
+    QString draw(const QString& type, const QString& points) {
+        return m_page.plot(QStringLiteral("vpx.completeDrawing('%1', %2);").arg(type, points));
+    }
+
+    // The user has moved the current shape's outline to `ring` ([lng, lat] degrees, closed).
+    QString editCurrentShape(const QList<QPointF>& ring) {
+        QStringList metres;
+        for (const QPointF& p : ring) {
+            constexpr double kRadius = 6378137.0;
+            const double x = kRadius * p.x() * std::numbers::pi / 180.0;
+            const double y =
+                kRadius * std::log(std::tan(std::numbers::pi / 4.0 + p.y() * std::numbers::pi / 360.0));
+            metres << QStringLiteral("[%1,%2]").arg(x, 0, 'g', 17).arg(y, 0, 'g', 17);
+        }
+        const QString isRing = ring.first() == ring.last() ? "true" : "false";
+        return m_page.plot(QStringLiteral("(function() { var f = vpx.customPolygon; var c = [%1];"
+                                          "  f.getGeometry().setCoordinates(%2 ? [c] : c);"
+                                          "  vpx.map.getInteractions().getArray()"
+                                          "    .filter(function(i) { return i.hasListener('modifyend'); })[0]"
+                                          "    .dispatchEvent({type: 'modifyend', features: [f]}); })();")
+                               .arg(metres.join(','), isRing));
+    }
+
+    void backToTheStartView() {
+        js("clearAllOverlays(); setCenterAndZoom(39.9, 116.4, 12);");
+        QCOMPARE(m_page.waitForValue("Math.round(vpx.map.getView().getZoom()) === 12 ? 'yes' : ''"), "yes");
+    }
+
 private slots:
     void initTestCase() {
         m_server.setDefaultAnswer(FakeAnswer::image(tinyPng()));
         m_page.settings->setText("ZoomLevel", "12");
         m_page.settings->setText("Latitude", "39.9");
         m_page.settings->setText("Longitude", "116.4");
-        const QByteArray sources =
-            QStringLiteral(R"([{"ordinal": %1, "host": "%2"}])")
-                .arg(ordinal(MapType::BaiduRoadMap))
-                .arg(QString::fromStdString(m_server.hostAndPort()))
-                .toUtf8();
+        const QString server = QString::fromStdString(m_server.hostAndPort());
+        const QByteArray sources = QStringLiteral(R"([{"ordinal": %1, "host": "%2"},
+                                                     {"services": {"baiduRoadImage": {"host": "%2"}}}])")
+                                       .arg(ordinal(MapType::BaiduRoadMap))
+                                       .arg(server)
+                                       .toUtf8();
         QVERIFY(m_page.loadWithSources(MapType::BaiduRoadMap, sources));
         QCOMPARE(m_page.waitForValue("vpx.map ? 'ready' : ''"), "ready");
     }
@@ -60,9 +110,9 @@ private slots:
         const LatLng centre = viewCentre();
         QVERIFY(std::abs(centre.lat - 39.9) < 0.1 && std::abs(centre.lng - 116.4) < 0.1);
         const TilePoint tile = baidu::latLngToTile(centre.lat, centre.lng, 12);
-        const std::string target = "/onlinelabel/?qt=tile&x=" + std::to_string(tile.x) + "&y=" +
-                                   std::to_string(tile.y) + "&z=12&styles=pl&udt=" +
-                                   m_page.settings->text("BNormalUDT").toStdString();
+        const std::string target = "/onlinelabel/?qt=tile&x=" + std::to_string(tile.x) +
+                                   "&y=" + std::to_string(tile.y) +
+                                   "&z=12&styles=pl&udt=" + m_page.settings->text("BNormalUDT").toStdString();
         QElapsedTimer timer;
         timer.start();
         // The event loop runs while waiting: the page reaches the network through it.
@@ -77,15 +127,19 @@ private slots:
             double lat, lng;
             int zoom;
         };
-        for (const Case c : {Case{39.915, 116.404, 18}, Case{-33.8688, 151.2093, 10}, Case{51.5074, -0.1278, 7}}) {
+        for (const Case c :
+             {Case{39.915, 116.404, 18}, Case{-33.8688, 151.2093, 10}, Case{51.5074, -0.1278, 7}}) {
             const TilePoint tile = baidu::latLngToTile(c.lat, c.lng, c.zoom);
             const QString text = QStringLiteral("%1,%2").arg(tile.x).arg(tile.y);
-            QCOMPARE(m_page.view->execJavaScript(
-                         QStringLiteral("latlngToTile(%1, %2, %3)").arg(c.lat, 0, 'g', 17).arg(c.lng, 0, 'g', 17).arg(c.zoom)),
+            QCOMPARE(m_page.view->execJavaScript(QStringLiteral("latlngToTile(%1, %2, %3)")
+                                                     .arg(c.lat, 0, 'g', 17)
+                                                     .arg(c.lng, 0, 'g', 17)
+                                                     .arg(c.zoom)),
                      text);
             const LatLng corner = baidu::tileToLatLng(tile.x, tile.y, c.zoom);
-            const QStringList back = m_page.view->execJavaScript(
-                QStringLiteral("tileToLatlng('%1', %2)").arg(text).arg(c.zoom)).split(',');
+            const QStringList back =
+                m_page.view->execJavaScript(QStringLiteral("tileToLatlng('%1', %2)").arg(text).arg(c.zoom))
+                    .split(',');
             QCOMPARE(back.size(), 2);
             QVERIFY(std::abs(back[0].toDouble() - corner.lat) < 1e-9);
             QVERIFY(std::abs(back[1].toDouble() - corner.lng) < 1e-9);
@@ -125,7 +179,148 @@ private slots:
     // Outlines of three points or fewer are not drawn; two points make a rectangle.
     void boundaryOfATriangleIsRefused() {
         QCOMPARE(m_page.view->execJavaScript("String(showBoundary('_p~iF~ps|U_ulLnnqC_mqNvxq`@'))"), "false");
-        QCOMPARE(m_page.plot("showBoundary('_p~iF~ps|U_ulLnnqC')").split(',').size(), 4);
+        QCOMPARE(shapeTypes(), "");
+        // The host hears back the points it sent; the map shows their rectangle.
+        QCOMPARE(m_page.plot("showBoundary('_p~iF~ps|U_ulLnnqC')"), "-120.2,38.5,-120.95,40.7");
+        QCOMPARE(js("vpx.customPolygon.getGeometry().getCoordinates()[0].length"), "5");
+        backToTheStartView();
+    }
+
+    // Every new shape stays beside the earlier ones, up to the three newest; user markers stay.
+    void onlyTheThreeNewestShapesStay() {
+        js("addPOI(501, 'kept', 39.9, 116.4, '', 'MapMarker_AA.png', 0, false, false, true);");
+        QCOMPARE(draw("rectangle", "[[110, 30], [111, 31]]"), "111.00000,31.00000,110.00000,30.00000");
+        QCOMPARE(draw("polygon", "[[110, 30], [111, 31], [110.5, 31.25]]"),
+                 "110.50000,31.25000,111.00000,31.00000,110.00000,30.00000");
+        QCOMPARE(draw("line", "[[112, 30], [112.5, 30.5]]"), "112.50000,30.50000,112.00000,30.00000");
+        QCOMPARE(shapeTypes(), "rectangle,polygon,line");
+        draw("polygon", "[[113, 30], [114, 31], [113.5, 31.5]]");
+        QCOMPARE(shapeTypes(), "polygon,line,polygon");
+        QCOMPARE(js("vpx.customPolygon.getGeometry().getCoordinates()[0][0].length"), "2");
+        QCOMPARE(js("String(getPOICount())"), "1");
+        js("deletePOIMarker(501);");
+        backToTheStartView();
+        QCOMPARE(shapeTypes(), "");
+    }
+
+    // A drawn rectangle reports two corners; after an edit the host hears all four as a polygon,
+    // last to first. An edited line reports nothing.
+    void editedRectangleReportsItsFourCorners() {
+        QCOMPARE(draw("rectangle", "[[111, 31], [110, 30]]"), "111.00000,31.00000,110.00000,30.00000");
+        // The north-east corner dragged to (111.5, 31.5).
+        QCOMPARE(editCurrentShape({{111.5, 31.5}, {111, 30}, {110, 30}, {110, 31}, {111.5, 31.5}}),
+                 "110.00000,31.50000,110.00000,30.00000,111.50000,30.00000,111.50000,31.50000");
+        QCOMPARE(draw("line", "[[112, 30], [112.5, 30.5]]"), "112.50000,30.50000,112.00000,30.00000");
+        QCOMPARE(editCurrentShape({{112, 30}, {112.25, 30.75}, {112.5, 30.5}}), "");
+        backToTheStartView();
+    }
+
+    // "添加标记" on a Baidu map opens the marker tool; a click on the map places a new marker that
+    // shows at every zoom.
+    void markerModePlacesANewMarkerVisibleAtEveryZoom() {
+        js("vpx.markerMinZoom = 15;");
+        m_page.view->runJavaScript(mapcommands::drawMarkerMode(true));
+        QCOMPARE(m_page.waitForValue("vpx.drawingManager.getDrawingMode() || ''"), "marker");
+        QSignalSpy completed(m_page.view->host(), &MapHost::markerCompleted);
+        QWidget* surface = m_page.view->focusProxy() ? m_page.view->focusProxy() : m_page.view.get();
+        const QPoint middle(surface->width() / 2, surface->height() / 2);
+        QTest::mousePress(surface, Qt::LeftButton, {}, middle);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, middle, 20);
+        if (completed.isEmpty())
+            QVERIFY(completed.wait(10000));
+        const QList<QVariant> marker = completed.first();
+        const LatLng centre = viewCentre();
+        QVERIFY(std::abs(marker[1].toDouble() - centre.lat) < 0.01);
+        QVERIFY(std::abs(marker[2].toDouble() - centre.lng) < 0.01);
+        QCOMPARE(marker[6].toInt(), 0);
+        QCOMPARE(marker[7].toBool(), true);
+        const QString id = marker[0].toString();
+        QCOMPARE(m_page.waitForValue("vpx.drawingManager.getDrawingMode() === null ? 'done' : ''"), "done");
+        js("setCenterAndZoom(39.9, 116.4, 3);");
+        QCOMPARE(m_page.waitForValue(
+                     QStringLiteral("Math.round(vpx.map.getView().getZoom()) === 3 && vpx.pois['%1'].overlay"
+                                    ".getPosition() ? 'shown' : ''")
+                         .arg(id)),
+                 "shown");
+        js("deleteTempPOIMarkers();");
+        backToTheStartView();
+    }
+
+    // Stored markers: shown whatever their minimum zoom, names in red beside them, centred at
+    // zoom 16 or closer; the go-to marker takes exactly the zoom asked for and clears the shapes.
+    void markersFollowTheBaiduRules() {
+        js("addPOI(601, 'named', 39.9, 116.4, '', 'MapMarker_AA.png', 18, false, false, true);");
+        QCOMPARE(js("vpx.pois['601'].overlay.getPosition() ? 'shown' : 'hidden'"), "shown");
+        QCOMPARE(js("getComputedStyle(vpx.pois['601'].label).color"), "rgb(255, 0, 0)");
+        QCOMPARE(js("getComputedStyle(vpx.pois['601'].label).fontWeight"), "700");
+        QCOMPARE(js("vpx.pois['601'].image.width + 'x' + vpx.pois['601'].image.height"), "32x32");
+        js("addPOI(601, 'named', 39.9, 116.4, '', 'MapMarker_AA.png', 18, false, true, false);");
+        QCOMPARE(m_page.waitForValue("Math.round(vpx.map.getView().getZoom()) === 16 ? 'yes' : ''"), "yes");
+        QCOMPARE(js("getComputedStyle(vpx.pois['601'].label).display"), "none");
+        js("deletePOIMarker(601);");
+
+        draw("polygon", "[[116.3, 39.8], [116.5, 39.8], [116.4, 40.0]]");
+        js("addMarker(39.9, 116.4, 8, 'a title');");
+        QCOMPARE(m_page.waitForValue("Math.round(vpx.map.getView().getZoom()) === 8 ? 'yes' : ''"), "yes");
+        QCOMPARE(shapeTypes(), "");
+        QCOMPARE(js("vpx.marker.element.title"), "39.90000000,116.40000000");
+        backToTheStartView();
+    }
+
+    // Result markers gather into one cluster up to the cluster zoom; a centred one is shown one
+    // zoom beyond it.
+    void resultMarkersClusterUpToTheClusterZoom() {
+        const int clusterZoom = js("String(vpx.markerClustererMaxZoom)").toInt();
+        QCOMPARE(clusterZoom, m_page.settings->intValue("MarkerClustererMaxZoom"));
+        js("addNewMarker(1, 39.9, 116.4, false, 'a', '', '', ''); addNewMarker(2, 39.9001, 116.4001, false, "
+           "'b', '', '', '');");
+        QCOMPARE(
+            m_page.waitForValue("document.querySelectorAll('.korvane-cluster').length === 1 ? 'one' : ''"),
+            "one");
+        js("addNewMarker(2, 39.9001, 116.4001, true, 'b', '', '', '');");
+        QCOMPARE(
+            m_page.waitForValue(QStringLiteral("Math.round(vpx.map.getView().getZoom()) === %1 && "
+                                               "!document.querySelector('.korvane-cluster') ? 'apart' : ''")
+                                    .arg(clusterZoom + 1)),
+            "apart");
+        backToTheStartView();
+        QCOMPARE(js("String(Object.keys(vpx.markers).length)"), "0");
+    }
+
+    // The credit line sits at the bottom right over China and says nothing elsewhere.
+    void creditLineOverChinaOnly() {
+        QCOMPARE(m_page.settings->boolValue("ShowCopyright"), true);
+        QCOMPARE(m_page.waitForValue("document.getElementById('copyright-control').textContent"),
+                 "© 百度地图");
+        QCOMPARE(js("getComputedStyle(document.getElementById('copyright-control')).right"), "135px");
+        js("setCenterAndZoom(51.5, -0.12, 8);");
+        QCOMPARE(m_page.waitForValue(
+                     "document.getElementById('copyright-control').textContent === '' ? 'none' : ''"),
+                 "none");
+        backToTheStartView();
+    }
+
+    // No traffic tiles line up with Baidu's grid: asking for them shows a notice, no layer.
+    void trafficIsRefusedWithANotice() {
+        m_page.view->runJavaScript(mapcommands::trafficLayer(true));
+        QVERIFY(m_page.waitForValue("tileNotice()").contains(QStringLiteral("实时路况")));
+        QCOMPARE(js("String(vpx.map.getAllLayers().some(function(l) { return l.getZIndex() === 1; }))"),
+                 "false");
+        QCOMPARE(js("String(vpx.hasTrafficTileLayer)"), "false");
+        m_page.view->runJavaScript(mapcommands::trafficLayer(false));
+        QCOMPARE(m_page.waitForValue("tileNotice() === '' ? 'gone' : ''"), "gone");
+    }
+
+    // The HD road map asks the host named in sources.json's "baiduRoadImage" entry.
+    void hdRoadTilesComeFromTheirOwnHost() {
+        js("changeMapType('BMAP_NORMAL_MAP_HD');");
+        const QRegularExpression hd("^/it/u=x=-?\\d+;y=-?\\d+;z=12;v=[^;]*;type=web&fm=41&udt=");
+        QElapsedTimer timer;
+        timer.start();
+        while (!requestedLike(hd) && timer.elapsed() < 30000)
+            QTest::qWait(100);
+        QVERIFY(requestedLike(hd));
+        js("changeMapType('BMAP_NORMAL_MAP');");
     }
 };
 

@@ -399,7 +399,7 @@ private slots:
     }
 
     // The map type index was a rewritten script line; it now reaches the page as a number.
-    void baiduTypeShowsTheNoticePage() {
+    void baiduTypeLoadsTheBaiduPageWithItsMapTypeIndex() {
         testutil::MapPage baidu;
         QVERIFY(baidu.load(MapType::Baiduredalert));
         QCOMPARE(baidu.view->lastPageConfig()["settings"].toObject()["DEFAULT_MAPTYPE_INDEX"], QJsonValue(8));

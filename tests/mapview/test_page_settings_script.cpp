@@ -142,6 +142,27 @@ private slots:
         QCOMPARE(sources[0].toObject()["host"], QJsonValue("m12.shipxy.com"));
     }
 
+    // The HD road and HD label hosts come from sources.json's service entries, and only the Baidu
+    // page gets them.
+    void baiduPageHostsComeFromTheServiceEntries() {
+        auto settings = makeSettings();
+        std::vector<std::string> problems;
+        const ServiceHosts hosts = ServiceHosts::fromJson(
+            R"([{"services": {"baiduRoadImage": {"host": "road{s}.example.org:81", "https": true}}}])",
+            "sources.json", problems);
+        QVERIFY(problems.empty());
+        const QJsonObject baidu =
+            pageConfig(*settings, MapType::BaiduRoadMap, builtInSourceTemplates(), hosts);
+        const QJsonObject pageHosts = baidu["settings"].toObject()["pageHosts"].toObject();
+        QCOMPARE(pageHosts["baiduRoadImage"].toObject(),
+                 (QJsonObject{{"host", "road{s}.example.org:81"}, {"https", true}}));
+        QCOMPARE(pageHosts["baiduLabelImage"].toObject(),
+                 (QJsonObject{{"host", "shangetu{s}.map.bdimg.com"}, {"https", false}}));
+        QVERIFY(!pageConfig(*settings, MapType::GoogleRoadMap, builtInSourceTemplates(), hosts)["settings"]
+                     .toObject()
+                     .contains("pageHosts"));
+    }
+
     // The colour used to be written into the style sheet's labeledMarker block; the page now
     // gets it as a value and sets it as the block's colour property.
     void labeledMarkerColourIsHandedOver() {

@@ -163,5 +163,34 @@ TEST(ServiceHosts, SourcesJsonMovesAServiceAndTheSourceOverridesLeaveTheEntryAlo
     EXPECT_TRUE(sources.problems.empty()) << sources.problems.front();
 }
 
+// Only the page's tile hosts hold a server number; a web service's host never does.
+TEST(ServiceHosts, ServerNumbersOnlyInThePageTileHosts) {
+    struct Case {
+        const char* entry;
+        WebService service;
+        std::string expected;  // empty: refused, the built-in host stays
+    };
+    const Case cases[] = {
+        {R"("baiduRoadImage": {"host": "road{s}.example.org:8080"})", WebService::BaiduRoadImage,
+         "http://road{s}.example.org:8080"},
+        {R"("baiduLabelImage": {"host": "127.0.0.1:9", "https": true})", WebService::BaiduLabelImage,
+         "https://127.0.0.1:9"},
+        {R"("baiduLabelImage": {"host": "a{x}.example.org"})", WebService::BaiduLabelImage, ""},
+        {R"("baiduPlace": {"host": "api{s}.example.org"})", WebService::BaiduPlace, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> problems;
+        const QByteArray json = QByteArray(R"([{"services": {)") + c.entry + "}}]";
+        const ServiceHosts hosts = ServiceHosts::fromJson(json, "sources.json", problems);
+        if (c.expected.empty()) {
+            EXPECT_EQ(hosts.baseUrl(c.service), ServiceHosts().baseUrl(c.service)) << c.entry;
+            EXPECT_EQ(problems.size(), 1u) << c.entry;
+        } else {
+            EXPECT_EQ(hosts.baseUrl(c.service), c.expected) << c.entry;
+            EXPECT_TRUE(problems.empty()) << c.entry;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane

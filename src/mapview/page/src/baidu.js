@@ -10,6 +10,8 @@ import TileImage from 'ol/source/TileImage.js';
 import TileGrid from 'ol/tilegrid/TileGrid.js';
 import {stringFormat} from './format.js';
 import {OFFLINE_ROOT} from './maptypes.js';
+import {boundaryOutline} from './baidushapes.js';
+import {Copyright, CopyrightCollection} from './copyright.js';
 import {decodePolyline} from './polyline.js';
 
 const LAT_BANDS = [75, 60, 45, 30, 15, 0];
@@ -244,9 +246,15 @@ export function createBaiduMapTypes(vpx, catalogue, overrides = []) {
   const labelHost = withHost(src(48));
   const imageHost = withHost(src(49));
   const styleHost = withHost(src(52));
+  const pageHost = (name) => {
+    const entry = vpx.pageHosts?.[name];
+    return entry && typeof entry.host === 'string' && entry.host ? withHost(entry) : imageHost;
+  };
+  const roadImageHost = pageHost('baiduRoadImage');
+  const labelImageHost = pageHost('baiduLabelImage');
   const road = (x, y, z) => stringFormat(`${labelHost}/onlinelabel/?qt=tile&x={1}&y={2}&z={3}&styles=pl&udt=` +
     vpx.normalUDT, serverNumber(x, y), x, y, z);
-  const roadImage = (fm) => (x, y, z) => stringFormat(`${imageHost}/it/u=x={1};y={2};z={3};v=${vpx.normalVer}` +
+  const roadImage = (host, fm) => (x, y, z) => stringFormat(`${host}/it/u=x={1};y={2};z={3};v=${vpx.normalVer}` +
     `;type=web&fm=${fm}&udt=${vpx.normalUDT}`, serverNumber(x, y), x, y, z);
   const imagery = (x, y, z) => stringFormat(`${imageHost}/it/u=x={1};y={2};z={3};v=${vpx.satelliteVer}` +
     `;type=sate&fm=46&udt=${vpx.satelliteUDT}`, serverNumber(x, y), x, y, z);
@@ -275,10 +283,10 @@ export function createBaiduMapTypes(vpx, catalogue, overrides = []) {
   });
   const types = [
     type('BMAP_NORMAL_MAP', '百度地图', 48, road, 19),
-    type('BMAP_NORMAL_MAP_HD', '百度地图', 48, roadImage(41), 18),
+    type('BMAP_NORMAL_MAP_HD', '百度地图', 48, roadImage(roadImageHost, 41), 18),
     type('BMAP_SATELLITE_MAP', '百度卫星', 49, imagery, 19),
     type('BMAP_HYBRID_MAP', '百度混合', 50, imagery, 19, imageryLabels),
-    type('BMAP_HYBRID_MAP_HD', '百度混合', 50, imagery, 18, roadImage(43)),
+    type('BMAP_HYBRID_MAP_HD', '百度混合', 50, imagery, 18, roadImage(labelImageHost, 43)),
     {...type('BMAP_PERSPECTIVE_MAP', '百度三维', 48, road, 19), notice: BAIDU_3D_NOTICE},
     ...STYLES.map((style, i) => type(STYLE_CONSTANTS[i], src(52 + i).name || style, 52 + i, styled(style), 19)),
   ];
@@ -320,12 +328,28 @@ export function tileToLatlngText(tile, zoom) {
 // Whether an outline is drawn on the Baidu page: two points stand for a rectangle (four
 // corners); an outline of three points or fewer is not drawn.
 export function baiduBoundaryShown(encoded) {
-  let points;
   try {
-    points = decodePolyline(String(encoded ?? ''));
+    return boundaryOutline(decodePolyline(String(encoded ?? ''))) !== null;
   } catch (e) {
     return false;
   }
-  const corners = points.length === 2 ? 4 : points.length;
-  return corners > 3;
 }
+
+// Baidu's credit line, valid over China and its neighbours from every zoom.
+export const BAIDU_CREDIT = '© 百度地图';
+const BAIDU_CREDIT_BOUNDS = [[7.9818, 66.39082], [55.66005, 140.0536]];
+
+// The attribution of every Baidu map type: the one credit line, without a prefix.
+export function baiduCopyrights(mapTypes) {
+  const collections = {};
+  for (const t of mapTypes) {
+    const c = new CopyrightCollection('');
+    c.addCopyright(new Copyright(1, BAIDU_CREDIT_BOUNDS, 0, BAIDU_CREDIT));
+    collections[t.id] = c;
+  }
+  return collections;
+}
+
+// Said when live traffic is asked for on a Baidu map: the traffic tiles the page knows are
+// numbered on another grid and would not line up.
+export const BAIDU_TRAFFIC_NOTICE = '百度地图上不显示实时路况：现有路况图层与百度坐标对不齐。';

@@ -1,15 +1,19 @@
 // The Baidu page: the main map page with Baidu's map types drawn on Baidu's own tile grid and
 // the Baidu page's extra functions.
+import {fromLonLat} from 'ol/proj.js';
 import {
   BAIDU_3D_INDEX,
   BAIDU_3D_NOTICE,
+  BAIDU_TRAFFIC_NOTICE,
   VIEW_RESOLUTIONS,
-  baiduBoundaryShown,
+  baiduCopyrights,
   baiduMapTypeIndex,
   createBaiduMapTypes,
   latlngToTileText,
   tileToLatlngText,
 } from './baidu.js';
+import {BaiduDrawing} from './baidudrawing.js';
+import {OverlayType} from './drawing.js';
 import {installPage} from './page.js';
 
 // Defaults of the Baidu settings script, for any value the host leaves out.
@@ -37,33 +41,58 @@ export function installBaiduPage(win) {
     vpx.DEFAULT_LATITUDE = 39.915;
     vpx.DEFAULT_ZOOM = 16;
   }
+  // Shapes take the Baidu page's own style.
+  if (vpx.styleOptions && typeof vpx.styleOptions === 'object') vpx.polyOptions = {...vpx.styleOptions};
+  // The drawing modes under the names the host uses on this page.
+  Object.assign(win, {
+    BMAP_DRAWING_MARKER: OverlayType.MARKER,
+    BMAP_DRAWING_POLYLINE: OverlayType.POLYLINE,
+    BMAP_DRAWING_CIRCLE: OverlayType.CIRCLE,
+    BMAP_DRAWING_POLYGON: OverlayType.POLYGON,
+    BMAP_DRAWING_RECTANGLE: OverlayType.RECTANGLE,
+  });
   const page = installPage(win, {
     createMapTypes: createBaiduMapTypes,
     startIndex: (index) => baiduMapTypeIndex(index),
     viewOptions: {resolutions: VIEW_RESOLUTIONS},
     // Marker, line, polygon and rectangle: no circle on the Baidu page.
     hiddenTools: ['circle'],
+    createDrawing: (p) => new BaiduDrawing(p),
+    // Result markers: a 15 x 41 icon raised by 10 pixels, their window 20 pixels above it, and
+    // no click report.
+    searchMarkers: {iconSize: [15, 41], iconOffset: [0, -10], windowOffsetY: -71, reportClick: false,
+      openWhenCentred: false},
+    // User markers: 32 x 32 icons, red names beside them, shown at every zoom.
+    userMarkers: {iconSize: 32, labelClass: 'korvane-baidu-label', minZoomHides: false, centreZoom: 16},
+    goToMarker: {iconSize: 32},
+    copyrights: baiduCopyrights,
+    copyrightClass: 'korvane-baidu-copyright',
     functions: (p, when) => ({
-      showBoundary: when((encoded) => {
-        if (!baiduBoundaryShown(encoded)) {
-          p.clearAllOverlays();
-          return false;
-        }
-        return p.drawing.showBoundary(encoded);
-      }, false),
+      showBoundary: when((encoded) => p.drawing.showBoundary(encoded), false),
       latlngToTile: (lat, lng, zoom) => latlngToTileText(lat, lng, zoom),
       tileToLatlng: (tile, zoom) => tileToLatlngText(tile, zoom),
+      // The go-to marker: everything clearable goes, the view takes the given zoom, and the
+      // marker's tooltip is its position; a title is not used.
+      addMarker: when((lat, lng, zoom) => {
+        const at = [Number(lng), Number(lat)];
+        p.clearAllOverlays();
+        const view = p.map.getView();
+        view.setCenter(fromLonLat(at));
+        if (Number.isFinite(Number(zoom))) view.setZoom(Number(zoom));
+        p.goTo.show(at[1], at[0], 0, at[1].toFixed(8) + ',' + at[0].toFixed(8));
+      }),
       // The Baidu page has no coordinate grid and no GPS position.
       addCoordGrid: () => {},
       removeCoordGrid: () => {},
       addNavigationMarker: () => {},
       clearNavigationMarker: () => {},
+      // No traffic tiles line up with Baidu's grid: the user is told so instead.
       addTrafficTileLayer: when(() => {
-        p.layers.addTrafficTileLayer();
-        vpx.hasTrafficTileLayer = true;
+        p.layers.status.showNotice(BAIDU_TRAFFIC_NOTICE);
+        vpx.hasTrafficTileLayer = false;
       }),
       removeTrafficTileLayer: when(() => {
-        p.layers.removeTrafficTileLayer();
+        if (p.layers.status.noticeShown() === BAIDU_TRAFFIC_NOTICE) p.layers.status.hideNotice();
         vpx.hasTrafficTileLayer = false;
       }),
     }),

@@ -42,7 +42,8 @@ export class CopyrightCollection {
   // The prefix and the credits, or empty when no credit applies.
   getCopyrightNotice(bounds, zoom) {
     const texts = this.getCopyrights(bounds, zoom);
-    return texts.length === 0 ? '' : this.prefix + ' ' + texts.join(', ');
+    if (texts.length === 0) return '';
+    return this.prefix ? this.prefix + ' ' + texts.join(', ') : texts.join(', ');
   }
 }
 

@@ -40,7 +40,7 @@ const TOOLS = [
 ];
 
 // Editable shapes stay editable below this many vertices.
-const MAX_EDITABLE_POINTS = 20;
+export const MAX_EDITABLE_POINTS = 20;
 
 function withOpacity(color, opacity) {
   const rgba = asArray(color || '#009ad6').slice();
@@ -56,10 +56,10 @@ export function shapeStyle(polyOptions) {
   });
 }
 
-const lonLatList = (coords) => coords.map((c) => toLonLat(c));
+export const lonLatList = (coords) => coords.map((c) => toLonLat(c));
 
 // Geometry in map coordinates for a shape given in degrees.
-function geometryOf(shape) {
+export function geometryOf(shape) {
   switch (shape.type) {
     case 'rectangle':
       return new Polygon([[...rectangleCorners(shape.bounds), shape.bounds[1]].map((p) => fromLonLat(p))]);
@@ -75,7 +75,7 @@ function geometryOf(shape) {
 }
 
 // The shape in degrees after the user edited the geometry.
-function shapeFromGeometry(type, geometry) {
+export function shapeFromGeometry(type, geometry) {
   if (type === 'rectangle') {
     const [w, s, e, n] = transformExtent(geometry.getExtent(), 'EPSG:3857', 'EPSG:4326');
     return {type, bounds: [[w, s], [e, n]]};

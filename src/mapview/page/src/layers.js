@@ -202,11 +202,13 @@ export class MapLayers {
 
   // The attribution line at the bottom left, refreshed when the map comes to
   // rest and when the map type changes.
-  showCopyright() {
-    this.vpx.copyrights = createCopyrights(this.mapTypes);
+  // `collections` (per map type id) and `className` replace the provider credits at the bottom
+  // left.
+  showCopyright(collections = null, className = '') {
+    this.vpx.copyrights = collections ?? createCopyrights(this.mapTypes);
     const element = document.createElement('div');
     element.id = 'copyright-control';
-    element.className = 'copyright-control ol-unselectable';
+    element.className = ('copyright-control ol-unselectable ' + className).trim();
     this.copyrightControl = new Control({element});
     this.map.addControl(this.copyrightControl);
     this.vpx.copyrightNode = element;

@@ -10,9 +10,16 @@ import {createIconOverlay, escapeHtml, getLonLat, makeDraggable, setLonLat} from
 const CLUSTER_GRID = 60;
 const CLUSTER_SIZES = [53, 56, 66, 78, 90];
 
+// Options of the search-result markers: the icon's size and offset, where the information
+// window opens above the point, whether a click is reported to the host and whether a centred
+// marker opens its window.
+const SEARCH_MARKER_DEFAULTS = {iconSize: null, iconOffset: [0, 0], windowOffsetY: -36, reportClick: true,
+  openWhenCentred: true};
+
 export class SearchMarkers {
-  constructor(page) {
+  constructor(page, options = {}) {
     this.page = page;
+    this.options = {...SEARCH_MARKER_DEFAULTS, ...options};
     this.markers = new Map();
     this.clusterOverlays = [];
     page.map.on('moveend', () => this.redraw());
@@ -33,13 +40,16 @@ export class SearchMarkers {
     const key = String(id);
     let marker = this.markers.get(key);
     if (!marker) {
-      const {overlay, element} = createIconOverlay(page.map, {icon: 'mapfiles/markers2/marker-icon.png'});
+      const o = this.options;
+      const {overlay, element} = createIconOverlay(page.map, {icon: 'mapfiles/markers2/marker-icon.png',
+        width: o.iconSize?.[0], height: o.iconSize?.[1]});
+      overlay.setOffset(o.iconOffset);
       marker = {id, overlay, element, position: null, html: ''};
       makeDraggable(page.map, overlay, element, {
         draggable: false,
         onClick: () => {
-          page.infoWindow.open(marker.position, marker.html);
-          page.host.hostMapMarkerClickEvent(marker.id);
+          page.infoWindow.open(marker.position, marker.html, o.windowOffsetY);
+          if (o.reportClick) page.host.hostMapMarkerClickEvent(marker.id);
         },
       });
       this.markers.set(key, marker);
@@ -54,7 +64,7 @@ export class SearchMarkers {
       if (view.getZoom() <= page.vpx.markerClustererMaxZoom) view.setZoom(page.vpx.markerClustererMaxZoom + 1);
       view.setCenter(fromLonLat(marker.position));
       this.redraw();
-      page.infoWindow.open(marker.position, marker.html);
+      if (this.options.openWhenCentred) page.infoWindow.open(marker.position, marker.html, this.options.windowOffsetY);
     }
     page.vpx.markers[key] = marker;
   }
@@ -108,10 +118,15 @@ export class SearchMarkers {
   }
 }
 
+// Options of the user markers: the icon's size, the label's class, whether a minimum zoom hides
+// a marker below it, and the least zoom of a centred marker.
+const USER_MARKER_DEFAULTS = {iconSize: null, labelClass: 'labeledMarker', minZoomHides: true, centreZoom: 5};
+
 // User markers: labelled, draggable, shown from their minimum zoom on.
 export class UserMarkers {
-  constructor(page) {
+  constructor(page, options = {}) {
     this.page = page;
+    this.options = {...USER_MARKER_DEFAULTS, ...options};
     page.map.on('moveend', () => this.updateVisibility());
   }
 
@@ -154,8 +169,9 @@ export class UserMarkers {
     const zoom = view.getZoom();
     if (center) {
       view.setCenter(fromLonLat(poi.position));
-      view.setZoom(Math.max(Math.max(zoom, 5), minZoom));
-    } else if (existed && minZoom > zoom) {
+      const shownFrom = this.options.minZoomHides ? minZoom : 0;
+      view.setZoom(Math.max(Math.max(zoom, this.options.centreZoom), shownFrom));
+    } else if (existed && minZoom > zoom && this.options.minZoomHides) {
       view.setCenter(fromLonLat(poi.position));
       view.setZoom(minZoom);
     }
@@ -164,9 +180,11 @@ export class UserMarkers {
 
   create(id) {
     const page = this.page;
-    const {overlay, element, image} = createIconOverlay(page.map, {icon: '', className: 'korvane-poi'});
+    const size = this.options.iconSize;
+    const {overlay, element, image} = createIconOverlay(page.map, {icon: '', className: 'korvane-poi', width: size,
+      height: size});
     const label = document.createElement('div');
-    label.className = 'labeledMarker';
+    label.className = this.options.labelClass;
     element.appendChild(label);
     const poi = {id, overlay, element, image, label};
     const report = () =>
@@ -184,7 +202,7 @@ export class UserMarkers {
 
   // A marker with a minimum zoom above 0 is shown only from that zoom on.
   isShown(poi) {
-    return poi.minZoom <= 0 || this.page.map.getView().getZoom() >= poi.minZoom;
+    return !this.options.minZoomHides || poi.minZoom <= 0 || this.page.map.getView().getZoom() >= poi.minZoom;
   }
 
   place(poi) {
@@ -221,9 +239,10 @@ export class UserMarkers {
 
 // The single draggable go-to marker.
 export class GoToMarker {
-  constructor(page) {
+  constructor(page, {iconSize = null} = {}) {
     this.page = page;
     this.marker = null;
+    this.iconSize = iconSize;
   }
 
   show(lat, lng, zoom, title) {
@@ -232,7 +251,8 @@ export class GoToMarker {
     view.setCenter(fromLonLat([lng, lat]));
     view.setZoom(Math.max(Number(zoom) || 0, view.getZoom()));
     if (!this.marker) {
-      this.marker = createIconOverlay(page.map, {icon: 'mapfiles/markers2/red-dot.png'});
+      this.marker = createIconOverlay(page.map, {icon: 'mapfiles/markers2/red-dot.png', width: this.iconSize,
+        height: this.iconSize});
       makeDraggable(page.map, this.marker.overlay, this.marker.element, {
         onDragEnd: ([x, y]) => {
           this.marker.element.title = y.toFixed(6) + ',' + x.toFixed(6);

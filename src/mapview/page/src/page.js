@@ -127,7 +127,8 @@ class MapPage {
     this.host.hostMapZoomChangedEvent(Number(vpx.DEFAULT_ZOOM));
     this.lastZoom = Number(vpx.DEFAULT_ZOOM);
 
-    this.searchMarkers = new SearchMarkers(this);
+    const variant = this.variant;
+    this.searchMarkers = new SearchMarkers(this, variant.searchMarkers);
     vpx.markerClusterer = this.searchMarkers;
 
     this.mapTypes = (this.variant.createMapTypes ?? createMapTypes)(vpx, catalogue, vpx.sourceOverrides);
@@ -140,13 +141,15 @@ class MapPage {
     this.layers.setMapType(this.mapTypes[startIndex]);
     if (vpx.showCoordGrid === true) this.layers.addCoordGrid();
 
-    this.drawing = new Drawing(this);
+    this.drawing = variant.createDrawing ? variant.createDrawing(this) : new Drawing(this);
     vpx.drawingManager = this.drawing;
-    this.userMarkers = new UserMarkers(this);
+    this.userMarkers = new UserMarkers(this, variant.userMarkers);
     vpx.markerManager = this.userMarkers;
-    this.goTo = new GoToMarker(this);
+    this.goTo = new GoToMarker(this, variant.goToMarker);
     this.gps = new GpsPosition(this);
-    if (vpx.showCopyright === true) this.layers.showCopyright();
+    if (vpx.showCopyright === true) {
+      this.layers.showCopyright(variant.copyrights?.(this.mapTypes), variant.copyrightClass);
+    }
   }
 
   listen() {
@@ -207,13 +210,12 @@ class MapPage {
   }
 
   // A marker drawn with the tool bar becomes a new, temporary user marker.
-  drawnMarker([lng, lat]) {
+  drawnMarker([lng, lat], minZoom = this.vpx.markerMinZoom) {
     const vpx = this.vpx;
     const id = Date.now();
     const name = '我的标记 ' + (this.userMarkers.count() + 1);
     vpx.tempMarkerCount += 1;
     const iconName = vpx.defaultIconName;
-    const minZoom = vpx.markerMinZoom;
     const labelVisible = vpx.labelVisible;
     this.userMarkers.add(id, name, lat, lng, '', iconName, minZoom, true, false, labelVisible);
     this.host.hostMarkerCompletedEvent(id, lat, lng, name, '', iconName, minZoom, true, labelVisible);
@@ -247,6 +249,9 @@ export function installPage(win, variant = {}) {
     getDrawingMode: when(() => page.drawing.getDrawingMode(), null),
     show: when(() => page.drawing.show()),
     hide: when(() => page.drawing.hide()),
+    // Drawing starts as soon as a mode is chosen; open() shows the tool bar, close() ends drawing.
+    open: when(() => page.drawing.show()),
+    close: when(() => page.drawing.setDrawingMode(null)),
   };
   vpx.drawingManager = drawingManagerProxy;
 
