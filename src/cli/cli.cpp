@@ -30,6 +30,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makeBoundaryCommand());
     commands.push_back(makeDmsCommand());
     commands.push_back(makeImageryVersionsCommand());
+    commands.push_back(makeMarkersCommand());
     return commands;
 }
 

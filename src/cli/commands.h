@@ -27,6 +27,7 @@ std::unique_ptr<Command> makeRegionsCommand();
 std::unique_ptr<Command> makeBoundaryCommand();
 std::unique_ptr<Command> makeDmsCommand();
 std::unique_ptr<Command> makeImageryVersionsCommand();
+std::unique_ptr<Command> makeMarkersCommand();
 
 // Every sub-command, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -15,6 +15,7 @@ class QPlainTextEdit;
 
 namespace korvane {
 
+class MarkerIconChooser;
 class MarkerStore;
 class UserPrompts;
 
@@ -33,6 +34,14 @@ public:
     bool save();
     // "删除(&D)", after the user's Yes.
     void remove();
+    // A click on the icon preview "点击更换图标": the icon chooser opens with the marker's icon;
+    // an icon chosen there shows in the preview and is stored with the marker when it is saved.
+    void chooseIcon();
+    // The icon chooser, made for the current icon folder at first use.
+    MarkerIconChooser* iconChooser();
+    // The remark looked up for the marker `markerId`. It fills the remark only while the editor
+    // still shows that marker and the remark is empty, so nothing the user typed is replaced.
+    void fillRemark(std::int64_t markerId, const QString& remark);
 
 signals:
     void saveRequested(const korvane::Marker& marker);
@@ -44,16 +53,22 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Operation { None, Edit, Delete };
 
     bool editsDiffer() const;
+    void showIcon();
 
     const MarkerStore& m_store;
     UserPrompts& m_prompts;
     Marker m_marker;
     Operation m_operation = Operation::None;
+    QString m_iconFolder;
+    QString m_iconName;  // the icon in the preview, stored when the marker is saved
+    int m_imageIndex = 0;
+    MarkerIconChooser* m_chooser = nullptr;
     QLineEdit* m_title = nullptr;
     QLineEdit* m_lat = nullptr;
     QLineEdit* m_lng = nullptr;
