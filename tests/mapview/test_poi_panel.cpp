@@ -219,9 +219,8 @@ private slots:
         QVERIFY(styles.contains(QStringLiteral("宋体")));
         QVERIFY(styles.contains("<b/>"));
         // The header row has a style of its own (the bold one), the rows below share another.
-        const QRegularExpression style(R"(<c r="([A-Z]+[0-9]+)" s = "([0-9]+)") ");
-            QMap<QString, QString>
-                styleOf;
+        const QRegularExpression style(R"re(<c r="([A-Z]+[0-9]+)" s="([0-9]+)")re");
+        QMap<QString, QString> styleOf;
         for (const auto& match : style.globalMatch(sheet)) {
             styleOf[match.captured(1)] = match.captured(2);
         }
