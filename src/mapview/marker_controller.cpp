@@ -65,6 +65,8 @@ MarkerEditor* MarkerController::editor() {
         connect(m_editor, &MarkerEditor::discarded, this,
                 [this] { m_runJavaScript(mapcommands::deleteTempPOIMarkers()); });
         connect(this, &MarkerController::remarkLookedUp, m_editor, &MarkerEditor::fillRemark);
+        connect(m_editor, &MarkerEditor::remarkLookupRequested, this,
+                [this](const Marker& m) { lookUpRemark(m, true); });
         connect(m_editor, &MarkerEditor::restoreRequested, this, [this](const Marker& m) {
             m_runJavaScript(mapcommands::addPOI(m.id, m.name, m.lat, m.lng, m.content, m.iconName, m.minZoom,
                                                 false, false, true));
@@ -140,11 +142,11 @@ void MarkerController::markerCompleted(const QString& id, double lat, double lng
     }
     editor()->showMarker(marker, iconFolder(), m_isBaiduMap());
     if (isNew && m_settings.boolValue("AddMarkerReverseGeo")) {
-        lookUpRemark(marker);
+        lookUpRemark(marker, false);
     }
 }
 
-void MarkerController::lookUpRemark(const Marker& marker) {
+void MarkerController::lookUpRemark(const Marker& marker, bool asked) {
     // The address service takes GCJ-02; a marker on a Baidu map is in BD-09.
     const LatLng place =
         m_isBaiduMap() ? bdToGcj(LatLng{marker.lat, marker.lng}) : LatLng{marker.lat, marker.lng};
@@ -161,11 +163,11 @@ void MarkerController::lookUpRemark(const Marker& marker) {
     const std::int64_t id = marker.id;
     connect(
         thread, &QThread::finished, this,
-        [this, thread, remark, id] {
+        [this, thread, remark, id, asked] {
             thread->wait();
             std::erase(m_lookups, thread);
             delete thread;
-            emit remarkLookedUp(id, *remark);
+            emit remarkLookedUp(id, *remark, asked);
         },
         Qt::QueuedConnection);
     thread->start();

@@ -81,8 +81,9 @@ public:
 signals:
     // The store changed (saved, deleted).
     void markersChanged();
-    // The remark lookup of a new marker has ended (with an empty remark when it failed).
-    void remarkLookedUp(std::int64_t markerId, const QString& remark);
+    // A remark lookup has ended (with an empty remark when it failed); `asked`: it was the
+    // editor's "更新位置", not the automatic lookup of a new marker.
+    void remarkLookedUp(std::int64_t markerId, const QString& remark, bool asked);
 
 private:
     void drawAll();
@@ -90,9 +91,9 @@ private:
     void erase(const Marker& marker);
     void rebuildMenu();
     // Looks up the address of a new marker's place on a thread of its own; the editor gets it
-    // through remarkLookedUp on the GUI thread. One lookup at a time: a newer marker's lookup
-    // waits for nothing, the older result is dropped by the editor.
-    void lookUpRemark(const Marker& marker);
+    // through remarkLookedUp on the GUI thread. Lookups never wait for each other; the editor
+    // drops a result for a marker it no longer shows.
+    void lookUpRemark(const Marker& marker, bool asked);
 
     MarkerStore& m_store;
     Settings& m_settings;

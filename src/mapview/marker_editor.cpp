@@ -77,6 +77,18 @@ MarkerEditor::MarkerEditor(const MarkerStore& store, UserPrompts& prompts, QWidg
     QPushButton* deleteButton =
         buttons->addButton(QStringLiteral("删除(&D)"), QDialogButtonBox::DestructiveRole);
     deleteButton->setObjectName("btnDelete");
+    m_updateLocation = buttons->addButton(QStringLiteral("更新位置"), QDialogButtonBox::ActionRole);
+    m_updateLocation->setObjectName("btnUpdateLocation");
+    connect(m_updateLocation, &QPushButton::clicked, this, [this] {
+        // The position as typed; text that is not a number is left to the save check.
+        Marker asked = m_marker;
+        asked.lat = m_lat->text().trimmed().toDouble();
+        asked.lng = m_lng->text().trimmed().toDouble();
+        if (asked.lat != 0.0 && asked.lng != 0.0) {
+            m_updateLocation->setEnabled(false);
+            emit remarkLookupRequested(asked);
+        }
+    });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(deleteButton, &QPushButton::clicked, this, [this] {
         if (m_prompts.askYesNoWarning(QStringLiteral("确定要删除“%1”吗？").arg(m_marker.name),
@@ -93,6 +105,7 @@ MarkerEditor::MarkerEditor(const MarkerStore& store, UserPrompts& prompts, QWidg
 void MarkerEditor::showMarker(const Marker& marker, const QString& iconFolder, bool baiduMap) {
     m_marker = marker;
     m_operation = Operation::None;
+    m_updateLocation->setEnabled(true);
     setWindowTitle(marker.isNew ? QStringLiteral("新增标记") : QStringLiteral("编辑标记"));
     m_title->setText(marker.name);
     m_lat->setText(QString::asprintf("%.6f", marker.lat));
@@ -185,9 +198,14 @@ void MarkerEditor::chooseIcon() {
     }
 }
 
-void MarkerEditor::fillRemark(std::int64_t markerId, const QString& remark) {
-    if (isVisible() && m_operation == Operation::None && m_marker.id == markerId &&
-        m_content->toPlainText().isEmpty()) {
+void MarkerEditor::fillRemark(std::int64_t markerId, const QString& remark, bool asked) {
+    if (asked) {
+        m_updateLocation->setEnabled(true);
+    }
+    if (!isVisible() || m_operation != Operation::None || m_marker.id != markerId) {
+        return;
+    }
+    if (asked ? !remark.isEmpty() : m_content->toPlainText().isEmpty()) {
         m_content->setPlainText(remark);
     }
 }

@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace korvane {
 
@@ -39,9 +40,10 @@ public:
     void chooseIcon();
     // The icon chooser, made for the current icon folder at first use.
     MarkerIconChooser* iconChooser();
-    // The remark looked up for the marker `markerId`. It fills the remark only while the editor
-    // still shows that marker and the remark is empty, so nothing the user typed is replaced.
-    void fillRemark(std::int64_t markerId, const QString& remark);
+    // The remark looked up for the marker `markerId`, while the editor still shows that marker.
+    // A lookup the user asked for with "更新位置" replaces the remark (unless it found nothing);
+    // the automatic lookup of a new marker fills only an empty remark, so nothing typed is lost.
+    void fillRemark(std::int64_t markerId, const QString& remark, bool asked);
 
 signals:
     void saveRequested(const korvane::Marker& marker);
@@ -50,6 +52,8 @@ signals:
     void discarded();
     // A stored marker's edits were dropped: the page shows it as stored again.
     void restoreRequested(const korvane::Marker& stored);
+    // "更新位置": the address of the position in the editor is to become the remark.
+    void remarkLookupRequested(const korvane::Marker& marker);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +80,7 @@ private:
     QLabel* m_icon = nullptr;
     QComboBox* m_minZoom = nullptr;
     QCheckBox* m_labelVisible = nullptr;
+    QPushButton* m_updateLocation = nullptr;
 };
 
 // The entries of the visibility list: "所有级别都可见", "1 级以上可见" ... "18 级以上可见".

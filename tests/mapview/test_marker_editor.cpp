@@ -330,12 +330,29 @@ private slots:
         QVERIFY(lookedUp.wait(20000));
         QCOMPARE(remark->toPlainText(), QStringLiteral("mine"));
 
+        // "更新位置" looks up the position as typed and replaces the remark.
+        auto* update = f.editor()->findChild<QPushButton*>("btnUpdateLocation");
+        f.field<QLineEdit>("edtLat")->setText("39.6");
+        update->click();
+        QVERIFY(!update->isEnabled());
+        QVERIFY(lookedUp.wait(20000));
+        QVERIFY(update->isEnabled());
+        QCOMPARE(remark->toPlainText(), QStringLiteral("北京市海淀区 (大学)"));
+        QCOMPARE(QUrlQuery(QUrl(QString::fromStdString(proxy.requests().back().target)))
+                     .queryItemValue("location"),
+                 QStringLiteral("39.600000,116.500000"));
+
         // A failed lookup leaves the remark empty; the editor stays usable.
         serviceUp = false;
         f.controller.markerCompleted("3", 39.4, 116.4, "", "", "", 0, true, true);
         QVERIFY(lookedUp.wait(20000));
         QCOMPARE(remark->toPlainText(), QString());
         QVERIFY(f.editor()->isVisible());
+        remark->setPlainText("typed");
+        update->click();
+        QVERIFY(lookedUp.wait(20000));
+        QCOMPARE(remark->toPlainText(), QStringLiteral("typed"));
+        QVERIFY(update->isEnabled());
 
         // Switched off: no request at all.
         f.settings.setText("AddMarkerReverseGeo", "false");
