@@ -33,6 +33,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(makePoiCommand());
     commands.push_back(makeGeocodeCommand());
     commands.push_back(makeReverseGeocodeCommand());
+    commands.push_back(makeMarkersCommand());
     return commands;
 }
 

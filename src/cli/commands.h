@@ -30,6 +30,7 @@ std::unique_ptr<Command> makeImageryVersionsCommand();
 std::unique_ptr<Command> makePoiCommand();
 std::unique_ptr<Command> makeGeocodeCommand();
 std::unique_ptr<Command> makeReverseGeocodeCommand();
+std::unique_ptr<Command> makeMarkersCommand();
 
 // Every sub-command, in the order the help lists them.
 std::vector<std::unique_ptr<Command>> allCommands();

@@ -16,6 +16,8 @@ namespace korvane {
 struct SpreadsheetWriter::Workbook {
     lxw_workbook* book = nullptr;
     lxw_worksheet* sheet = nullptr;
+    lxw_format* plain = nullptr;  // null: the library's default format
+    lxw_format* bold = nullptr;
 };
 
 namespace {
@@ -26,14 +28,16 @@ namespace {
 
 }  // namespace
 
-SpreadsheetWriter::SpreadsheetWriter(const QString& fileName, const std::string& sheetName)
+SpreadsheetWriter::SpreadsheetWriter(const QString& fileName, const std::string& sheetName,
+                                     const SpreadsheetFont& font)
     : m_fileName(fileName), m_workbook(std::make_unique<Workbook>()) {
     const QFileInfo info(fileName);
     if (!info.absoluteDir().exists()) {
         fail(fileName, "the folder does not exist");
     }
     // A unique name in the target's folder, reserved by creating it; the library writes there.
-    std::string pattern = info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())).toStdString();
+    std::string pattern =
+        info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())).toStdString();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         fail(fileName, std::strerror(errno));
@@ -48,6 +52,15 @@ SpreadsheetWriter::SpreadsheetWriter(const QString& fileName, const std::string&
         fail(fileName, "cannot create the workbook");
     }
     m_workbook->sheet = workbook_add_worksheet(m_workbook->book, sheetName.c_str());
+    m_workbook->bold = workbook_add_format(m_workbook->book);
+    format_set_bold(m_workbook->bold);
+    if (!font.name.empty()) {
+        m_workbook->plain = workbook_add_format(m_workbook->book);
+        for (lxw_format* format : {m_workbook->plain, m_workbook->bold}) {
+            format_set_font_name(format, font.name.c_str());
+            format_set_font_size(format, font.size);
+        }
+    }
 }
 
 SpreadsheetWriter::~SpreadsheetWriter() {
@@ -59,14 +72,15 @@ SpreadsheetWriter::~SpreadsheetWriter() {
     }
 }
 
-void SpreadsheetWriter::addRow(const std::vector<Cell>& cells) {
+void SpreadsheetWriter::addRow(const std::vector<Cell>& cells, bool bold) {
+    lxw_format* format = bold ? m_workbook->bold : m_workbook->plain;
     lxw_col_t column = 0;
     for (const Cell& cell : cells) {
         lxw_error error = LXW_NO_ERROR;
         if (const auto* text = std::get_if<std::string>(&cell)) {
-            error = worksheet_write_string(m_workbook->sheet, m_row, column, text->c_str(), nullptr);
+            error = worksheet_write_string(m_workbook->sheet, m_row, column, text->c_str(), format);
         } else {
-            error = worksheet_write_number(m_workbook->sheet, m_row, column, std::get<double>(cell), nullptr);
+            error = worksheet_write_number(m_workbook->sheet, m_row, column, std::get<double>(cell), format);
         }
         if (error != LXW_NO_ERROR) {
             fail(m_fileName, lxw_strerror(error));

@@ -15,19 +15,28 @@
 
 namespace korvane {
 
+// The font of every cell of a workbook: a name (UTF-8) and a size in points. An empty name keeps
+// the spreadsheet program's default font.
+struct SpreadsheetFont {
+    std::string name;
+    double size = 11;
+};
+
 class SpreadsheetWriter {
 public:
     using Cell = std::variant<std::string, double>;
 
     // Throws FileWriteError naming the file when the temporary workbook cannot be created.
-    explicit SpreadsheetWriter(const QString& fileName, const std::string& sheetName = "Sheet1");
+    explicit SpreadsheetWriter(const QString& fileName, const std::string& sheetName = "Sheet1",
+                               const SpreadsheetFont& font = {});
     SpreadsheetWriter(const SpreadsheetWriter&) = delete;
     SpreadsheetWriter& operator=(const SpreadsheetWriter&) = delete;
     // Without commit() the temporary workbook is removed and an older file stays as it was.
     ~SpreadsheetWriter();
 
-    // Text cells (UTF-8) and number cells, left to right. Throws FileWriteError naming the file.
-    void addRow(const std::vector<Cell>& cells);
+    // Text cells (UTF-8) and number cells, left to right, in bold type when `bold`. Throws
+    // FileWriteError naming the file.
+    void addRow(const std::vector<Cell>& cells, bool bold = false);
     // Finishes the workbook and gives it its name. Throws FileWriteError naming the file.
     void commit();
 

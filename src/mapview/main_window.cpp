@@ -453,6 +453,8 @@ void MainWindow::buildMenus() {
         *m_markerStore, m_settings, *m_prompts, [this](const QString& code) { m_map->runJavaScript(code); },
         [this] { return m_map->isBaiduMap(); }, this);
     m_markers->attachMenu(markers, 3);
+    m_markers->setServiceHosts(ServiceHosts::load(serviceProblems));
+    m_poiPanel->setMarkerController(m_markers);
     connect(markerManager, &QAction::triggered, m_markers, [this] {
         m_markers->manager()->show();
         m_markers->manager()->raise();

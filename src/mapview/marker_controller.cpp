@@ -4,12 +4,16 @@
 #include <QActionGroup>
 #include <QMainWindow>
 #include <QMenu>
+#include <QThread>
 
 #include "config/settings.h"
+#include "core/datum.h"
 #include "mapview/map_commands.h"
 #include "mapview/marker_editor.h"
 #include "mapview/marker_manager.h"
+#include "places/marker_remark.h"
 #include "places/marker_store.h"
+#include "places/place_services.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
@@ -28,6 +32,14 @@ MarkerController::MarkerController(MarkerStore& store, Settings& settings, UserP
     m_drawTimer.setInterval(800);
     connect(&m_drawTimer, &QTimer::timeout, this, &MarkerController::drawAll);
     connect(this, &MarkerController::markersChanged, this, &MarkerController::rebuildMenu);
+}
+
+MarkerController::~MarkerController() {
+    *m_cancel = true;
+    for (QThread* thread : m_lookups) {
+        thread->wait();
+        delete thread;
+    }
 }
 
 void MarkerController::drawAllLater() {
@@ -52,6 +64,9 @@ MarkerEditor* MarkerController::editor() {
         connect(m_editor, &MarkerEditor::deleteRequested, this, &MarkerController::erase);
         connect(m_editor, &MarkerEditor::discarded, this,
                 [this] { m_runJavaScript(mapcommands::deleteTempPOIMarkers()); });
+        connect(this, &MarkerController::remarkLookedUp, m_editor, &MarkerEditor::fillRemark);
+        connect(m_editor, &MarkerEditor::remarkLookupRequested, this,
+                [this](const Marker& m) { lookUpRemark(m, true); });
         connect(m_editor, &MarkerEditor::restoreRequested, this, [this](const Marker& m) {
             m_runJavaScript(mapcommands::addPOI(m.id, m.name, m.lat, m.lng, m.content, m.iconName, m.minZoom,
                                                 false, false, true));
@@ -126,6 +141,61 @@ void MarkerController::markerCompleted(const QString& id, double lat, double lng
         marker.imageIndex = m_store.markerImageIndex(marker.id);
     }
     editor()->showMarker(marker, iconFolder(), m_isBaiduMap());
+    if (isNew && m_settings.boolValue("AddMarkerReverseGeo")) {
+        lookUpRemark(marker, false);
+    }
+}
+
+void MarkerController::lookUpRemark(const Marker& marker, bool asked) {
+    // The address service takes GCJ-02; a marker on a Baidu map is in BD-09.
+    const LatLng place =
+        m_isBaiduMap() ? bdToGcj(LatLng{marker.lat, marker.lng}) : LatLng{marker.lat, marker.lng};
+    const PlaceServices services = PlaceServices::fromSettings(m_settings, m_hosts);
+    auto remark = std::make_shared<QString>();
+    QThread* thread = QThread::create([services, place, remark, cancel = m_cancel] {
+        try {
+            *remark = lookUpMarkerRemark(services, place.lat, place.lng, cancel.get());
+        } catch (const std::exception&) {
+            // No key, no answer: the remark stays empty and the user may type one.
+        }
+    });
+    m_lookups.push_back(thread);
+    const std::int64_t id = marker.id;
+    connect(
+        thread, &QThread::finished, this,
+        [this, thread, remark, id, asked] {
+            thread->wait();
+            std::erase(m_lookups, thread);
+            delete thread;
+            emit remarkLookedUp(id, *remark, asked);
+        },
+        Qt::QueuedConnection);
+    thread->start();
+}
+
+Marker MarkerController::newMarker(const QString& name, const QString& remark, const LatLng& position) {
+    Marker marker;
+    marker.id = m_store.newMarkerId();
+    marker.name = name.trimmed().left(kMarkerNameLength);
+    marker.content = remark.left(kMarkerContentLength);
+    marker.lat = position.lat;
+    marker.lng = position.lng;
+    marker.iconName = m_settings.text("DefaultIconName");
+    marker.imageIndex = m_settings.intValue("MarkerImageIndex");
+    marker.minZoom = m_settings.intValue("MarkerMinZoom");
+    marker.labelVisible = true;
+    return marker;
+}
+
+bool MarkerController::addMarkers(std::vector<Marker> markers) {
+    try {
+        m_store.addMarkers(markers);
+    } catch (const Error& e) {
+        m_prompts.showInformation(QString::fromUtf8(e.what()));
+        return false;
+    }
+    emit markersChanged();
+    return true;
 }
 
 void MarkerController::saveMarker(const Marker& marker) {

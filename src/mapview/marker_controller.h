@@ -3,17 +3,21 @@
 // opens the editor for markers the page reports, carries out what the editor asks on the store
 // and the page, and keeps the "标记(&P)" menu's list of markers. GUI thread only.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 #include <QObject>
 #include <QTimer>
 
+#include "core/geo_types.h"
 #include "places/marker.h"
 #include "places/marker_store.h"
+#include "places/service_hosts.h"
 
 class QActionGroup;
 class QMenu;
+class QThread;
 class QWidget;
 
 namespace korvane {
@@ -32,6 +36,11 @@ public:
     // All references must outlive the controller; `window` owns the editor.
     MarkerController(MarkerStore& store, Settings& settings, UserPrompts& prompts,
                      RunJavaScript runJavaScript, IsBaiduMap isBaiduMap, QWidget* window);
+    // Waits for a remark lookup still running.
+    ~MarkerController() override;
+
+    // The hosts of the address service that names the position of a new marker.
+    void setServiceHosts(ServiceHosts hosts) { m_hosts = std::move(hosts); }
 
     // Draws every stored marker 800 ms from now (after the page has loaded, after an import).
     void drawAllLater();
@@ -59,18 +68,32 @@ public:
     void importMarkers(const QString& fileName);
     void deleteMarker(const Marker& marker);
     void deleteAllMarkers();
+    // Stores the markers in one transaction (each with a new id; a stored marker of the same name
+    // is replaced) and updates the marker menu; the page shows them the next time all markers are
+    // drawn. A refusal is reported and stores none of them. Returns whether they were stored.
+    bool addMarkers(std::vector<Marker> markers);
+    // A new marker at this place, with the icon, icon position and visibility level of the last
+    // saved marker and its name shown; `name` and `remark` are cut to the widths of the store.
+    Marker newMarker(const QString& name, const QString& remark, const LatLng& position);
 
     static constexpr int kMenuMarkers = 30;
 
 signals:
     // The store changed (saved, deleted).
     void markersChanged();
+    // A remark lookup has ended (with an empty remark when it failed); `asked`: it was the
+    // editor's "更新位置", not the automatic lookup of a new marker.
+    void remarkLookedUp(std::int64_t markerId, const QString& remark, bool asked);
 
 private:
     void drawAll();
     void saveMarker(const Marker& marker);
     void erase(const Marker& marker);
     void rebuildMenu();
+    // Looks up the address of a new marker's place on a thread of its own; the editor gets it
+    // through remarkLookedUp on the GUI thread. Lookups never wait for each other; the editor
+    // drops a result for a marker it no longer shows.
+    void lookUpRemark(const Marker& marker, bool asked);
 
     MarkerStore& m_store;
     Settings& m_settings;
@@ -84,6 +107,9 @@ private:
     QActionGroup* m_menuGroup = nullptr;
     int m_fixedEntries = 0;
     QTimer m_drawTimer;
+    ServiceHosts m_hosts;
+    std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
+    std::vector<QThread*> m_lookups;
 };
 
 // The user's marker store at its usual place. When it cannot be opened (a damaged file) the

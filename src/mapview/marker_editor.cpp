@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "mapview/marker_icon_chooser.h"
 #include "places/marker_store.h"
 #include "widgets/user_prompts.h"
 
@@ -51,6 +52,10 @@ MarkerEditor::MarkerEditor(const MarkerStore& store, UserPrompts& prompts, QWidg
     m_icon->setObjectName("imgIcon");
     m_icon->setFixedSize(32, 32);
     m_icon->setToolTip(QStringLiteral("点击更换图标"));
+    m_icon->setCursor(Qt::PointingHandCursor);
+    m_icon->setFrameShape(QFrame::StyledPanel);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_icon->installEventFilter(this);
     m_minZoom = new QComboBox(this);
     m_minZoom->setObjectName("cbbMinZoom");
     m_minZoom->addItems(markerVisibilityChoices());
@@ -72,6 +77,18 @@ MarkerEditor::MarkerEditor(const MarkerStore& store, UserPrompts& prompts, QWidg
     QPushButton* deleteButton =
         buttons->addButton(QStringLiteral("删除(&D)"), QDialogButtonBox::DestructiveRole);
     deleteButton->setObjectName("btnDelete");
+    m_updateLocation = buttons->addButton(QStringLiteral("更新位置"), QDialogButtonBox::ActionRole);
+    m_updateLocation->setObjectName("btnUpdateLocation");
+    connect(m_updateLocation, &QPushButton::clicked, this, [this] {
+        // The position as typed; text that is not a number is left to the save check.
+        Marker asked = m_marker;
+        asked.lat = m_lat->text().trimmed().toDouble();
+        asked.lng = m_lng->text().trimmed().toDouble();
+        if (asked.lat != 0.0 && asked.lng != 0.0) {
+            m_updateLocation->setEnabled(false);
+            emit remarkLookupRequested(asked);
+        }
+    });
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
     connect(deleteButton, &QPushButton::clicked, this, [this] {
         if (m_prompts.askYesNoWarning(QStringLiteral("确定要删除“%1”吗？").arg(m_marker.name),
@@ -88,14 +105,16 @@ MarkerEditor::MarkerEditor(const MarkerStore& store, UserPrompts& prompts, QWidg
 void MarkerEditor::showMarker(const Marker& marker, const QString& iconFolder, bool baiduMap) {
     m_marker = marker;
     m_operation = Operation::None;
+    m_updateLocation->setEnabled(true);
     setWindowTitle(marker.isNew ? QStringLiteral("新增标记") : QStringLiteral("编辑标记"));
     m_title->setText(marker.name);
     m_lat->setText(QString::asprintf("%.6f", marker.lat));
     m_lng->setText(QString::asprintf("%.6f", marker.lng));
     m_content->setPlainText(marker.content);
-    const QString iconFile = QDir(iconFolder).filePath(marker.iconName);
-    m_icon->setPixmap(!marker.iconName.isEmpty() && QFileInfo(iconFile).isFile() ? QPixmap(iconFile)
-                                                                                 : QPixmap());
+    m_iconFolder = iconFolder;
+    m_iconName = marker.iconName;
+    m_imageIndex = marker.imageIndex;
+    showIcon();
     m_minZoom->setCurrentIndex(std::clamp(marker.minZoom, 0, kMarkerMaxMinZoom));
     m_minZoom->setEnabled(!baiduMap);
     m_labelVisible->setChecked(marker.labelVisible);
@@ -129,6 +148,8 @@ bool MarkerEditor::save() {
     m_marker.lat = lat;
     m_marker.lng = lng;
     m_marker.content = m_content->toPlainText();
+    m_marker.iconName = m_iconName;
+    m_marker.imageIndex = m_imageIndex;
     m_marker.minZoom = m_minZoom->currentIndex();
     m_marker.labelVisible = m_labelVisible->isChecked();
     m_operation = Operation::Edit;
@@ -147,8 +168,54 @@ void MarkerEditor::remove() {
 
 bool MarkerEditor::editsDiffer() const {
     return m_title->text().trimmed() != m_marker.name || m_content->toPlainText() != m_marker.content ||
-           m_minZoom->currentIndex() != m_marker.minZoom ||
+           m_iconName != m_marker.iconName || m_minZoom->currentIndex() != m_marker.minZoom ||
            m_labelVisible->isChecked() != m_marker.labelVisible;
+}
+
+void MarkerEditor::showIcon() {
+    const QString iconFile = QDir(m_iconFolder).filePath(m_iconName);
+    m_icon->setPixmap(!m_iconName.isEmpty() && QFileInfo(iconFile).isFile() ? QPixmap(iconFile) : QPixmap());
+}
+
+MarkerIconChooser* MarkerEditor::iconChooser() {
+    if (m_chooser != nullptr && m_chooser->iconFolder() != m_iconFolder) {
+        delete m_chooser;
+        m_chooser = nullptr;
+    }
+    if (m_chooser == nullptr) {
+        m_chooser = new MarkerIconChooser(m_iconFolder, this);
+    }
+    return m_chooser;
+}
+
+void MarkerEditor::chooseIcon() {
+    QString name = m_iconName;
+    int index = m_imageIndex;
+    if (iconChooser()->chooseIcon(name, index)) {
+        m_iconName = name;
+        m_imageIndex = index;
+        showIcon();
+    }
+}
+
+void MarkerEditor::fillRemark(std::int64_t markerId, const QString& remark, bool asked) {
+    if (asked) {
+        m_updateLocation->setEnabled(true);
+    }
+    if (!isVisible() || m_operation != Operation::None || m_marker.id != markerId) {
+        return;
+    }
+    if (asked ? !remark.isEmpty() : m_content->toPlainText().isEmpty()) {
+        m_content->setPlainText(remark);
+    }
+}
+
+bool MarkerEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_icon && event->type() == QEvent::MouseButtonRelease) {
+        chooseIcon();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void MarkerEditor::closeEvent(QCloseEvent* event) {

@@ -12,9 +12,11 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace korvane {
 
+class MarkerIconChooser;
 class MarkerStore;
 class UserPrompts;
 
@@ -33,6 +35,15 @@ public:
     bool save();
     // "删除(&D)", after the user's Yes.
     void remove();
+    // A click on the icon preview "点击更换图标": the icon chooser opens with the marker's icon;
+    // an icon chosen there shows in the preview and is stored with the marker when it is saved.
+    void chooseIcon();
+    // The icon chooser, made for the current icon folder at first use.
+    MarkerIconChooser* iconChooser();
+    // The remark looked up for the marker `markerId`, while the editor still shows that marker.
+    // A lookup the user asked for with "更新位置" replaces the remark (unless it found nothing);
+    // the automatic lookup of a new marker fills only an empty remark, so nothing typed is lost.
+    void fillRemark(std::int64_t markerId, const QString& remark, bool asked);
 
 signals:
     void saveRequested(const korvane::Marker& marker);
@@ -41,19 +52,27 @@ signals:
     void discarded();
     // A stored marker's edits were dropped: the page shows it as stored again.
     void restoreRequested(const korvane::Marker& stored);
+    // "更新位置": the address of the position in the editor is to become the remark.
+    void remarkLookupRequested(const korvane::Marker& marker);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Operation { None, Edit, Delete };
 
     bool editsDiffer() const;
+    void showIcon();
 
     const MarkerStore& m_store;
     UserPrompts& m_prompts;
     Marker m_marker;
     Operation m_operation = Operation::None;
+    QString m_iconFolder;
+    QString m_iconName;  // the icon in the preview, stored when the marker is saved
+    int m_imageIndex = 0;
+    MarkerIconChooser* m_chooser = nullptr;
     QLineEdit* m_title = nullptr;
     QLineEdit* m_lat = nullptr;
     QLineEdit* m_lng = nullptr;
@@ -61,6 +80,7 @@ private:
     QLabel* m_icon = nullptr;
     QComboBox* m_minZoom = nullptr;
     QCheckBox* m_labelVisible = nullptr;
+    QPushButton* m_updateLocation = nullptr;
 };
 
 // The entries of the visibility list: "所有级别都可见", "1 级以上可见" ... "18 级以上可见".

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +18,9 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
+#include <QThread>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "config/settings.h"
@@ -24,10 +28,15 @@
 #include "mapview/map_commands.h"
 #include "mapview/map_host.h"
 #include "mapview/map_view.h"
+#include "mapview/marker_controller.h"
+#include "mapview/poi_export_dialog.h"
 #include "mapview/poi_search_worker.h"
+#include "places/geocoder.h"
 #include "places/place_errors.h"
 #include "places/place_services.h"
 #include "places/poi_display.h"
+#include "places/poi_export.h"
+#include "places/web_service_client.h"
 #include "widgets/auto_close_dialog.h"
 #include "widgets/message_box.h"
 #include "widgets/user_prompts.h"
@@ -171,6 +180,9 @@ PoiPanel::PoiPanel(Settings& settings, UserPrompts& prompts, MapView& map, Servi
     buttons->addWidget(m_position);
     buttons->addWidget(m_searchButton, 1);
     buttons->addWidget(m_cancelButton);
+    m_exportButton = new QPushButton(QStringLiteral("导出"), body);
+    m_exportButton->setObjectName("btnPOIExport");
+    buttons->addWidget(m_exportButton);
     layout->addLayout(buttons);
     m_progress = new QProgressBar(body);
     m_progress->setObjectName("pbPOI");
@@ -195,11 +207,26 @@ PoiPanel::PoiPanel(Settings& settings, UserPrompts& prompts, MapView& map, Servi
     m_showAll->setObjectName("actAllPOI2Map");
     m_showAll->setEnabled(false);
     m_list->addAction(m_showAll);
+    m_saveCurrent = new QAction(QStringLiteral("保存信息点"), this);
+    m_saveCurrent->setObjectName("actAddCurrentPOI2MyMarkers");
+    m_list->addAction(m_saveCurrent);
+    m_saveAll = new QAction(QStringLiteral("保存所有信息点"), this);
+    m_saveAll->setObjectName("actAddAllPOI2MyMarkers");
+    m_list->addAction(m_saveAll);
+    m_export = new QAction(QStringLiteral("导出"), this);
+    m_export->setObjectName("actPOIExport");
+    m_list->addAction(m_export);
+    m_openFile = [](const QString& fileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); };
 
     connect(m_searchButton, &QPushButton::clicked, this, &PoiPanel::search);
     connect(m_cancelButton, &QPushButton::clicked, this, &PoiPanel::cancelSearch);
     connect(close, &QToolButton::clicked, this, &PoiPanel::closePanel);
     connect(m_showAll, &QAction::triggered, this, &PoiPanel::showAllOnMap);
+    connect(m_saveCurrent, &QAction::triggered, this, &PoiPanel::saveCurrentAsMarker);
+    connect(m_saveAll, &QAction::triggered, this, &PoiPanel::saveAllAsMarkers);
+    connect(m_export, &QAction::triggered, this, &PoiPanel::exportResults);
+    connect(m_exportButton, &QPushButton::clicked, this, &PoiPanel::exportResults);
+    connect(m_list, &QListWidget::currentRowChanged, this, &PoiPanel::updateActions);
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { showItem(m_list->row(item), true); });
     connect(m_map.host(), &MapHost::mapBoundsChanged, this, &PoiPanel::setMapBounds);
@@ -213,9 +240,29 @@ PoiPanel::PoiPanel(Settings& settings, UserPrompts& prompts, MapView& map, Servi
     connect(m_worker, &PoiSearchWorker::pageDone, this, &PoiPanel::onPageDone);
     connect(m_worker, &PoiSearchWorker::searchError, this, &PoiPanel::onSearchError);
     connect(m_worker, &PoiSearchWorker::finished, this, &PoiPanel::onFinished);
+    updateActions();
 }
 
-PoiPanel::~PoiPanel() = default;
+PoiPanel::~PoiPanel() {
+    if (m_exportThread != nullptr) {
+        *m_exportCancel = true;
+        m_exportThread->wait();
+        delete m_exportThread;
+    }
+}
+
+void PoiPanel::setMarkerController(MarkerController* markers) {
+    m_markers = markers;
+    updateActions();
+}
+
+void PoiPanel::updateActions() {
+    const bool listed = !m_results.empty() && !isSearching();
+    m_saveCurrent->setEnabled(listed && m_markers != nullptr && m_list->currentRow() >= 0);
+    m_saveAll->setEnabled(listed && m_markers != nullptr);
+    m_export->setEnabled(listed && !isExporting());
+    m_exportButton->setEnabled(listed && !isExporting());
+}
 
 void PoiPanel::attachToggle(QAction* toggle) {
     m_toggle = toggle;
@@ -297,7 +344,10 @@ void PoiPanel::search() {
     m_list->clear();
     m_results.clear();
     m_searchErrorShown = false;
+    m_searchRegion = request.region;
+    m_searchKeyword = keyword;
     m_worker->start(request, services);
+    updateActions();
 }
 
 void PoiPanel::placeProgressOverSearchButton() {
@@ -382,6 +432,7 @@ void PoiPanel::setIdle() {
     m_progress->hide();
     m_pageProgress->hide();
     m_list->update();
+    updateActions();
 }
 
 void PoiPanel::showItem(int row, bool open) {
@@ -429,6 +480,127 @@ void PoiPanel::closePanel() {
         }
     }
     hide();
+}
+
+void PoiPanel::saveCurrentAsMarker() {
+    if (m_list->currentRow() >= 0) {
+        saveAsMarkers({m_list->currentRow()});
+    }
+}
+
+void PoiPanel::saveAllAsMarkers() {
+    std::vector<int> rows(m_results.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = static_cast<int>(i);
+    }
+    saveAsMarkers(rows);
+}
+
+void PoiPanel::saveAsMarkers(const std::vector<int>& rows) {
+    if (m_markers == nullptr || isSearching()) {
+        return;
+    }
+    std::vector<Marker> markers;
+    for (int row : rows) {
+        if (row < 0 || static_cast<std::size_t>(row) >= m_results.size()) {
+            continue;
+        }
+        const PoiData& poi = m_results[static_cast<std::size_t>(row)];
+        // Stored where the current map draws the result, so it shows on this map where it is.
+        markers.push_back(m_markers->newMarker(poi.name, poi.address + poi.telephone,
+                                               poiDisplayPosition(poi.location, m_map.mapType())));
+    }
+    if (!markers.empty()) {
+        m_markers->addMarkers(std::move(markers));
+    }
+}
+
+void PoiPanel::exportResults() {
+    if (m_results.empty() || isExporting()) {
+        return;
+    }
+    QString proposed = m_searchRegion + m_searchKeyword;
+    proposed.replace('/', '_').replace('\\', '_');
+    PoiExportDialog dialog(static_cast<CoordType>(m_settings.intValue("CoordTypeIndex")), proposed, this);
+    if (dialog.exec() != QDialog::Accepted || dialog.fileName().isEmpty()) {
+        return;
+    }
+    exportTo(dialog.fileName(),
+             dialog.format() == PoiExportDialog::Format::Kmz ? ExportFormat::Kmz : ExportFormat::Spreadsheet,
+             dialog.coordType());
+}
+
+void PoiPanel::exportTo(const QString& fileName, ExportFormat format, CoordType coordType) {
+    if (m_results.empty() || isExporting() || isSearching()) {
+        return;
+    }
+    m_settings.setText("CoordTypeIndex", QString::number(static_cast<int>(coordType)));
+    m_searchButton->setEnabled(false);
+    placeProgressOverSearchButton();
+    m_progress->setMaximum(static_cast<int>(m_results.size()));
+    m_progress->setFormat(QStringLiteral("%v/%m"));
+    m_position->show();
+    const PlaceServices services = PlaceServices::fromSettings(m_settings, m_hosts);
+    const QString iconFile = m_map.pageFiles().mapApiFolder() + "markers2/marker-icon.png";
+    auto failure = std::make_shared<QString>();
+    // The worker reports to the panel through queued calls; the panel waits for it when it goes.
+    m_exportThread = QThread::create([this, pois = m_results, fileName, format, coordType, services, iconFile,
+                                      failure, cancel = m_exportCancel] {
+        const PoiExportProgress progress = [this](int total, int done) {
+            if (done % 10 == 0 || done == total) {
+                QMetaObject::invokeMethod(
+                    this, [this, total, done] { onExportProgress(total, done); }, Qt::QueuedConnection);
+            }
+        };
+        try {
+            if (format == ExportFormat::Kmz) {
+                exportPoisKmz(fileName, pois, coordType, iconFile, progress);
+                return;
+            }
+            WebServiceClient client(services.http, services.cacheFolder);
+            client.setCancelFlag(cancel.get());
+            Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
+            const AdminLookup lookup = [&geocoder](double lng, double lat) {
+                try {
+                    return geocoder.splitAdminPath(lng, lat);
+                } catch (const std::exception&) {
+                    return AdminPathParts{};  // a place the services cannot name gets empty columns
+                }
+            };
+            writePoiSpreadsheet(fileName, poiSheetRows(pois, coordType, lookup, progress));
+        } catch (const std::exception& e) {
+            *failure = QString::fromUtf8(e.what());
+        }
+    });
+    connect(
+        m_exportThread, &QThread::finished, this,
+        [this, fileName, format, failure] {
+            m_exportThread->wait();
+            delete m_exportThread;
+            m_exportThread = nullptr;
+            onExportDone(fileName, format, *failure);
+        },
+        Qt::QueuedConnection);
+    updateActions();
+    m_exportThread->start();
+}
+
+void PoiPanel::onExportProgress(int total, int done) {
+    m_progress->setMaximum(total);
+    m_progress->setValue(done);
+}
+
+void PoiPanel::onExportDone(const QString& fileName, ExportFormat format, const QString& failure) {
+    m_progress->hide();
+    m_position->hide();
+    m_searchButton->setEnabled(true);
+    updateActions();
+    if (!failure.isEmpty()) {
+        m_report(QStringLiteral("信息点无法导出：%1").arg(failure), true);
+    } else if (format == ExportFormat::Spreadsheet && m_openFile) {
+        m_openFile(fileName);
+    }
+    emit exportFinished(fileName, failure);
 }
 
 }  // namespace korvane

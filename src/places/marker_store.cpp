@@ -173,31 +173,43 @@ std::int64_t MarkerStore::newMarkerId(const QDateTime& localNow) {
 }
 
 void MarkerStore::addMarker(const Marker& marker) {
-    if (const auto problem = markerProblem(marker)) {
-        throw MarkerError(problem->toStdString());
+    addMarkers({marker});
+}
+
+void MarkerStore::addMarkers(const std::vector<Marker>& markers) {
+    for (const Marker& marker : markers) {
+        if (const auto problem = markerProblem(marker)) {
+            throw MarkerError(problem->toStdString());
+        }
     }
     guarded(m_path, [&] {
         sqlite::Transaction transaction(m_db);
-        const bool idStored = this->marker(marker.id).has_value();
-        const std::optional<std::int64_t> byName = markerIdByName(marker.name);
-        if (byName && idStored && *byName != marker.id) {
-            throw MarkerError(QStringLiteral("标记名称\"%1\"已经存在。").arg(marker.name).toStdString());
-        }
-        const std::int64_t rowId = idStored ? marker.id : byName.value_or(marker.id);
-        if (idStored || byName) {
-            sqlite::Statement update(
-                m_db,
-                "UPDATE markers SET markerId = ?1, name = ?2, lat = ?3, lng = ?4, content = ?5, "
-                "iconName = ?6, minZoom = ?7, imageIndex = ?8, labelVisible = ?9 "
-                "WHERE markerId = ?10");
-            bindRow(update, marker);
-            update.bind(10, static_cast<std::int64_t>(rowId));
-            update.run();
-        } else {
-            insertInto(m_db, marker);
+        for (const Marker& marker : markers) {
+            writeMarker(marker);
         }
         transaction.commit();
     });
+}
+
+void MarkerStore::writeMarker(const Marker& marker) {
+    const bool idStored = this->marker(marker.id).has_value();
+    const std::optional<std::int64_t> byName = markerIdByName(marker.name);
+    if (byName && idStored && *byName != marker.id) {
+        throw MarkerError(QStringLiteral("标记名称\"%1\"已经存在。").arg(marker.name).toStdString());
+    }
+    const std::int64_t rowId = idStored ? marker.id : byName.value_or(marker.id);
+    if (idStored || byName) {
+        sqlite::Statement update(
+            m_db,
+            "UPDATE markers SET markerId = ?1, name = ?2, lat = ?3, lng = ?4, content = ?5, "
+            "iconName = ?6, minZoom = ?7, imageIndex = ?8, labelVisible = ?9 "
+            "WHERE markerId = ?10");
+        bindRow(update, marker);
+        update.bind(10, static_cast<std::int64_t>(rowId));
+        update.run();
+    } else {
+        insertInto(m_db, marker);
+    }
 }
 
 bool MarkerStore::markerExists(const QString& name) const {

@@ -48,6 +48,9 @@ public:
     // MarkerError for a marker that breaks a rule (markerProblem) or whose name another row
     // has, MarkerStoreError when the file cannot be written.
     void addMarker(const Marker& marker);
+    // Stores the markers in order as addMarker does, all in one transaction: either every one is
+    // stored or, when one is refused (MarkerError) or the file fails (MarkerStoreError), none.
+    void addMarkers(const std::vector<Marker>& markers);
 
     // True when a row has this name, letter case ignored.
     bool markerExists(const QString& name) const;
@@ -84,6 +87,8 @@ public:
 
 private:
     void open();
+    // The row work of addMarker inside the caller's transaction.
+    void writeMarker(const Marker& marker);
 
     QString m_path;
     mutable sqlite::Database m_db;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "core/datum.h"
+#include "io/spreadsheet_writer.h"
 #include "places/kmz_file.h"
 
 namespace korvane {
@@ -82,6 +83,21 @@ std::vector<QStringList> poiSheetRows(const std::vector<PoiData>& pois, CoordTyp
         }
     }
     return rows;
+}
+
+void writePoiSpreadsheet(const QString& fileName, const std::vector<QStringList>& rows) {
+    SpreadsheetWriter sheet(fileName, "Sheet1", {"宋体", 12});
+    bool header = true;
+    for (const QStringList& row : rows) {
+        std::vector<SpreadsheetWriter::Cell> cells;
+        cells.reserve(static_cast<std::size_t>(row.size()));
+        for (const QString& text : row) {
+            cells.emplace_back(text.toStdString());
+        }
+        sheet.addRow(cells, header);
+        header = false;
+    }
+    sheet.commit();
 }
 
 QString poiSpreadsheetFileName(const QString& chosen, int resultCount) {

@@ -39,6 +39,11 @@ void exportPoisKmz(const QString& target, const std::vector<PoiData>& pois, Coor
 std::vector<QStringList> poiSheetRows(const std::vector<PoiData>& pois, CoordType type,
                                       const AdminLookup& lookup = {}, const PoiExportProgress& progress = {});
 
+// Writes the rows as a workbook under `fileName`: every cell a text in "宋体" 12 point, the
+// first row (the header) in bold type. Throws FileWriteError naming the file; an older file of
+// that name then stays as it was.
+void writePoiSpreadsheet(const QString& fileName, const std::vector<QStringList>& rows);
+
 // The classic ".xls" workbook holds 65,536 rows: a list of 65,536 results or more (header
 // row included, more than it holds) is written as ".xlsx" under the chosen name with that
 // extension. Returns the name the workbook is written under.

@@ -4,23 +4,34 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QWidget>
 
+#include "../download/fake_tile_proxy.h"
 #include "config/settings.h"
 #include "fake_prompts.h"
+#include "mapview/map_page_files.h"
 #include "mapview/marker_controller.h"
 #include "mapview/marker_editor.h"
+#include "mapview/marker_icon_chooser.h"
 #include "mapview/marker_manager.h"
 #include "places/marker_store.h"
+#include "places/web_service_client.h"
 #include "platform/secret_store.h"
 
 using namespace korvane;
+using testutil::FakeAnswer;
+using testutil::FakeRequest;
 
 namespace {
 
@@ -205,6 +216,152 @@ private slots:
         manager->deleteAll();
         QCOMPARE(f.store.count(), 0);
         QCOMPARE(list->topLevelItemCount(), 0);
+    }
+
+    void theIconChooserListsThePngFilesAndTheChosenIconIsSaved() {
+        Fixture f;
+        QTemporaryDir icons;
+        // Written out of name order; a bigger picture is shown at 32 pixels too.
+        for (const char* name : {"d.png", "b.png", "a.png", "c.PNG"}) {
+            QImage picture(QString(name) == "d.png" ? 64 : 32, 32, QImage::Format_ARGB32);
+            picture.fill(Qt::red);
+            QVERIFY(picture.save(icons.filePath(name), "PNG"));
+        }
+        QFile notes(icons.filePath("notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        f.settings.setText("MapIconFilePath", icons.path());
+        Marker home = stored(1, "Home");
+        home.iconName = "b.png";
+        home.imageIndex = 1;
+        f.store.addMarker(home);
+        f.controller.markerCompleted("1", home.lat, home.lng, "Home", "remark", "b.png", 0, false, true);
+
+        MarkerIconChooser* chooser = f.editor()->iconChooser();
+        QCOMPARE(chooser->windowTitle(), QStringLiteral("选择图标"));
+        QStringList names;
+        for (const MarkerIconData& icon : chooser->icons()) {
+            names << icon.name;
+        }
+        QCOMPARE(names, (QStringList{"a.png", "b.png", "c.PNG", "d.png"}));
+        QListWidget* list = chooser->list();
+        QCOMPARE(list->count(), 4);
+        QCOMPARE(list->gridSize(), QSize(45, 45));
+        QCOMPARE(list->item(3)->icon().availableSizes().value(0), QSize(32, 32));
+
+        // A click on the preview opens the chooser with the marker's icon selected; a click on an
+        // icon chooses it and closes the chooser.
+        int selectedOnShow = -1;
+        QTimer::singleShot(0, list, [list, &selectedOnShow] {
+            selectedOnShow = list->currentRow();
+            list->doItemsLayout();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(2)).center());
+        });
+        QTest::mouseClick(f.field<QLabel>("imgIcon"), Qt::LeftButton);
+        QCOMPARE(selectedOnShow, 1);
+        QVERIFY(!chooser->isVisible());
+        QVERIFY(!f.field<QLabel>("imgIcon")->pixmap().isNull());
+
+        // Closing now asks, as the icon was changed; Yes stores the new icon and its position.
+        f.prompts.answer = [](const QString&) { return true; };
+        f.editor()->close();
+        QCOMPARE(f.prompts.calls, QStringList{QStringLiteral("ask:\"Home\"已经修改，是否要保存?")});
+        QCOMPARE(f.store.marker(1)->iconName, QStringLiteral("c.PNG"));
+        QCOMPARE(f.store.marker(1)->imageIndex, 2);
+        QCOMPARE(f.settings.text("DefaultIconName"), QStringLiteral("c.PNG"));
+
+        // Closing the chooser without a choice keeps the icon.
+        f.controller.markerCompleted("1", home.lat, home.lng, "Home", "remark", "c.PNG", 0, false, true);
+        QTimer::singleShot(0, chooser, [chooser] { chooser->reject(); });
+        f.editor()->chooseIcon();
+        QVERIFY(f.editor()->save());
+        QCOMPARE(f.store.marker(1)->iconName, QStringLiteral("c.PNG"));
+    }
+
+    void theShippedIconsAreOfferedByDefault() {
+        QTemporaryDir folder;
+        MapPageFiles files(folder.path());
+        QVERIFY(files.initMaps());
+        Fixture f;
+        MarkerIconChooser chooser(files.iconFolder());
+        QVERIFY(chooser.locateIcon(f.settings.text("DefaultIconName")));
+        for (const MarkerIconData& icon : chooser.icons()) {
+            QCOMPARE(QImage(icon.fileName).size(), QSize(32, 32));
+        }
+    }
+
+    void aNewMarkersRemarkIsTheAddressOfItsPlaceUnlessTheUserTypedOne() {
+        WebServiceClient::clearCache();
+        testutil::FakeTileProxy proxy;
+        std::atomic<bool> serviceUp{true};
+        proxy.setPlan([&serviceUp](const FakeRequest&) {
+            if (!serviceUp) {
+                return FakeAnswer::error(500, "down");
+            }
+            FakeAnswer answer;
+            answer.contentType = "application/json";
+            answer.body = R"({"status":0,"result":{"address":"北京市海淀区","pois":[
+                {"id":"p1","title":"大学","address":"路1号","location":{"lat":39.99,"lng":116.31}}]}})";
+            return answer;
+        });
+        Fixture f;
+        f.settings.setText("ProxyType", "2");
+        f.settings.setText("ProxyHost", "127.0.0.1");
+        f.settings.setText("ProxyPort", QString::number(proxy.port()));
+        f.settings.setText("TencentMapKey", "TKEY");
+        ServiceHosts hosts;
+        // The fake is a plain HTTP proxy: it cannot answer a tunnelled https request.
+        hosts.setHost(WebService::TencentWebService, {"apis.map.qq.com", false});
+        f.controller.setServiceHosts(hosts);
+        QSignalSpy lookedUp(&f.controller, &MarkerController::remarkLookedUp);
+        auto* remark = f.field<QPlainTextEdit>("mmoContent");
+
+        f.controller.markerCompleted("1", 39.986, 116.305, "", "", "", 0, true, true);
+        QVERIFY(lookedUp.wait(20000));
+        QCOMPARE(remark->toPlainText(), QStringLiteral("北京市海淀区 (大学)"));
+        QCOMPARE(QUrlQuery(QUrl(QString::fromStdString(proxy.requests().back().target)))
+                     .queryItemValue("location"),
+                 QStringLiteral("39.986000,116.305000"));
+
+        // What the user typed while the lookup ran stays.
+        f.controller.markerCompleted("2", 39.5, 116.5, "", "", "", 0, true, true);
+        remark->setPlainText("mine");
+        QVERIFY(lookedUp.wait(20000));
+        QCOMPARE(remark->toPlainText(), QStringLiteral("mine"));
+
+        // "更新位置" looks up the position as typed and replaces the remark.
+        auto* update = f.editor()->findChild<QPushButton*>("btnUpdateLocation");
+        f.field<QLineEdit>("edtLat")->setText("39.6");
+        update->click();
+        QVERIFY(!update->isEnabled());
+        QVERIFY(lookedUp.wait(20000));
+        QVERIFY(update->isEnabled());
+        QCOMPARE(remark->toPlainText(), QStringLiteral("北京市海淀区 (大学)"));
+        QCOMPARE(QUrlQuery(QUrl(QString::fromStdString(proxy.requests().back().target)))
+                     .queryItemValue("location"),
+                 QStringLiteral("39.600000,116.500000"));
+
+        // A failed lookup leaves the remark empty; the editor stays usable.
+        serviceUp = false;
+        f.controller.markerCompleted("3", 39.4, 116.4, "", "", "", 0, true, true);
+        QVERIFY(lookedUp.wait(20000));
+        QCOMPARE(remark->toPlainText(), QString());
+        QVERIFY(f.editor()->isVisible());
+        remark->setPlainText("typed");
+        update->click();
+        QVERIFY(lookedUp.wait(20000));
+        QCOMPARE(remark->toPlainText(), QStringLiteral("typed"));
+        QVERIFY(update->isEnabled());
+
+        // Switched off: no request at all.
+        f.settings.setText("AddMarkerReverseGeo", "false");
+        const int requests = proxy.requestCount();
+        f.controller.markerCompleted("4", 39.3, 116.3, "", "", "", 0, true, true);
+        const int answers = lookedUp.count();
+        QTest::qWait(300);
+        QCOMPARE(lookedUp.count(), answers);
+        QCOMPARE(proxy.requestCount(), requests);
     }
 };
 

@@ -6,13 +6,19 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
+
+#include <set>
 
 #include "../download/fake_tile_proxy.h"
 #include "core/datum.h"
 #include "fake_prompts.h"
 #include "map_page_fixture.h"
+#include "mapview/marker_controller.h"
 #include "mapview/poi_panel.h"
+#include "places/marker_store.h"
 #include "places/web_service_client.h"
 
 using namespace korvane;
@@ -20,6 +26,13 @@ using testutil::FakeAnswer;
 using testutil::FakeRequest;
 
 namespace {
+
+QByteArray unzipped(const QString& archive, const QString& name = {}) {
+    QProcess unzip;
+    unzip.start("unzip", name.isEmpty() ? QStringList{"-Z1", archive} : QStringList{"-p", archive, name});
+    unzip.waitForFinished();
+    return unzip.readAllStandardOutput();
+}
 
 std::string placePage(int firstId) {
     std::string results;
@@ -116,6 +129,105 @@ private slots:
         m_panel->search();
         QVERIFY(finished.wait(30000));
         QCOMPARE(m_proxy.requestCount(), before);
+    }
+
+    void resultsAreSavedAsMarkersOneOrAllAtOnce() {
+        MarkerStore store{QString()};
+        QWidget window;
+        MarkerController markers(
+            store, *m_page.settings, m_prompts, [](const QString&) {}, [] { return false; }, &window);
+        QVERIFY(!m_panel->saveAllAction()->isEnabled());  // nowhere to store them yet
+        m_panel->setMarkerController(&markers);
+        QVERIFY(m_panel->saveAllAction()->isEnabled());
+        m_page.settings->setText("DefaultIconName", "dot-red.png");
+        m_page.settings->setText("MarkerImageIndex", "3");
+        m_page.settings->setText("MarkerMinZoom", "4");
+        QSignalSpy changed(&markers, &MarkerController::markersChanged);
+        const std::vector<PoiData>& results = m_panel->results();
+        const int promptsBefore = int(m_prompts.calls.size());
+
+        m_panel->list()->setCurrentRow(1);
+        m_panel->saveCurrentAction()->trigger();
+        QCOMPARE(store.count(), 1);
+        const Marker one = store.markers()[0];
+        QCOMPARE(one.name, results[1].name);
+        QCOMPARE(one.content, results[1].address + results[1].telephone);
+        // Stored where the current (GCJ-02) map draws the result.
+        const LatLng shown = bdToGcj(results[1].location);
+        QCOMPARE(markerPositionKey(one.lat, one.lng), markerPositionKey(shown.lat, shown.lng));
+        QCOMPARE(one.iconName, QStringLiteral("dot-red.png"));
+        QCOMPARE(one.imageIndex, 3);
+        QCOMPARE(one.minZoom, 4);
+        QVERIFY(one.labelVisible);
+
+        // All results: the one already stored is replaced by name, every marker has its own id.
+        m_panel->saveAllAction()->trigger();
+        const std::vector<Marker> all = store.markers();
+        QCOMPARE(int(all.size()), int(results.size()));
+        std::set<std::int64_t> ids;
+        std::set<QString> names;
+        for (const Marker& m : all) {
+            ids.insert(m.id);
+            names.insert(m.name);
+        }
+        QCOMPARE(ids.size(), all.size());
+        QCOMPARE(names.size(), all.size());
+        QCOMPARE(all[1].name, results[0].name);
+        QCOMPARE(all.back().name, results.back().name);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(int(m_prompts.calls.size()), promptsBefore);
+        m_panel->setMarkerController(nullptr);
+    }
+
+    void exportWritesKmzAndSpreadsheetInTheChosenDatum() {
+        QTemporaryDir dir;
+        QStringList opened;
+        m_panel->setFileOpener([&opened](const QString& file) { opened << file; });
+        QSignalSpy done(m_panel.get(), &PoiPanel::exportFinished);
+        const std::vector<PoiData>& results = m_panel->results();
+
+        m_panel->exportTo(dir.filePath("a.b.kmz"), PoiPanel::ExportFormat::Kmz, CoordType::Gps);
+        QVERIFY(!m_panel->exportAction()->isEnabled());
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.last().at(1).toString(), QString());
+        QVERIFY(m_panel->exportAction()->isEnabled());
+        QCOMPARE(m_page.settings->intValue("CoordTypeIndex"), 0);
+        QCOMPARE(QString::fromUtf8(unzipped(dir.filePath("a.b.kmz"))).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"doc.kml", "files/marker-icon.png"}));
+        const LatLng wgs = bdToWgs(results[0].location);
+        QVERIFY(
+            unzipped(dir.filePath("a.b.kmz"), "doc.kml")
+                .contains(
+                    QString::asprintf("<coordinates>%.6f,%.6f,0</coordinates>", wgs.lng, wgs.lat).toUtf8()));
+        QVERIFY(opened.isEmpty());  // only a spreadsheet is opened
+
+        const QString sheetFile = dir.filePath("list.xlsx");
+        m_panel->exportTo(sheetFile, PoiPanel::ExportFormat::Spreadsheet, CoordType::Baidu);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.last().at(1).toString(), QString());
+        QCOMPARE(opened, QStringList{sheetFile});
+        QCOMPARE(m_page.settings->intValue("CoordTypeIndex"), 1);
+        const QString sheet = QString::fromUtf8(unzipped(sheetFile, "xl/worksheets/sheet1.xml") +
+                                                unzipped(sheetFile, "xl/sharedStrings.xml"));
+        QCOMPARE(int(sheet.count("<row ")), int(results.size()) + 1);
+        for (const QString& text : {QStringLiteral("编号"), QStringLiteral("经度(百度)"),
+                                    QStringLiteral("乡/镇/街道"), results.back().name, results.back().uid,
+                                    QString::asprintf("%.6f", results.back().location.lng)}) {
+            QVERIFY2(sheet.contains(text), qPrintable(text));
+        }
+        const QString styles = QString::fromUtf8(unzipped(sheetFile, "xl/styles.xml"));
+        QVERIFY(styles.contains(QStringLiteral("宋体")));
+        QVERIFY(styles.contains("<b/>"));
+        // The header row has a style of its own (the bold one), the rows below share another.
+        const QRegularExpression style(R"re(<c r="([A-Z]+[0-9]+)" s="([0-9]+)")re");
+        QMap<QString, QString> styleOf;
+        for (const auto& match : style.globalMatch(sheet)) {
+            styleOf[match.captured(1)] = match.captured(2);
+        }
+        QVERIFY(!styleOf.value("A1").isEmpty());
+        QVERIFY(styleOf.value("A1") != styleOf.value("A2"));
+        QCOMPARE(styleOf.value("L1"), styleOf.value("A1"));
+        QCOMPARE(styleOf.value("B2"), styleOf.value("A2"));
     }
 
     void cleanupTestCase() { m_panel.reset(); }

@@ -5,6 +5,7 @@
 #include "places/current_place.h"
 #include "places/fake_place_services.h"
 #include "places/geocoder.h"
+#include "places/marker_remark.h"
 #include "places/place_errors.h"
 #include "places/place_suggester.h"
 
@@ -139,6 +140,46 @@ TEST_F(GeocoderTest, ReverseGeocodeGivesTheAddressAndNearbyPlacesOrNamesTheMissi
     } catch (const MissingKeyError& e) {
         EXPECT_EQ(e.key(), "TencentMapKey");
     }
+}
+
+TEST(MarkerRemark, AddressFollowedByAtMostFiveNearbyPlaces) {
+    const auto places = [](int count) {
+        std::vector<PoiData> pois;
+        for (int i = 1; i <= count; ++i) {
+            PoiData poi;
+            poi.name = QStringLiteral("地点%1").arg(i);
+            pois.push_back(poi);
+        }
+        return pois;
+    };
+    const struct {
+        QString address;
+        int places;
+        QString remark;
+    } cases[] = {
+        {QStringLiteral("北京市海淀区"), 0, QStringLiteral("北京市海淀区")},
+        {QStringLiteral("北京市海淀区"), 1, QStringLiteral("北京市海淀区 (地点1)")},
+        {QStringLiteral("北京市海淀区"), 7, QStringLiteral("北京市海淀区 (地点1,地点2,地点3,地点4,地点5)")},
+        {QString(), 0, QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(markerRemarkText({c.address, places(c.places)}), c.remark) << c.places;
+    }
+}
+
+TEST_F(GeocoderTest, MarkerRemarkAsksForNearbyPlacesAtTheGivenPoint) {
+    answer({R"({"status":0,"result":{"address":"北京市海淀区","pois":[
+        {"id":"p1","title":"大学","address":"路1号","location":{"lat":39.99,"lng":116.31}},
+        {"id":"p2","title":"公园","address":"路2号","location":{"lat":39.98,"lng":116.32}}]}})"});
+    PlaceServices services;
+    services.http = testutil::throughProxy(proxy);
+    services.cacheFolder = testutil::freshCacheFolder("remark");
+    services.hosts = hosts;
+    services.tencentKey = "TKEY";
+    EXPECT_EQ(lookUpMarkerRemark(services, 39.986, 116.305), QStringLiteral("北京市海淀区 (大学,公园)"));
+    EXPECT_EQ(testutil::queryItem(proxy.requests().back().target, "location"), "39.986000,116.305000");
+    services.tencentKey.clear();
+    EXPECT_THROW(lookUpMarkerRemark(services, 39.986, 116.305), MissingKeyError);
 }
 
 TEST(SplitAdminPath, MunicipalitiesRepeatTheProvinceAsCity) {

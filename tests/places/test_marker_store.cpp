@@ -166,6 +166,28 @@ TEST_F(MarkerStoreTest, IdsMadeInOneClockTickAreDistinct) {
     EXPECT_EQ(ids.count(store.newMarkerId(tick)), 0u);
 }
 
+TEST_F(MarkerStoreTest, ABatchIsStoredWholeOrNotAtAll) {
+    MarkerStore store(file("Markers.FDS"));
+    store.addMarker(sample(1, "Kept"));
+    // A batch replaces a marker of the same name (letter case ignored) and appends the rest.
+    std::vector<Marker> batch{sample(store.newMarkerId(), "kept"), sample(store.newMarkerId(), "New")};
+    batch[0].content = "replaced";
+    store.addMarkers(batch);
+    ASSERT_EQ(store.count(), 2);
+    EXPECT_EQ(store.markers()[0].content, "replaced");
+    EXPECT_EQ(store.markers()[0].name, "kept");
+
+    const std::vector<Marker> before = store.markers();
+    // The second marker takes the first row's id with the second row's name: refused only once
+    // the first of the batch has been written.
+    const Marker clash = sample(before[0].id, "NEW");
+    EXPECT_THROW(store.addMarkers({sample(store.newMarkerId(), "Good"), clash}), MarkerError);
+    Marker bad = sample(store.newMarkerId(), "Bad");
+    bad.lat = 0;
+    EXPECT_THROW(store.addMarkers({sample(store.newMarkerId(), "Good"), bad}), MarkerError);
+    EXPECT_EQ(MarkerStore(file("Markers.FDS")).markers(), before);
+}
+
 TEST_F(MarkerStoreTest, SearchTakesQuotesPercentAndUnderscoreLiterally) {
     MarkerStore store(QString{});
     Marker quoted = sample(1, "Joe's 50% bar");
