@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -240,6 +241,52 @@ TEST_F(KillSafetyTest, KilledDatabaseExportsLeaveNoPartialOrMalformedDatabase) {
         EXPECT_EQ(count(), side * side);
         EXPECT_TRUE(temporariesUnder(out).isEmpty()) << temporariesUnder(out).join(' ').toStdString();
     }
+}
+
+// OruxMaps lists a map by its calibration file and reads the tiles from the database beside it:
+// a killed export must leave both or neither, never a map without its tiles or tiles without
+// their map.
+TEST_F(KillSafetyTest, KilledOruxMapsExportsLeaveTheDatabaseAndItsCalibrationTogether) {
+    constexpr int z = 12;
+    constexpr int side = 70;
+    putTiles(z, 1000, 1000, 1000 + side - 1, 1000 + side - 1,
+             QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(8000, 'p'));
+    const QString task =
+        QString::fromStdString(saveTask("profiles", "orux", z, 1000, 1000, 1000 + side - 1, 1000 + side - 1));
+    const QString out = m_out + "/orux";
+    const QString database = out + "/orux_OruxMaps/OruxMapsImages.db";
+    const QString calibration = out + "/orux_OruxMaps/orux.otrk2.xml";
+    const QStringList exportArgs = {"export", "--task", task, "--format", "orux", "--out", out};
+    const auto checkComplete = [&] {
+        sqlite::Database db(database, sqlite::Database::Mode::ReadWrite);
+        sqlite::Statement tiles(db, "SELECT COUNT(*) FROM tiles");
+        ASSERT_TRUE(tiles.step());
+        EXPECT_EQ(tiles.columnInt64(0), side * side);
+        QFile file(calibration);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().endsWith("</MapCalibration></OruxTracker>\r\n"));
+    };
+    const auto duration = runToEnd(exportArgs);
+    checkComplete();
+    for (int kill = 0; kill < 2 * kKills; ++kill) {
+        SCOPED_TRACE(kill);
+        QDir(out).removeRecursively();
+        killSomewhereIn(exportArgs, duration);
+        const bool hasDatabase = QFile::exists(database);
+        EXPECT_EQ(QFile::exists(calibration), hasDatabase)
+            << "a map without its tiles or tiles without their map";
+        if (hasDatabase) {
+            checkComplete();
+        }
+    }
+    runToEnd(exportArgs);
+    checkComplete();
+    // Nothing hidden is left: no temporary files, no temporary folders of killed runs.
+    const QStringList hidden = QDir(out).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(std::none_of(hidden.begin(), hidden.end(), [](const QString& name) {
+        return name.startsWith('.');
+    })) << hidden.join(' ').toStdString();
+    EXPECT_TRUE(temporariesUnder(out).isEmpty()) << temporariesUnder(out).join(' ').toStdString();
 }
 
 }  // namespace
