@@ -355,8 +355,8 @@ TEST(TileUrlBuilder, RequiredProviderKeysOfEverySource) {
         {MapType::BingHybrid, tianditu, {}, tianditu, {}},
     };
     for (const MapSource& source : mapSources()) {
-        const auto row = std::find_if(keyed.begin(), keyed.end(),
-                                      [&](const Row& r) { return r.type == source.type; });
+        const auto row =
+            std::find_if(keyed.begin(), keyed.end(), [&](const Row& r) { return r.type == source.type; });
         const Row expected = row != keyed.end() ? *row : Row{source.type, {}, {}, {}, {}};
         const struct {
             int tiandituIndex;
@@ -382,7 +382,8 @@ TEST(TileUrlBuilder, RequiredProviderKeysOfEverySource) {
 TEST(TileUrlBuilder, EveryKeyPlaceholderOfTheCatalogueIsARequiredKey) {
     const auto placeholders = [](std::string_view text) {
         std::vector<std::string> names;
-        for (std::size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
+        for (std::size_t open = text.find('{'); open != std::string_view::npos;
+             open = text.find('{', open + 1)) {
             const std::size_t close = text.find('}', open);
             const std::string name(text.substr(open + 1, close - open - 1));
             if (name != "s") {  // the server number, not a setting
@@ -393,7 +394,8 @@ TEST(TileUrlBuilder, EveryKeyPlaceholderOfTheCatalogueIsARequiredKey) {
     };
     for (const MapSource& source : mapSources()) {
         const std::vector<std::string> required = requiredProviderKeys(source.type, UrlSettings{});
-        for (std::string_view text : {source.host, source.pathTemplate, source.overlayHost, source.overlayTemplate}) {
+        for (std::string_view text :
+             {source.host, source.pathTemplate, source.overlayHost, source.overlayTemplate}) {
             for (const std::string& name : placeholders(text)) {
                 EXPECT_NE(std::find(required.begin(), required.end(), name), required.end())
                     << source.enumerator << " carries {" << name << "}";

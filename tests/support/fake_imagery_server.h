@@ -28,20 +28,20 @@ public:
 
     explicit FakeImageryServer(std::set<int> big = {}, std::set<int> small = {})
         : m_big(std::move(big)), m_small(std::move(small)) {
-        m_server.Get(R"(/vt/lyrs=s@(\d+).*)", [this](const httplib::Request& request,
-                                                     httplib::Response& response) {
-            const int version = std::stoi(request.matches[1]);
-            const std::lock_guard lock(m_mutex);
-            m_asked.push_back(version);
-            m_paths.push_back(request.target);
-            if (m_big.count(version) != 0) {
-                response.set_content(std::string(kPlaceholderBytes + 1, 'x'), "image/jpeg");
-            } else if (m_small.count(version) != 0) {
-                response.set_content(std::string(kPlaceholderBytes, 'x'), "image/jpeg");
-            } else {
-                response.status = 404;
-            }
-        });
+        m_server.Get(R"(/vt/lyrs=s@(\d+).*)",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                         const int version = std::stoi(request.matches[1]);
+                         const std::lock_guard lock(m_mutex);
+                         m_asked.push_back(version);
+                         m_paths.push_back(request.target);
+                         if (m_big.count(version) != 0) {
+                             response.set_content(std::string(kPlaceholderBytes + 1, 'x'), "image/jpeg");
+                         } else if (m_small.count(version) != 0) {
+                             response.set_content(std::string(kPlaceholderBytes, 'x'), "image/jpeg");
+                         } else {
+                             response.status = 404;
+                         }
+                     });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running()) {
