@@ -106,6 +106,15 @@ protected:
         return store.fileName(name).toStdString();
     }
 
+    // The task named `name` of a square of side x side tiles at zoom z, all stored. Exports
+    // store the bytes as they are: a PNG signature and some padding do.
+    QString exportTask(const QString& name, int z, int side) const {
+        constexpr int kFirst = 1000;
+        const int last = kFirst + side - 1;
+        putTiles(z, kFirst, kFirst, last, last, QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(8000, 'p'));
+        return QString::fromStdString(saveTask("profiles", name, z, kFirst, kFirst, last, last));
+    }
+
     void start(QProcess& process, const QStringList& arguments) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("KORVANE_HOME", m_home);
@@ -191,11 +200,7 @@ TEST_F(KillSafetyTest, KilledMergesLeaveTheEarlierImageOrTheNewOne) {
 TEST_F(KillSafetyTest, KilledDatabaseExportsLeaveNoPartialOrMalformedDatabase) {
     constexpr int z = 12;
     constexpr int side = 70;
-    // Exports store the bytes as they are: a PNG signature and some padding do.
-    putTiles(z, 1000, 1000, 1000 + side - 1, 1000 + side - 1,
-             QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(8000, 'p'));
-    const QString task =
-        QString::fromStdString(saveTask("profiles", "db", z, 1000, 1000, 1000 + side - 1, 1000 + side - 1));
+    const QString task = exportTask("db", z, side);
     struct Case {
         const char* format;
         const char* file;
@@ -249,10 +254,7 @@ TEST_F(KillSafetyTest, KilledDatabaseExportsLeaveNoPartialOrMalformedDatabase) {
 TEST_F(KillSafetyTest, KilledOruxMapsExportsLeaveTheDatabaseAndItsCalibrationTogether) {
     constexpr int z = 12;
     constexpr int side = 70;
-    putTiles(z, 1000, 1000, 1000 + side - 1, 1000 + side - 1,
-             QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(8000, 'p'));
-    const QString task =
-        QString::fromStdString(saveTask("profiles", "orux", z, 1000, 1000, 1000 + side - 1, 1000 + side - 1));
+    const QString task = exportTask("orux", z, side);
     const QString out = m_out + "/orux";
     const QString database = out + "/orux_OruxMaps/OruxMapsImages.db";
     const QString calibration = out + "/orux_OruxMaps/orux.otrk2.xml";
