@@ -102,7 +102,7 @@ enum class UrlFamily : std::uint8_t {
     Google,    // language, China or international servers, style suffixes
     Tencent,   // plain, with a high-definition road folder
     Tianditu,  // national service with its key, or the provincial WMTS service
-    Baidu,     // versions and update dates of the Baidu tiles, big-font servers
+    Baidu,     // versions and update dates of the Baidu tiles, big-font servers; Baidu's tile grid
 };
 
 // The values that fill a template's "%d"/"%s" placeholders, in order.
@@ -175,6 +175,10 @@ struct MapSource {
     ImageType pageTileType;              // extension of offline base tiles on the page
     std::string_view pageOverlayFolder;  // empty: overlayFolder
     std::string_view credit;             // the provider's attribution line
+    // Settings (provider keys and tokens, blank-separated) that the main layer's URLs carry,
+    // and those of the overlay layer's; empty when the layer needs none.
+    std::string_view keys;
+    std::string_view overlayKeys;
 };
 
 // Number of map types the page for non-Baidu maps shows (ordinals 0..47).
@@ -197,9 +201,11 @@ std::optional<MapType> mapTypeFromOrdinal(int ordinal);
 // its "mt" prefix, case-insensitively.
 std::optional<MapType> parseMapType(std::string_view text);
 
-bool isBaiduMap(MapType type);            // ordinals 48..62
-bool isUnshiftedMap(MapType type);        // WGS-84 tiles
-bool isTiandituMap(MapType type);         // ordinals 37..40
+// The Baidu family: Baidu's own tile grid and projection, drawn on the Baidu page.
+bool isBaiduMap(MapType type);
+bool isUnshiftedMap(MapType type);  // WGS-84 tiles
+// The Tianditu family: the national service or, by setting, the provincial one.
+bool isTiandituMap(MapType type);
 std::string_view datumName(Datum datum);  // "WGS84", "GCJ02", "BD09"
 
 // Selectable zoom levels of a map type. The AMap road map reaches 19 in big-font mode.

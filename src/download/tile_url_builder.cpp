@@ -1,6 +1,9 @@
 #include "download/tile_url_builder.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ranges>
+#include <string_view>
 #include <variant>
 
 #include <QString>
@@ -371,46 +374,25 @@ std::string topomapperBBox(const Tile& tile) {
 }
 
 std::vector<std::string> requiredProviderKeys(MapType type, const UrlSettings& settings) {
+    const MapSource& source = mapSource(type);
+    // The provincial Tianditu service takes no key. It serves the main layer, and the label layer
+    // of a source that names a provincial one; other labels stay on the national service.
+    const bool provincial = source.family == UrlFamily::Tianditu && settings.tiandituIndex != 0;
+    const bool provincialLabels = provincial && !source.variant.empty();
     std::vector<std::string> keys;
-    const bool overlays = !settings.downloadNoLabel;
-    switch (type) {
-        case YahooSatellite:
-            keys = {"AppleVendorKey"};
-            break;
-        case NokiaRoadMap:
-        case NokiaSatellite:
-        case NokiaHybrid:
-        case NokiaTerrain:
-            keys = {"NokiaAppId", "NokiaToken"};
-            break;
-        case EarthNight:
-            keys = {"EarthNightAssetPath", "EarthNightToken"};
-            break;
-        case ShipXY:
-            if (overlays) {
-                keys = {"ShipXYServiceCode"};
+    const auto add = [&keys](std::string_view names) {
+        for (const auto& name : std::views::split(names, ' ')) {
+            const std::string key(name.begin(), name.end());
+            if (!key.empty() && std::find(keys.begin(), keys.end(), key) == keys.end()) {
+                keys.push_back(key);
             }
-            break;
-        case TDTRoadMap:
-        case TDTSatellite:
-            if (settings.tiandituIndex == 0) {
-                keys = {"TiandituKey"};
-            }
-            break;
-        case TDTHybrid:
-        case TDTTerrain:
-            if (settings.tiandituIndex == 0 || overlays) {
-                keys = {"TiandituKey"};
-            }
-            break;
-        case GoogleSatellite_EN:
-        case BingHybrid:
-            if (overlays) {
-                keys = {"TiandituKey"};
-            }
-            break;
-        default:
-            break;
+        }
+    };
+    if (!provincial) {
+        add(source.keys);
+    }
+    if (!settings.downloadNoLabel && !provincialLabels) {
+        add(source.overlayKeys);
     }
     return keys;
 }

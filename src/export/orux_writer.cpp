@@ -76,9 +76,7 @@ QString checkedMapName(const QString& mapName) {
 }  // namespace
 
 OruxMapsWriter::OruxMapsWriter(const QString& fileName, const QString& mapName)
-    : TileDatabase(fileName),
-      m_folder(QFileInfo(fileName).absolutePath()),
-      m_mapName(checkedMapName(mapName)) {
+    : TileDatabase(fileName), m_mapName(checkedMapName(mapName)) {
     database().exec(kSchema);
     m_insert.emplace(database(), kInsert);
     m_calibration.append(QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>)") + kTrackerOpen +
@@ -86,8 +84,12 @@ OruxMapsWriter::OruxMapsWriter(const QString& fileName, const QString& mapName)
                          mapNameElement(m_mapName));
 }
 
+QString oruxCalibrationFileName(const QString& databaseFile, const QString& mapName) {
+    return QFileInfo(databaseFile).absolutePath() + '/' + mapName + ".otrk2.xml";
+}
+
 QString OruxMapsWriter::calibrationFileName() const {
-    return m_folder + '/' + m_mapName + ".otrk2.xml";
+    return oruxCalibrationFileName(fileName(), m_mapName);
 }
 
 void OruxMapsWriter::addConfigLevel(const LatLngBound& bounds, int z, int tileSize) {

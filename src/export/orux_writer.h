@@ -14,6 +14,10 @@
 
 namespace korvane {
 
+// The calibration file of the map `mapName` whose database is `databaseFile`:
+// <database folder>/<map name>.otrk2.xml.
+QString oruxCalibrationFileName(const QString& databaseFile, const QString& mapName);
+
 class OruxMapsWriter final : public TileDatabase {
 public:
     // Opens or creates the database and its schema and starts the calibration text. Throws
@@ -42,7 +46,6 @@ protected:
     void insertRow(int x, int y, int z, const QByteArray& bytes) override;
 
 private:
-    QString m_folder;
     QString m_mapName;
     QStringList m_calibration;
     std::optional<sqlite::Statement> m_insert;

@@ -55,6 +55,19 @@ void removeStrayTemporaries(const QString& folder) {
     }
 }
 
+void removeStrayTemporaryFolders(const QString& folder) {
+    const QFileInfo target(folder);
+    const QDir parent(target.path());
+    const QRegularExpression pattern("^\\." + QRegularExpression::escape(target.fileName()) +
+                                     R"(\.[0-9a-f]{12}\.part$)");
+    for (const QString& name :
+         parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (pattern.match(name).hasMatch()) {
+            QDir(parent.filePath(name)).removeRecursively();
+        }
+    }
+}
+
 void publishOutput(const QString& temporary, const QString& fileName, FileSync sync) {
     const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(resolvedOutputName(fileName));

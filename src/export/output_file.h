@@ -27,6 +27,11 @@ bool isTemporaryOutputName(const QString& name);
 // killed while writing there. Files that cannot be removed are left. Never throws.
 void removeStrayTemporaries(const QString& folder);
 
+// Removes the temporary folders that stood for `folder` (siblings named like its temporary
+// output names, see temporaryOutputName) with all they hold: what a run killed while building
+// that folder left. Never throws.
+void removeStrayTemporaryFolders(const QString& folder);
+
 // Gives `temporary` the name `fileName` in one rename, replacing an older file of that name;
 // with FileSync::OnCommit its bytes reach the disk first. Throws IoError naming `fileName` with
 // the system's reason; the temporary file is then removed.

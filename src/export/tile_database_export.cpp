@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -65,33 +67,74 @@ TileDatabaseExport::TileDatabaseExport(ImageCombineType type, TileRunJob job)
 void TileDatabaseExport::execute(MergeResult& result) {
     result.outputFile = m_fileName;
     checkTaskName(prefix());
-    // A new database is built under a temporary name and takes its name once finished, so a
-    // kill never leaves a partial database under it; an existing one is added to in place,
-    // through its journal.
-    removeStrayTemporaries(QFileInfo(m_fileName).path());
-    const bool adding = QFileInfo::exists(m_fileName);
-    const QString building = adding ? m_fileName : temporaryOutputName(m_fileName);
-    std::unique_ptr<TileDatabase> writer;
-    try {
-        writer = createTileDatabase(m_kind, building, prefix());
+    const QString folder = QFileInfo(m_fileName).path();
+    removeStrayTemporaries(folder);
+    removeStrayTemporaryFolders(folder);
+    if (QFileInfo::exists(m_fileName)) {
+        // An existing database is added to in place, through its journal.
+        const std::unique_ptr<TileDatabase> writer = createTileDatabase(m_kind, m_fileName, prefix());
         exportLevels(*writer, result);
-        writer.reset();
-        if (!adding) {
-            // Not synced: what a kill must never show is a partial database under the name, and
-            // the rename alone ensures that; syncing hundreds of megabytes would slow the
-            // export down by a good part.
-            publishOutput(building, m_fileName, FileSync::None);
-        }
-    } catch (...) {
-        writer.reset();
-        if (!adding) {
-            QFile::remove(building);
-        }
-        throw;
+    } else if (m_kind == TileDatabaseKind::OruxMaps) {
+        exportNewMapFolder(result);
+    } else {
+        exportNewDatabase(result);
     }
     result.images.push_back(m_fileName);
-    if (!m_calibration.isEmpty()) {
-        result.images.push_back(m_calibration);
+    if (m_kind == TileDatabaseKind::OruxMaps) {
+        result.images.push_back(oruxCalibrationFileName(m_fileName, prefix()));
+    }
+}
+
+void TileDatabaseExport::exportNewDatabase(MergeResult& result) {
+    // Built under a temporary name that it leaves once finished, so a kill never leaves a
+    // partial database under its name.
+    const QString building = temporaryOutputName(m_fileName);
+    try {
+        {
+            const std::unique_ptr<TileDatabase> writer = createTileDatabase(m_kind, building, prefix());
+            exportLevels(*writer, result);
+        }
+        // Not synced: what a kill must never show is a partial database under the name, and
+        // the rename alone ensures that; syncing hundreds of megabytes would slow the export
+        // down by a good part.
+        publishOutput(building, m_fileName, FileSync::None);
+    } catch (...) {
+        QFile::remove(building);
+        throw;
+    }
+}
+
+void TileDatabaseExport::exportNewMapFolder(MergeResult& result) {
+    // OruxMaps lists a map by its calibration file and reads the tiles from the database beside
+    // it: neither is any use without the other. Both are built in a temporary folder beside the
+    // map's folder, which then takes the folder's name in one rename, so a kill leaves either
+    // no new map or all of it.
+    const QFileInfo database(m_fileName);
+    const QString folder = database.path();
+    const QString building = temporaryOutputName(folder);
+    if (!QDir().mkpath(building)) {
+        throw IoError("cannot create folder " + building.toStdString());
+    }
+    try {
+        {
+            const std::unique_ptr<TileDatabase> writer =
+                createTileDatabase(m_kind, building + '/' + database.fileName(), prefix());
+            exportLevels(*writer, result);
+        }
+        const QByteArray from = QFile::encodeName(building);
+        if (::rename(from.constData(), QFile::encodeName(resolvedOutputName(folder)).constData()) != 0) {
+            // The folder holds other files (a rename replaces an empty folder only): the files
+            // move in one by one, the calibration last, so OruxMaps lists the map only once its
+            // database is there.
+            const QString built = building + '/' + database.fileName();
+            publishOutput(built, m_fileName, FileSync::None);
+            publishOutput(oruxCalibrationFileName(built, prefix()),
+                          oruxCalibrationFileName(m_fileName, prefix()), FileSync::None);
+            QDir().rmdir(building);
+        }
+    } catch (...) {
+        QDir(building).removeRecursively();
+        throw;
     }
 }
 
@@ -181,9 +224,6 @@ void TileDatabaseExport::exportLevels(TileDatabase& database, MergeResult& resul
     failedTiles += writer->droppedTiles();
     if (writer->droppedTiles() > loggedDrops) {
         logQuietly(QString("loop col:") + writer->lastError());
-    }
-    if (const auto* orux = dynamic_cast<const OruxMapsWriter*>(writer)) {
-        m_calibration = orux->calibrationFileName();
     }
     if (failedTiles > 0) {
         result.failures.push_back(

@@ -13,7 +13,9 @@ namespace korvane {
 //   MBTiles F/P_MBTiles/P.mbtiles, MBTilesEx F/P_MBTilesEx/P.mbtiles,
 //   OruxMaps F/P_OruxMaps/OruxMapsImages.db and P.otrk2.xml, RMaps F/P_RMaps/P.sqlitedb.
 // The result lists them in `images` and names the database as the output. A new database is
-// built under a temporary name and takes its name once finished; an existing one is added to.
+// built under a temporary name and takes its name once finished (a new OruxMaps map: its whole
+// folder, so the database and its calibration file appear together); an existing one is added
+// to, and its calibration file replaced.
 // A cancelled export still finishes its database. A tile that cannot be read or stored is logged and
 // counted in the result's failures; the export goes on.
 class TileDatabaseExport final : public TileRun {
@@ -23,12 +25,15 @@ public:
 
 private:
     void execute(MergeResult& result) override;
+    // A new database of a kind without side files.
+    void exportNewDatabase(MergeResult& result);
+    // A new OruxMaps map: the database and its calibration file.
+    void exportNewMapFolder(MergeResult& result);
     // Stores every level's tiles and finishes the database.
     void exportLevels(TileDatabase& writer, MergeResult& result);
 
     TileDatabaseKind m_kind;
     QString m_fileName;
-    QString m_calibration;  // the OruxMaps calibration file, once written
 };
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #include "mapview/gdal_warp_window.h"
 
 #include <exception>
+#include <utility>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,6 +24,8 @@
 #include "core/error.h"
 #include "export/clip_run.h"
 #include "mapview/colour_box.h"
+#include "widgets/picker_button.h"
+#include "widgets/run_generation.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
@@ -33,13 +36,6 @@ const QString kImageFilter = QStringLiteral(
 const QString kCutlineFilter = QStringLiteral(
     "所有支持的格式 (*.json *.geojson *.shp *.kml);;GeoJSON (*.json *.geojson);;ESRI Shapefile (*.shp);;"
     "KML (*.kml)");
-
-QPushButton* pickerButton(const char* name) {
-    auto* button = new QPushButton(QStringLiteral("..."));
-    button->setObjectName(name);
-    button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
-    return button;
-}
 
 }  // namespace
 
@@ -158,14 +154,7 @@ void GdalWarpWindow::startClip() {
     // window. The generation drops calls of an earlier run still in the queue.
     const int generation = ++m_generation;
     const auto post = [this, generation](auto handler) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, handler] {
-                if (generation == m_generation) {
-                    handler();
-                }
-            },
-            Qt::QueuedConnection);
+        postForGeneration(this, m_generation, generation, std::move(handler));
     };
     ClipRun* run = m_run.get();
     m_thread = QThread::create([this, run, post] {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <utility>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,6 +30,8 @@
 #include "export/tile_run.h"
 #include "mapview/colour_box.h"
 #include "tasks/task_service.h"
+#include "widgets/picker_button.h"
+#include "widgets/run_generation.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
@@ -58,13 +61,6 @@ double offsetOf(const QLineEdit* edit) {
     bool ok = false;
     const double value = edit->text().trimmed().toDouble(&ok);
     return ok ? value : kDefaultOffset;
-}
-
-QPushButton* pickerButton(const char* name) {
-    auto* button = new QPushButton(QStringLiteral("..."));
-    button->setObjectName(name);
-    button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
-    return button;
 }
 
 }  // namespace
@@ -396,14 +392,7 @@ void ImageMergeWindow::startMerge() {
         // window. The generation drops reports of an earlier run still in the queue.
         const int generation = ++m_generation;
         const auto post = [this, generation](auto handler) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, handler] {
-                    if (generation == m_generation) {
-                        handler();
-                    }
-                },
-                Qt::QueuedConnection);
+            postForGeneration(this, m_generation, generation, std::move(handler));
         };
         MergeCallbacks callbacks;
         callbacks.begin = [post, this](std::int64_t steps, const QString&) {

@@ -83,6 +83,7 @@ TEST(MapSource, DatumClasses) {
         const Datum expected = ord >= 48 ? Datum::Bd09 : unshifted.count(ord) ? Datum::Wgs84 : Datum::Gcj02;
         EXPECT_EQ(source.datum, expected) << source.enumerator;
         EXPECT_EQ(isBaiduMap(source.type), ord >= 48) << source.enumerator;
+        EXPECT_EQ(isTiandituMap(source.type), ord >= 37 && ord <= 40) << source.enumerator;
         EXPECT_EQ(isUnshiftedMap(source.type), unshifted.count(ord) == 1) << source.enumerator;
     }
     EXPECT_EQ(datumName(mapSource(MapType::OsmRoadMap).datum), "GCJ02");

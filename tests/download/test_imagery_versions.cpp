@@ -1,77 +1,20 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
-#include <mutex>
-#include <set>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config/settings.h"
 #include "core/tile_math.h"
 #include "download/imagery_versions.h"
 #include "platform/secret_store.h"
+#include "support/fake_imagery_server.h"
 
 namespace korvane {
 namespace {
 
-// A tile server on 127.0.0.1 answering /vt/lyrs=s@<version>&... with a big image for the
-// versions it has, a tiny one or a 404 for the others; one version may drop the connection.
-class ImageryServer {
-public:
-    ImageryServer() {
-        m_server.Get(R"(/vt/lyrs=s@(\d+).*)",
-                     [this](const httplib::Request& request, httplib::Response& response) {
-                         const int version = std::stoi(request.matches[1]);
-                         const std::lock_guard lock(m_mutex);
-                         m_asked.push_back(version);
-                         m_paths.push_back(request.target);
-                         if (m_big.count(version) != 0) {
-                             response.set_content(std::string(1025, 'x'), "image/jpeg");
-                         } else if (m_small.count(version) != 0) {
-                             response.set_content(std::string(1024, 'x'), "image/jpeg");
-                         } else {
-                             response.status = 404;
-                         }
-                     });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) {
-            std::this_thread::yield();
-        }
-    }
-    ~ImageryServer() {
-        m_server.stop();
-        m_thread.join();
-    }
-    void setBig(std::set<int> versions) { m_big = std::move(versions); }
-    void setSmall(std::set<int> versions) { m_small = std::move(versions); }
-    std::vector<int> asked() {
-        const std::lock_guard lock(m_mutex);
-        return m_asked;
-    }
-    std::vector<std::string> paths() {
-        const std::lock_guard lock(m_mutex);
-        return m_paths;
-    }
-    SourceTemplate source() const {
-        return {"127.0.0.1:" + std::to_string(m_port),
-                "/vt/lyrs=s@%s&gl=cn&src=app&x=%d&y=%d&z=%d&s=Galileo",
-                false,
-                {}};
-    }
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    std::mutex m_mutex;
-    std::set<int> m_big;
-    std::set<int> m_small;
-    std::vector<int> m_asked;
-    std::vector<std::string> m_paths;
-};
+using testutil::FakeImageryServer;
 
 ImageryScanRequest requestFor(const SourceTemplate& source, int newest) {
     ImageryScanRequest request;
@@ -83,7 +26,7 @@ ImageryScanRequest requestFor(const SourceTemplate& source, int newest) {
 }
 
 TEST(ImageryVersions, ListsExactlyTheVersionsWithABigTile) {
-    ImageryServer server;
+    FakeImageryServer server;
     server.setBig({186, 170, 131});
     server.setSmall({185, 150});
     std::vector<int> reported;
@@ -104,7 +47,7 @@ TEST(ImageryVersions, ListsExactlyTheVersionsWithABigTile) {
 }
 
 TEST(ImageryVersions, BelowTheOldestVersionNothingIsAsked) {
-    ImageryServer server;
+    FakeImageryServer server;
     const ImageryScanResult result = scanImageryVersions(requestFor(server.source(), 129), {});
     EXPECT_EQ(result.requests, 0);
     EXPECT_TRUE(server.asked().empty());
@@ -115,7 +58,7 @@ TEST(ImageryVersions, TransportErrorKeepsTheVersionsFoundSoFar) {
     ImageryScanResult result;
     SourceTemplate source;
     {
-        ImageryServer server;
+        FakeImageryServer server;
         source = server.source();
     }
     // The server is gone: the first request fails and ends the scan.
@@ -125,7 +68,7 @@ TEST(ImageryVersions, TransportErrorKeepsTheVersionsFoundSoFar) {
     EXPECT_TRUE(result.versions.empty());
 
     // Found versions stay when a later request fails: the server stops after the first answer.
-    auto server = std::make_unique<ImageryServer>();
+    auto server = std::make_unique<FakeImageryServer>();
     server->setBig({186});
     std::atomic<bool> stopped{false};
     result = scanImageryVersions(requestFor(server->source(), 186), [&](int v) {
@@ -140,7 +83,7 @@ TEST(ImageryVersions, TransportErrorKeepsTheVersionsFoundSoFar) {
 }
 
 TEST(ImageryVersions, CancelEndsTheScan) {
-    ImageryServer server;
+    FakeImageryServer server;
     server.setBig({186});
     std::atomic<bool> cancel{false};
     const ImageryScanResult result = scanImageryVersions(

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "download/tile_url_builder.h"
@@ -313,6 +317,91 @@ TEST(TileUrlBuilder, ReportsMissingProviderKeys) {
     settings.tiandituKey = "k";
     settings.tiandituIndex = 0;
     EXPECT_TRUE(missingProviderKeys(MapType::TDTTerrain, settings).empty());
+}
+
+// The keys every source needs under the four settings that change them: national or provincial
+// Tianditu service, labels downloaded or not. Sources not listed need no key at all.
+TEST(TileUrlBuilder, RequiredProviderKeysOfEverySource) {
+    using Keys = std::vector<std::string>;
+    const Keys apple{"AppleVendorKey"};
+    const Keys nokia{"NokiaAppId", "NokiaToken"};
+    const Keys earthNight{"EarthNightAssetPath", "EarthNightToken"};
+    const Keys shipXY{"ShipXYServiceCode"};
+    const Keys tianditu{"TiandituKey"};
+    struct Row {
+        MapType type;
+        Keys nationalLabels;
+        Keys nationalNoLabels;
+        Keys provincialLabels;
+        Keys provincialNoLabels;
+    };
+    const std::vector<Row> keyed = {
+        {MapType::YahooSatellite, apple, apple, apple, apple},
+        {MapType::NokiaRoadMap, nokia, nokia, nokia, nokia},
+        {MapType::NokiaSatellite, nokia, nokia, nokia, nokia},
+        {MapType::NokiaHybrid, nokia, nokia, nokia, nokia},
+        {MapType::NokiaTerrain, nokia, nokia, nokia, nokia},
+        {MapType::EarthNight, earthNight, earthNight, earthNight, earthNight},
+        // Only the ship layer on top of the map carries the service code.
+        {MapType::ShipXY, shipXY, {}, shipXY, {}},
+        // The provincial service takes no key, nor does its own label layer of the road map.
+        {MapType::TDTRoadMap, tianditu, tianditu, {}, {}},
+        {MapType::TDTSatellite, tianditu, tianditu, {}, {}},
+        // The annotation layer stays on the national service.
+        {MapType::TDTHybrid, tianditu, tianditu, tianditu, {}},
+        {MapType::TDTTerrain, tianditu, tianditu, tianditu, {}},
+        // Tianditu annotations over imagery of other providers.
+        {MapType::GoogleSatellite_EN, tianditu, {}, tianditu, {}},
+        {MapType::BingHybrid, tianditu, {}, tianditu, {}},
+    };
+    for (const MapSource& source : mapSources()) {
+        const auto row =
+            std::find_if(keyed.begin(), keyed.end(), [&](const Row& r) { return r.type == source.type; });
+        const Row expected = row != keyed.end() ? *row : Row{source.type, {}, {}, {}, {}};
+        const struct {
+            int tiandituIndex;
+            bool noLabels;
+            const Keys& keys;
+        } cases[] = {{0, false, expected.nationalLabels},
+                     {0, true, expected.nationalNoLabels},
+                     {1, false, expected.provincialLabels},
+                     {1, true, expected.provincialNoLabels}};
+        for (const auto& c : cases) {
+            UrlSettings settings;
+            settings.tiandituIndex = c.tiandituIndex;
+            settings.downloadNoLabel = c.noLabels;
+            EXPECT_EQ(requiredProviderKeys(source.type, settings), c.keys)
+                << source.enumerator << " tianditu service " << c.tiandituIndex << " no labels "
+                << c.noLabels;
+        }
+    }
+}
+
+// A "{Name}" placeholder of a catalogue template is filled from the setting Name: a source whose
+// URL carries one must name it among its keys, or a download would run with an empty key.
+TEST(TileUrlBuilder, EveryKeyPlaceholderOfTheCatalogueIsARequiredKey) {
+    const auto placeholders = [](std::string_view text) {
+        std::vector<std::string> names;
+        for (std::size_t open = text.find('{'); open != std::string_view::npos;
+             open = text.find('{', open + 1)) {
+            const std::size_t close = text.find('}', open);
+            const std::string name(text.substr(open + 1, close - open - 1));
+            if (name != "s") {  // the server number, not a setting
+                names.push_back(name);
+            }
+        }
+        return names;
+    };
+    for (const MapSource& source : mapSources()) {
+        const std::vector<std::string> required = requiredProviderKeys(source.type, UrlSettings{});
+        for (std::string_view text :
+             {source.host, source.pathTemplate, source.overlayHost, source.overlayTemplate}) {
+            for (const std::string& name : placeholders(text)) {
+                EXPECT_NE(std::find(required.begin(), required.end(), name), required.end())
+                    << source.enumerator << " carries {" << name << "}";
+            }
+        }
+    }
 }
 
 TEST(UrlSettings, SetsValuesByNameCaseInsensitively) {

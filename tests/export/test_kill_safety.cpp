@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -105,6 +106,15 @@ protected:
         return store.fileName(name).toStdString();
     }
 
+    // The task named `name` of a square of side x side tiles at zoom z, all stored. Exports
+    // store the bytes as they are: a PNG signature and some padding do.
+    QString exportTask(const QString& name, int z, int side) const {
+        constexpr int kFirst = 1000;
+        const int last = kFirst + side - 1;
+        putTiles(z, kFirst, kFirst, last, last, QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(8000, 'p'));
+        return QString::fromStdString(saveTask("profiles", name, z, kFirst, kFirst, last, last));
+    }
+
     void start(QProcess& process, const QStringList& arguments) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("KORVANE_HOME", m_home);
@@ -190,11 +200,7 @@ TEST_F(KillSafetyTest, KilledMergesLeaveTheEarlierImageOrTheNewOne) {
 TEST_F(KillSafetyTest, KilledDatabaseExportsLeaveNoPartialOrMalformedDatabase) {
     constexpr int z = 12;
     constexpr int side = 70;
-    // Exports store the bytes as they are: a PNG signature and some padding do.
-    putTiles(z, 1000, 1000, 1000 + side - 1, 1000 + side - 1,
-             QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(8000, 'p'));
-    const QString task =
-        QString::fromStdString(saveTask("profiles", "db", z, 1000, 1000, 1000 + side - 1, 1000 + side - 1));
+    const QString task = exportTask("db", z, side);
     struct Case {
         const char* format;
         const char* file;
@@ -240,6 +246,49 @@ TEST_F(KillSafetyTest, KilledDatabaseExportsLeaveNoPartialOrMalformedDatabase) {
         EXPECT_EQ(count(), side * side);
         EXPECT_TRUE(temporariesUnder(out).isEmpty()) << temporariesUnder(out).join(' ').toStdString();
     }
+}
+
+// OruxMaps lists a map by its calibration file and reads the tiles from the database beside it:
+// a killed export must leave both or neither, never a map without its tiles or tiles without
+// their map.
+TEST_F(KillSafetyTest, KilledOruxMapsExportsLeaveTheDatabaseAndItsCalibrationTogether) {
+    constexpr int z = 12;
+    constexpr int side = 70;
+    const QString task = exportTask("orux", z, side);
+    const QString out = m_out + "/orux";
+    const QString database = out + "/orux_OruxMaps/OruxMapsImages.db";
+    const QString calibration = out + "/orux_OruxMaps/orux.otrk2.xml";
+    const QStringList exportArgs = {"export", "--task", task, "--format", "orux", "--out", out};
+    const auto checkComplete = [&] {
+        sqlite::Database db(database, sqlite::Database::Mode::ReadWrite);
+        sqlite::Statement tiles(db, "SELECT COUNT(*) FROM tiles");
+        ASSERT_TRUE(tiles.step());
+        EXPECT_EQ(tiles.columnInt64(0), side * side);
+        QFile file(calibration);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().endsWith("</MapCalibration></OruxTracker>\r\n"));
+    };
+    const auto duration = runToEnd(exportArgs);
+    checkComplete();
+    for (int kill = 0; kill < 2 * kKills; ++kill) {
+        SCOPED_TRACE(kill);
+        QDir(out).removeRecursively();
+        killSomewhereIn(exportArgs, duration);
+        const bool hasDatabase = QFile::exists(database);
+        EXPECT_EQ(QFile::exists(calibration), hasDatabase)
+            << "a map without its tiles or tiles without their map";
+        if (hasDatabase) {
+            checkComplete();
+        }
+    }
+    runToEnd(exportArgs);
+    checkComplete();
+    // Nothing hidden is left: no temporary files, no temporary folders of killed runs.
+    const QStringList hidden = QDir(out).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(std::none_of(hidden.begin(), hidden.end(), [](const QString& name) {
+        return name.startsWith('.');
+    })) << hidden.join(' ').toStdString();
+    EXPECT_TRUE(temporariesUnder(out).isEmpty()) << temporariesUnder(out).join(' ').toStdString();
 }
 
 }  // namespace

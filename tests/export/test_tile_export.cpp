@@ -43,6 +43,12 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
 std::int64_t number(Database& db, const std::string& sql) {
     Statement query(db, sql);
     return query.step() ? query.columnInt64(0) : -1;
@@ -262,6 +268,52 @@ TEST_F(ExportFixture, OruxMapsNumbersEachLevelFromZeroAndCalibratesBothLevels) {
     EXPECT_EQ(calibration.count("<MapCalibration layers=\"false\""), 2);
     EXPECT_TRUE(calibration.contains("layerLevel=\"5\"") && calibration.contains("layerLevel=\"6\""));
     EXPECT_TRUE(calibration.contains(R"(<MapDimensions height="32" width="48" />)"));
+}
+
+// A new map's database and calibration file appear together whatever the map's folder held
+// before, and what killed runs left beside it is cleared away.
+TEST_F(ExportFixture, OruxMapsNewMapAppearsWholeBesideWhatTheFolderHeld) {
+    const MergeTask t = task(MapType::GoogleRoadMap, areaOf(kCorners, 5), {5});
+    putTiles(t, 5);
+    const QString folder = m_out + "/demo_OruxMaps";
+    const QString killedRun = m_out + "/.demo_OruxMaps.0123456789ab.part";
+    struct Case {
+        const char* name;
+        bool folder;
+        QStringList files;  // in the folder before the export
+    };
+    const Case cases[] = {
+        {"no folder", false, {}},
+        {"an empty folder", true, {}},
+        {"a file of the user's and the calibration of a deleted database",
+         true,
+         {"notes.txt", "demo.otrk2.xml"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_out).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(killedRun));
+        writeFile(killedRun + "/OruxMapsImages.db", "partial");
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        for (const QString& name : c.files) {
+            writeFile(folder + '/' + name, "old");
+        }
+        Events events;
+        const MergeResult result = run(t, ImageCombineType::OruxMaps, events);
+        ASSERT_TRUE(result.succeeded()) << failuresOf(result);
+
+        Database db(folder + "/OruxMapsImages.db", Database::Mode::ReadOnly);
+        EXPECT_EQ(number(db, "SELECT COUNT(*) FROM tiles"), 6);
+        const QString calibration = QString::fromUtf8(readAll(folder + "/demo.otrk2.xml"));
+        EXPECT_TRUE(calibration.contains("layerLevel=\"5\"")) << calibration.toStdString();
+        if (c.files.contains("notes.txt")) {
+            EXPECT_EQ(readAll(folder + "/notes.txt"), "old");
+        }
+        EXPECT_EQ(QDir(m_out).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{"demo_OruxMaps"});
+    }
 }
 
 TEST_F(ExportFixture, RMapsAndMbTilesExStoreEveryTile) {

@@ -1,10 +1,3 @@
-#include <httplib.h>
-
-#include <mutex>
-#include <set>
-#include <string>
-#include <thread>
-
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -12,54 +5,13 @@
 
 #include "config/settings.h"
 #include "platform/secret_store.h"
+#include "support/fake_imagery_server.h"
 #include "tools/historic_imagery_window.h"
 
 using namespace korvane;
+using korvane::testutil::FakeImageryServer;
 
 namespace {
-
-// A tile server on 127.0.0.1 with a big imagery tile for some versions and 404 for the rest.
-class ImageryServer {
-public:
-    explicit ImageryServer(std::set<int> big) : m_big(std::move(big)) {
-        m_server.Get(R"(/vt/lyrs=s@(\d+).*)",
-                     [this](const httplib::Request& request, httplib::Response& response) {
-                         const int version = std::stoi(request.matches[1]);
-                         const std::lock_guard lock(m_mutex);
-                         ++m_requests;
-                         if (m_big.count(version) != 0)
-                             response.set_content(std::string(4096, 'x'), "image/jpeg");
-                         else
-                             response.status = 404;
-                     });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::yield();
-    }
-    ~ImageryServer() {
-        m_server.stop();
-        m_thread.join();
-    }
-    int requests() {
-        const std::lock_guard lock(m_mutex);
-        return m_requests;
-    }
-    SourceTemplate source() const {
-        return {"127.0.0.1:" + std::to_string(m_port),
-                "/vt/lyrs=s@%s&gl=cn&src=app&x=%d&y=%d&z=%d&s=Galileo",
-                false,
-                {}};
-    }
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    std::mutex m_mutex;
-    std::set<int> m_big;
-    int m_requests = 0;
-};
 
 QStringList items(const QComboBox* box) {
     QStringList result;
@@ -74,7 +26,7 @@ class HistoricImageryWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void showingScansAndListsTheFoundVersions() {
-        ImageryServer server({186, 150, 131});
+        FakeImageryServer server({186, 150, 131});
         Settings settings(QString(), makeMemorySecretStore());
         HistoricImageryWindow window(settings, server.source());
         QCOMPARE(window.windowTitle(), QStringLiteral("查看历史地图"));
@@ -92,7 +44,7 @@ private slots:
     }
 
     void nothingIsAskedBelowTheOldestVersion() {
-        ImageryServer server({186});
+        FakeImageryServer server({186});
         Settings settings(QString(), makeMemorySecretStore());
         settings.setText("SatMapTileVerNew", "129");
         HistoricImageryWindow window(settings, server.source());
@@ -107,7 +59,7 @@ private slots:
     void aTransportErrorEndsTheScanWithTheButtonOff() {
         SourceTemplate gone;
         {
-            ImageryServer server({});
+            FakeImageryServer server;
             gone = server.source();
         }
         Settings settings(QString(), makeMemorySecretStore());
@@ -121,7 +73,7 @@ private slots:
     }
 
     void aNewScanReplacesTheRunningOne() {
-        ImageryServer server({186, 140});
+        FakeImageryServer server({186, 140});
         Settings settings(QString(), makeMemorySecretStore());
         HistoricImageryWindow window(settings, server.source());
         QSignalSpy finished(&window, &HistoricImageryWindow::scanFinished);
@@ -135,7 +87,7 @@ private slots:
     }
 
     void choosingAVersionStoresItAndAsksForAReload() {
-        ImageryServer server({186, 150});
+        FakeImageryServer server({186, 150});
         Settings settings(QString(), makeMemorySecretStore());
         HistoricImageryWindow window(settings, server.source());
         QSignalSpy finished(&window, &HistoricImageryWindow::scanFinished);
