@@ -327,6 +327,11 @@ void MainWindow::buildMenus() {
             [this, placeSearch] { placeSearch->setRegion(m_settings.text("LastNodeText")); });
     connect(placeSearch, &PlaceSearchBox::lookupFailed, this,
             [this](const QString& text) { m_prompts->showInformation(text); });
+    // The page's own drawing surface is a later child of the map view: keep the box above it.
+    connect(m_map, &MapView::pageLoaded, placeSearch, [placeSearch] {
+        placeSearch->show();
+        placeSearch->raise();
+    });
     connect(m_map, &MapView::pageLoaded, place, [this, place] {
         if (m_settings.boolValue("ShowCurrentLocationBar"))
             place->setEnabledByUser(true);

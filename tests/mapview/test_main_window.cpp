@@ -164,6 +164,17 @@ private slots:
         QVERIFY(!bar->isVisible());
     }
 
+    // The place search box sits over the map above the page's drawing surface, which the
+    // view creates only when the page loads: a click at the box reaches the box.
+    void placeSearchBoxIsAboveTheLoadedPage() {
+        auto* box = m_window->mapView()->findChild<QWidget*>("edtPlaceSearch");
+        QVERIFY(box != nullptr);
+        QVERIFY(box->isVisible());
+        QWidget* hit = m_window->mapView()->childAt(box->geometry().center());
+        QVERIFY(hit != nullptr);
+        QVERIFY2(hit == box || box->isAncestorOf(hit), qPrintable(hit->metaObject()->className()));
+    }
+
     void coordinateBoxTakesOnlyCoordinateCharacters() {
         CoordinateEdit* edit = m_window->coordinatePanel()->edit();
         edit->setFocus();
