@@ -45,10 +45,10 @@
 #include "mapview/main_status_bar.h"
 #include "mapview/map_commands.h"
 #include "mapview/map_host.h"
-#include "mapview/marker_controller.h"
-#include "mapview/marker_manager.h"
 #include "mapview/map_menu.h"
 #include "mapview/map_view.h"
+#include "mapview/marker_controller.h"
+#include "mapview/marker_manager.h"
 #include "mapview/place_search_box.h"
 #include "mapview/poi_panel.h"
 #include "mapview/region_panel.h"
@@ -367,11 +367,12 @@ void MainWindow::buildMenus() {
     QMenu* tools = menuBar()->addMenu(QStringLiteral("工具(&T)"));
     connect(addAction(tools, "actImageCombiner", QStringLiteral("地图拼接...")), &QAction::triggered, this,
             [this] { showMergeWindow(false); });
-    connect(addAction(tools, "actGDALWarp", QStringLiteral("地图裁剪...")), &QAction::triggered, this, [this] {
-        if (m_clipWindow == nullptr)
-            m_clipWindow = new GdalWarpWindow(m_settings, *m_prompts, this);
-        m_clipWindow->showWindow();
-    });
+    connect(addAction(tools, "actGDALWarp", QStringLiteral("地图裁剪...")), &QAction::triggered, this,
+            [this] {
+                if (m_clipWindow == nullptr)
+                    m_clipWindow = new GdalWarpWindow(m_settings, *m_prompts, this);
+                m_clipWindow->showWindow();
+            });
     tools->addSeparator();
     connect(addAction(tools, "actTransformCoord", QStringLiteral("坐标定位...")), &QAction::triggered, this,
             [this] {
@@ -399,8 +400,9 @@ void MainWindow::buildMenus() {
         m_imageryWindow->raise();
     });
     std::vector<std::string> serviceProblems;  // sources.json's problems are reported with the map sources'
-    m_poiPanel = new PoiPanel(m_settings, *m_prompts, *m_map, ServiceHosts::load(serviceProblems),
-                              [this] { return m_coordinateString.isEmpty() ? LatLngList{} : m_latLngs; }, this);
+    m_poiPanel = new PoiPanel(
+        m_settings, *m_prompts, *m_map, ServiceHosts::load(serviceProblems),
+        [this] { return m_coordinateString.isEmpty() ? LatLngList{} : m_latLngs; }, this);
     addDockWidget(Qt::RightDockWidgetArea, m_poiPanel);
     m_poiPanel->attachToggle(addAction(tools, "actPOISearch", QStringLiteral("信息点下载")));
     connect(addAction(tools, "actElevation", QStringLiteral("路线和高程提取...")), &QAction::triggered, this,

@@ -57,7 +57,8 @@ void configureBrowserProxy(const Settings& settings) {
         QNetworkProxy(QNetworkProxy::HttpProxy, host, static_cast<quint16>(portNumber)));
 }
 
-MapView::MapView(Settings& settings, const SourceTemplates& sources, const QString& pageFolder, QWidget* parent)
+MapView::MapView(Settings& settings, const SourceTemplates& sources, const QString& pageFolder,
+                 QWidget* parent)
     : QWebEngineView(parent), m_settings(settings), m_sources(sources), m_files(pageFolder) {
     m_profile = new QWebEngineProfile(QStringLiteral("korvane"));
     const QString cache = settings.text("CefCachePath");

@@ -519,11 +519,16 @@ private slots:
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("reloads");
-        QTest::newRow("menu, copyright") << "actSettings" << "ShowCopyright" << true;
-        QTest::newRow("menu, threads") << "actSettings" << "MaxThread" << false;
-        QTest::newRow("panel, copyright") << "btnSettings" << "ShowCopyright" << true;
-        QTest::newRow("panel, threads") << "btnSettings" << "MaxThread" << false;
-        QTest::newRow("title bar, copyright") << "btnTitleSettings" << "ShowCopyright" << false;
+        QTest::newRow("menu, copyright") << "actSettings"
+                                         << "ShowCopyright" << true;
+        QTest::newRow("menu, threads") << "actSettings"
+                                       << "MaxThread" << false;
+        QTest::newRow("panel, copyright") << "btnSettings"
+                                          << "ShowCopyright" << true;
+        QTest::newRow("panel, threads") << "btnSettings"
+                                        << "MaxThread" << false;
+        QTest::newRow("title bar, copyright") << "btnTitleSettings"
+                                              << "ShowCopyright" << false;
     }
     void settingsDialogReloadsThePageOnlyWhenItMust() {
         QFETCH(QString, opener);
