@@ -1,13 +1,11 @@
 #include "mapview/elevation_page_view.h"
+#include "mapview/hosted_page.h"
 
-#include <QAuthenticator>
 #include <QFile>
-#include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 
 #include "config/settings.h"
 #include "mapview/map_host.h"
@@ -70,19 +68,8 @@ ElevationPageView::ElevationPageView(Settings& settings, const SourceTemplates& 
     // A profile of its own that keeps nothing on disk: the page shows a few tiles only.
     m_profile = new QWebEngineProfile;
     m_profile->setHttpUserAgent(kBrowserUserAgent);
-    auto* page = new QWebEnginePage(m_profile, this);
-    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     m_host = new ElevationPageHost(this);
-    m_channel = new QWebChannel(this);
-    m_channel->registerObject(kHostObjectName, m_host);
-    page->setWebChannel(m_channel);
-    connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
-            [this](const QUrl&, QAuthenticator* auth, const QString&) {
-                auth->setUser(m_settings.text("ProxyUser"));
-                auth->setPassword(m_settings.text("ProxyPass"));
-            });
-    setPage(page);
+    installHostedPage(*this, m_profile, m_host, m_settings);
     // The page never sees right clicks.
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);

@@ -67,7 +67,6 @@ private:
     MapPageFiles m_files;
     QWebEngineProfile* m_profile = nullptr;
     ElevationPageHost* m_host = nullptr;
-    QWebChannel* m_channel = nullptr;
 };
 
 // Gives `window` its map page: a new view in `pageFolder` showing the road map for `shown`. The

@@ -1,18 +1,16 @@
 #include "mapview/map_view.h"
+#include "mapview/hosted_page.h"
 
-#include <QAuthenticator>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QThreadPool>
 #include <QTimer>
-#include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
 
 #include "config/settings.h"
 
@@ -70,19 +68,8 @@ MapView::MapView(Settings& settings, const SourceTemplates& sources, const QStri
     m_tiles = new TileSchemeHandler(this);
     m_profile->installUrlSchemeHandler(kTileScheme, m_tiles);
 
-    auto* page = new QWebEnginePage(m_profile, this);
-    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     m_host = new MapHost(this);
-    m_channel = new QWebChannel(this);
-    m_channel->registerObject(kHostObjectName, m_host);
-    page->setWebChannel(m_channel);
-    connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
-            [this](const QUrl&, QAuthenticator* auth, const QString&) {
-                auth->setUser(m_settings.text("ProxyUser"));
-                auth->setPassword(m_settings.text("ProxyPass"));
-            });
-    setPage(page);
+    installHostedPage(*this, m_profile, m_host, m_settings);
 
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);

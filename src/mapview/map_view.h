@@ -72,7 +72,6 @@ private:
     MapPageFiles m_files;
     QWebEngineProfile* m_profile = nullptr;
     MapHost* m_host = nullptr;
-    QWebChannel* m_channel = nullptr;
     TileSchemeHandler* m_tiles = nullptr;
     MapType m_mapType = MapType::GoogleHybrid;
     QString m_htmlFileName;
