@@ -124,6 +124,9 @@ ElevationPageView* attachElevationPage(ElevationWindow& window, Settings& settin
                      &ElevationWindow::plotElevation);
     auto placed = std::make_shared<bool>(false);
     QObject::connect(view, &ElevationPageView::pageLoaded, &window, [&window, placed](bool ok) {
+        if (ok) {
+            window.sendRouteOptions();
+        }
         if (ok && !*placed) {
             *placed = true;
             window.placeStartRoute();

@@ -174,6 +174,11 @@ void ElevationWindow::setMapPage(QWidget* view, PageScript runScript) {
     right->setStretchFactor(1, 0);
 }
 
+void ElevationWindow::sendRouteOptions() {
+    sendToPage(QStringLiteral("changeSamples(%1);").arg(m_samples->value()));
+    sendToPage(QStringLiteral("changeTravelMode(\"%1\")").arg(travelModeWord(m_travelMode->currentIndex())));
+}
+
 void ElevationWindow::sendToPage(const QString& code) {
     if (m_runScript) {
         m_runScript(code);

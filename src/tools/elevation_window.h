@@ -49,6 +49,9 @@ public:
     // holds the route: sample count and travel mode go to it, and its route requests come in
     // through requestRoute.
     void setMapPage(QWidget* view, PageScript runScript);
+    // Sends the sample count and the travel mode to the page: a (re)loaded page starts from
+    // its own defaults, and what was chosen while it loaded never reached it.
+    void sendRouteOptions();
     // Places the start route on the map page, when there is one of at least two points.
     void placeStartRoute();
     const std::vector<ElevationSample>& samples() const { return m_result; }

@@ -132,6 +132,8 @@ private slots:
         // The AMap imagery is on the main map: the page shows the AMap road map.
         m_page = attachElevationPage(*m_window, *m_settings, templates, m_dir.filePath("page"),
                                      MapType::MapAbcHybrid);
+        // Chosen while the page still loads: the page must get it once it is there.
+        m_window->samplesBox()->setValue(100);
         m_window->resize(1200, 800);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -145,6 +147,7 @@ private slots:
         QCOMPARE(m_services.paths(),
                  (std::vector<std::string>{"/maps/api/directions/json", "/maps/api/elevation/json"}));
         QCOMPARE(m_services.lastMode(), std::string("driving"));
+        QCOMPARE(m_services.lastSamples(), std::string("100"));
         QCOMPARE(js(kPointTitles),
                  QStringLiteral("拖动标注(106.700000,26.500000);拖动标注(106.800000,26.600000);"
                                 "拖动标注(106.900000,26.700000)"));
