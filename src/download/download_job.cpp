@@ -66,6 +66,13 @@ private:
     TileDownloader m_worker;
 };
 
+// Engine threads of a pool: one per core, at most two. One thread walking every transfer
+// and searching one pool of kept-alive connections for each request becomes the limit on a
+// fast link; two halve both and let the stores of tiles run side by side.
+std::size_t engineThreadCount() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 2);
+}
+
 }  // namespace
 
 struct DownloadJob::Impl {
@@ -146,9 +153,12 @@ struct DownloadJob::Impl {
 };
 
 DownloadJob::DownloadJob(std::shared_ptr<const TileUrlBuilder> urls)
-    : DownloadJob([urls = std::move(urls), engine = std::shared_ptr<TileDownloadEngine>()](
+    : DownloadJob([urls = std::move(urls), engines = std::vector<std::shared_ptr<TileDownloadEngine>>(
+                                                 engineThreadCount())](
                       TileCursor& cursor, int tag) mutable -> std::unique_ptr<DownloadWorker> {
-          // Every worker of the pool is one transfer of the same engine thread.
+          // The workers take turns between the engine threads, so that both run as many
+          // transfers whatever the pool's size.
+          auto& engine = engines[static_cast<std::size_t>(tag) % engines.size()];
           if (!engine) {
               engine = makeTileDownloadEngine();
           }

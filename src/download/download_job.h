@@ -91,13 +91,14 @@ class DownloadJob {
 public:
     static constexpr int kMaxWorkers = 80;
 
-    // With TileDownloaders that share one engine thread: the thread count is the number of
-    // concurrent transfers. Throws HttpError when libcurl cannot be set up (on start()).
+    // With TileDownloaders that take turns between the engine threads (one per core, at most
+    // two): the thread count is the number of concurrent transfers. Throws HttpError when
+    // libcurl cannot be set up (on start()).
     explicit DownloadJob(std::shared_ptr<const TileUrlBuilder> urls);
     // With workers from `factory` instead of TileDownloader.
     explicit DownloadJob(DownloadWorkerFactory factory);
     // Stops and destroys every worker; a TileDownloader abandons the transfer it is on (no
-    // partial tile is left), and the engine's thread is joined.
+    // partial tile is left), and the engines' threads are joined.
     ~DownloadJob();
     DownloadJob(const DownloadJob&) = delete;
     DownloadJob& operator=(const DownloadJob&) = delete;
