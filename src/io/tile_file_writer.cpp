@@ -23,14 +23,11 @@ bool TileFileWriter::write(const std::string& path, std::string_view bytes) {
         return false;
     }
     const std::string_view folder(path.data(), slash);
-    if (folder != m_lastFolder && !createFolder(folder)) {
-        return false;
-    }
     buildTempPath(path, slash);
+    // The folder usually exists (the tiles of a column share it): it is created only when
+    // the file cannot be, which costs nothing on the way of every other tile.
     FileDescriptor file = FileDescriptor::createNew(m_tempPath);
     if (!file.valid() && errno == ENOENT) {
-        // The folder went away since it was created: make it again once.
-        m_lastFolder.clear();
         if (!createFolder(folder)) {
             return false;
         }
@@ -38,7 +35,6 @@ bool TileFileWriter::write(const std::string& path, std::string_view bytes) {
     }
     if (!file.valid()) {
         m_lastError = errno;
-        m_lastFolder.clear();
         return false;
     }
     const bool written = file.writeAll(bytes);
@@ -65,7 +61,6 @@ bool TileFileWriter::createFolder(std::string_view folder) {
         m_lastError = error.value();
         return false;
     }
-    m_lastFolder.assign(folder);
     return true;
 }
 

@@ -11,9 +11,9 @@ namespace korvane {
 // Stores tile files so that a reader (or the next run's existence test) never sees a part of
 // one: the bytes go to a hidden temporary file in the tile's folder, which then replaces the
 // tile in one rename. Unlike AtomicFileWriter it never syncs to the disk (a tile lost to a
-// power cut is downloaded again), creates the tile's folders, remembers the last folder it
-// created (consecutive tiles of a column share it), and works on native path bytes with plain
-// system calls: the tile is written in one piece. One writer per worker thread.
+// power cut is downloaded again), creates the tile's folders when they are missing, and works
+// on native path bytes with plain system calls: the tile is written in one piece. One writer
+// per worker.
 class TileFileWriter {
 public:
     // `tag` tells the temporary names of different workers apart.
@@ -31,7 +31,6 @@ private:
     std::uint64_t m_salt;
     std::uint64_t m_counter = 0;
     int m_lastError = 0;
-    std::string m_lastFolder;
     std::string m_tempPath;
 };
 

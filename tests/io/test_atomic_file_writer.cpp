@@ -144,6 +144,11 @@ TEST_F(AtomicFileWriterTest, TheTileWriterCreatesFoldersReplacesTilesAndLeavesNo
     EXPECT_EQ(readAll(QString::fromStdString(tile)), "second");
     EXPECT_EQ(entries(path("cache/5/20")), QStringList{"11.png"});
 
+    // Folders removed between two tiles (a cache cleared while a download runs) come back.
+    ASSERT_TRUE(QDir(path("cache/5")).removeRecursively());
+    ASSERT_TRUE(writer.write(tile, "third"));
+    EXPECT_EQ(readAll(QString::fromStdString(tile)), "third");
+
     // A file where the tile's folder should be: refused, nothing written.
     writeFile(path("cache/6"), "in the way");
     EXPECT_FALSE(writer.write(path("cache/6/1/2.png").toStdString(), "tile"));
