@@ -61,6 +61,10 @@ public:
     void stop() override { m_worker.stop(); }
     bool active() const override { return m_worker.active(); }
     bool taskFinished() const override { return m_worker.taskFinished(); }
+    bool letGo() override {
+        m_worker.letGo();
+        return true;
+    }
 
 private:
     TileDownloader m_worker;
@@ -103,17 +107,26 @@ struct DownloadJob::Impl {
                            [](const auto& worker) { return !worker || worker->taskFinished(); });
     }
 
-    // Destroys the workers `doomed` selects, side by side: a worker may take a while to give
-    // up its tile (a fake in tests, or one whose thread is inside a request), which would add
-    // up over a pool of 80 if they went one after the other.
+    // Destroys the workers `doomed` selects. All are told to let go first; those that can
+    // do so at once (an engine's transfers, released together in one turn) are then
+    // destroyed here, the others side by side on threads of their own: such a worker may
+    // take a while to give up its tile (a fake in tests, say), which would add up over a
+    // pool of 80 if they went one after the other.
     template <typename Predicate>
     void destroyWorkers(Predicate doomed) {
+        std::vector<std::unique_ptr<DownloadWorker>> released;
         std::vector<std::thread> destroyers;
         for (auto& worker : slots) {
-            if (worker && doomed(*worker)) {
+            if (!worker || !doomed(*worker)) {
+                continue;
+            }
+            if (worker->letGo()) {
+                released.push_back(std::move(worker));
+            } else {
                 destroyers.emplace_back([owned = std::move(worker)]() mutable { owned.reset(); });
             }
         }
+        released.clear();
         for (std::thread& destroyer : destroyers) {
             destroyer.join();
         }

@@ -78,6 +78,9 @@ public:
     virtual void stop() = 0;
     virtual bool active() const = 0;
     virtual bool taskFinished() const = 0;
+    // Starts giving up the tile in progress without waiting; true when the destructor then
+    // returns at once, false (the default) when it may still wait for the tile.
+    virtual bool letGo() { return false; }
 };
 
 // Creates the worker of pool slot `tag`, taking its tiles from `cursor`.

@@ -103,14 +103,22 @@ public:
         m_multi.wake();
     }
 
+    // Asks the engine to let go of `lane` in its next turn; returns at once.
+    void release(TileDownloader::Impl* lane) {
+        {
+            const std::lock_guard lock(m_mutex);
+            lane->run = false;
+            lane->detaching = true;
+            m_lanesChanged = true;
+        }
+        m_multi.wake();
+    }
+
     // Returns once the engine has let go of `lane`: its request is cancelled, its tile
     // forgotten, and the engine never touches it again.
     void detach(TileDownloader::Impl* lane) {
+        release(lane);
         std::unique_lock lock(m_mutex);
-        lane->run = false;
-        lane->detaching = true;
-        m_lanesChanged = true;
-        m_multi.wake();
         m_detached.wait(lock,
                         [&] { return std::find(m_lanes.begin(), m_lanes.end(), lane) == m_lanes.end(); });
     }
@@ -317,12 +325,17 @@ TileDownloader::TileDownloader(TileCursor& cursor, const TileUrlBuilder& urls, i
 }
 
 TileDownloader::~TileDownloader() {
+    letGo();
+    m_impl->engine->detach(m_impl.get());
+}
+
+void TileDownloader::letGo() {
     {
         const std::lock_guard lock(m_impl->sleepMutex);
         m_impl->cancel = true;
     }
     m_impl->sleepSignal.notify_all();
-    m_impl->engine->detach(m_impl.get());
+    m_impl->engine->release(m_impl.get());
 }
 
 void TileDownloader::applySettings(const DownloadSettings& settings) {

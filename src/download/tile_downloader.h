@@ -81,6 +81,10 @@ public:
     bool active() const;
     bool taskFinished() const;
     void setTaskFinished(bool finished);
+    // Abandons the tile in progress as destruction does, without waiting for the engine to
+    // let go: the destructor that follows returns as soon as it has. Many downloaders let go
+    // together are released by the engine in one turn. Nothing runs or is reported after it.
+    void letGo();
 
     // Downloads and stores one tile (main and overlay layer) on the calling thread and reports
     // it once. Returns whether every layer is stored. `fileName` gets the main tile's path.
