@@ -40,7 +40,6 @@ namespace {
 
 const QColor kSeriesColour(0x00, 0x80, 0xC0);
 constexpr int kChartHeight = 200;
-constexpr char kKeySetting[] = "GoogleMapsKey";
 
 QString routeHint() {
     return QStringLiteral("点击地图添加拐点");
@@ -212,10 +211,11 @@ void ElevationWindow::startProfile(const LatLngList& points, const QString& mode
         m_worker.join();
     }
     const int runId = ++m_runId;
-    const QString key = m_settings.text(kKeySetting);
+    const QString key = m_settings.text("GoogleMapsKey");
     if (key.trimmed().isEmpty()) {
         // Every click would ask again: the line says it, once, and no request goes out.
-        finishProfile(QString::fromStdString(MissingKeyError(kKeySetting, "路线和高程服务").what()), true);
+        finishProfile(QString::fromStdString(MissingKeyError("GoogleMapsKey", "路线和高程服务").what()),
+                      true);
         return;
     }
     const HttpClientOptions options = WebServiceClient::optionsFromSettings(m_settings);
