@@ -2,6 +2,7 @@
 // elevations from fake services, all on 127.0.0.1. Clicks and drags on the page are pointer
 // events dispatched in the page.
 #include <QComboBox>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QWebEnginePage>
