@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(js("vpx.DEFAULT_MAPTYPE_INDEX"), QStringLiteral("0"));
         QVERIFY(m_tiles.waitForRequests(1, std::chrono::seconds(20)));
         QCOMPARE(js(kPointCount), QStringLiteral("0"));
-        QCOMPARE(js("String(vpx.routeLine)"), QStringLiteral("null"));
+        QCOMPARE(js("vpx.routeLine ? 'line' : 'none'"), QStringLiteral("none"));
         QVERIFY(m_services.paths().empty());
         QCOMPARE(m_prompts.texts, QStringList());
         QCOMPARE(m_window->list()->topLevelItemCount(), 0);
