@@ -388,13 +388,15 @@ private slots:
             MapType type;
             const char* base;    // in the address of a base tile
             const char* labels;  // in the address of a label tile, "" without labels
+            const char* asked;   // a tile request of this view the server sees, "" when not looked for
         };
         const Case cases[] = {
-            {MapType::BaiduSatellite, ";type=sate&fm=46&", ""},
-            {MapType::BaiduHybrid, ";type=sate&fm=46&", "&styles=sl&"},
-            {MapType::Baidulight, "&customid=light&", ""},
-            {MapType::Baiduhardedge, "&customid=hardedge&", ""},
-            {MapType::BaiduRoadMap, "&styles=pl&", ""},
+            {MapType::BaiduSatellite, ";type=sate&fm=46&", "",
+             "^/it/u=x=\\d+;y=\\d+;z=12;v=[^;]*;type=sate&fm=46&"},
+            {MapType::BaiduHybrid, ";type=sate&fm=46&", "&styles=sl&", ""},
+            {MapType::Baidulight, "&customid=light&", "", "&x=\\d+&y=\\d+&z=12&customid=light&"},
+            {MapType::Baiduhardedge, "&customid=hardedge&", "", ""},
+            {MapType::BaiduRoadMap, "&styles=pl&", "", ""},
         };
         for (const Case& c : cases) {
             const std::string_view shown = mapSource(c.type).displayName;
@@ -417,10 +419,10 @@ private slots:
                 qPrintable(
                     QStringLiteral("%1: %2,%3").arg(name).arg(now.lat, 0, 'f', 8).arg(now.lng, 0, 'f', 8)));
             QCOMPARE(viewZoom(), "12");
+            // The new tiles are asked for on the network too.
+            if (*c.asked != 0)
+                QTRY_VERIFY_WITH_TIMEOUT(requestedLike(QRegularExpression(c.asked)), 30000);
         }
-        // The tiles of a type shown in place were asked for on the network too.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            requestedLike(QRegularExpression("^/it/u=x=\\d+;y=\\d+;z=12;v=[^;]*;type=sate&fm=46&")), 30000);
         QVERIFY(loaded.isEmpty());
         QVERIFY(plotted.isEmpty());
 
