@@ -122,14 +122,9 @@ ElevationPageView* attachElevationPage(ElevationWindow& window, Settings& settin
                      &ElevationWindow::requestRoute);
     QObject::connect(view->host(), &ElevationPageHost::elevationPlotted, &window,
                      &ElevationWindow::plotElevation);
-    auto placed = std::make_shared<bool>(false);
-    QObject::connect(view, &ElevationPageView::pageLoaded, &window, [&window, placed](bool ok) {
+    QObject::connect(view, &ElevationPageView::pageLoaded, &window, [&window](bool ok) {
         if (ok) {
             window.sendRouteOptions();
-        }
-        if (ok && !*placed) {
-            *placed = true;
-            window.placeStartRoute();
         }
     });
     view->loadPage(shown);

@@ -70,8 +70,9 @@ private:
 };
 
 // Gives `window` its map page: a new view in `pageFolder` showing the road map for `shown`. The
-// window's calls go to the page, the page's route requests and results to the window; once the
-// page has loaded, the window's start route (the line drawn on the main map) is placed on it.
+// window's calls go to the page, the page's route requests and results to the window. The page
+// starts without a route: the user clicks its points (an area drawn on the main map is no route,
+// and asking for one at once would only fail).
 ElevationPageView* attachElevationPage(ElevationWindow& window, Settings& settings,
                                        const SourceTemplates& sources, const QString& pageFolder,
                                        MapType shown);

@@ -49,6 +49,7 @@
 #include "mapview/map_view.h"
 #include "mapview/marker_controller.h"
 #include "mapview/marker_manager.h"
+#include "mapview/page_settings_script.h"
 #include "mapview/place_search_box.h"
 #include "mapview/poi_panel.h"
 #include "mapview/region_panel.h"
@@ -506,8 +507,9 @@ void MainWindow::connectPage() {
         m_statusBar->panel(2)->setText(zoomStatusText(zoom, isBaiduMap(m_mapType)));
     });
     connect(host, &MapHost::mapCenterChanged, this, [this](double lat, double lng) {
-        m_lat = lat;
-        m_lng = lng;
+        const LatLng centre = viewCentreToStore(m_mapType, lat, lng);
+        m_lat = centre.lat;
+        m_lng = centre.lng;
     });
     connect(host, &MapHost::mapMouseMoved, this, [this](double lat, double lng) {
         m_statusBar->panel(3)->setMinimumWidth(175);
@@ -535,9 +537,9 @@ void MainWindow::changeMapType(MapType type) {
         m_map->runJavaScript(mapcommands::changeMapType(fromView(mapSource(type).pageId)));
         m_map->setFocus();
     } else {
-        // The Baidu page chooses its map type when it loads.
+        // Between Baidu map types the page switches in place: the view and the area stay.
         m_settings.setText("BigFontMode", "false");
-        m_map->loadMaps();
+        m_map->runJavaScript(mapcommands::baiduMapType(type));
         m_map->setFocus();
     }
     updateMapDependentActions();

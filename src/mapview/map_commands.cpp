@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QStringList>
 
+#include "core/vocabulary.h"
+
 namespace korvane::mapcommands {
 namespace {
 
@@ -109,6 +111,37 @@ QString offlineMode(bool on) {
 }
 QString changeMapType(const QString& pageId) {
     return QStringLiteral("changeMapType(%1);").arg(jsString(pageId));
+}
+
+QString baiduMapType(MapType type, std::size_t city3D) {
+    const auto text = [](std::string_view view) {
+        return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+    };
+    QString constant;
+    switch (type) {
+        case MapType::BaiduRoadMap:
+            constant = QStringLiteral("BMAP_NORMAL_MAP");
+            break;
+        case MapType::BaiduSatellite:
+            constant = QStringLiteral("BMAP_SATELLITE_MAP");
+            break;
+        case MapType::BaiduHybrid:
+            constant = QStringLiteral("BMAP_HYBRID_MAP");
+            break;
+        case MapType::Baidu3D: {
+            const auto& cities = baidu3DCities();
+            const Baidu3DCity& city = cities[city3D < cities.size() ? city3D : 0];
+            return QStringLiteral(
+                       "vpx.map.setMapType(BMAP_PERSPECTIVE_MAP);vpx.map.setCurrentCity(%1);"
+                       "setCenterAndZoom(%2);")
+                .arg(jsString(text(city.name)), text(city.centre));
+        }
+        default:
+            // The styled maps are named on the page as in the catalogue.
+            constant = text(mapSource(type).pageId);
+            break;
+    }
+    return QStringLiteral("vpx.map.setMapType(%1);").arg(constant);
 }
 
 QString addNavigationMarker(double lat, double lng, int satellites, double altitude, const QString& time,

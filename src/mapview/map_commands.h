@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "core/map_source.h"
+
 namespace korvane::mapcommands {
 
 // A JavaScript string literal for `text` (JSON, with the line separators escaped too).
@@ -30,6 +32,9 @@ QString drawMarkerMode(bool baiduMap);
 QString trafficLayer(bool on);
 QString offlineMode(bool on);
 QString changeMapType(const QString& pageId);
+// Switches the Baidu page to the Baidu map type `type` in place ("vpx.map.setMapType(...);"); the
+// 3D view also names the city of `city3D` (an index into baidu3DCities()) and centres on it.
+QString baiduMapType(MapType type, std::size_t city3D = 0);
 QString addNavigationMarker(double lat, double lng, int satellites, double altitude, const QString& time,
                             const QString& label);
 QString clearNavigationMarker();

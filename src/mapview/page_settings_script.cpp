@@ -121,6 +121,10 @@ QJsonObject baiduPageSettings(Settings& s, MapType type) {
     return out;
 }
 
+LatLng viewCentreToStore(MapType shown, double lat, double lng) {
+    return isBaiduMap(shown) ? bdToGcj(lat, lng) : LatLng{lat, lng};
+}
+
 QJsonArray pageSourceOverrides(const SourceTemplates& templates, bool baidu) {
     const SourceTemplates builtIn = builtInSourceTemplates();
     QJsonArray out;

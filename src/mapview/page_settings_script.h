@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "core/geo_types.h"
 #include "core/map_source.h"
 #include "places/service_hosts.h"
 
@@ -24,6 +25,11 @@ QJsonObject googlePageSettings(Settings& settings);
 // The vpx members of the Baidu page for `type`. Sets BigFontMode to false first; the start
 // point, stored in GCJ-02, is given in BD-09.
 QJsonObject baiduPageSettings(Settings& settings, MapType type);
+
+// The view centre to keep (settings Latitude and Longitude, in GCJ-02 like every start point) for
+// a centre the page of `shown` reports: the Baidu page reports BD-09. Kept unconverted, a Baidu
+// centre would be converted again at the next start and the map would move on every switch.
+LatLng viewCentreToStore(MapType shown, double lat, double lng);
 
 // The page's source overrides: {"ordinal", "host", "https", "overlayHost"} for every page map
 // type whose host, scheme or overlay host differs from the built-in catalogue; the Baidu page's

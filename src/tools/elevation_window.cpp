@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -28,6 +29,7 @@
 #include "core/error.h"
 #include "io/atomic_file_writer.h"
 #include "io/spreadsheet_writer.h"
+#include "places/place_errors.h"
 #include "places/route_elevation.h"
 #include "places/web_service_client.h"
 #include "tools/elevation_chart_view.h"
@@ -38,6 +40,10 @@ namespace {
 
 const QColor kSeriesColour(0x00, 0x80, 0xC0);
 constexpr int kChartHeight = 200;
+
+QString routeHint() {
+    return QStringLiteral("点击地图添加拐点");
+}
 
 // A JSON value as script text: outside text reaches the page only as data.
 QString scriptValue(const QJsonValue& value) {
@@ -105,6 +111,11 @@ ElevationWindow::ElevationWindow(Settings& settings, UserPrompts& prompts, Servi
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
+    m_notice = new QLabel(routeHint());
+    m_notice->setObjectName("routeNotice");
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(m_notice, 1);
+    statusBar()->setSizeGripEnabled(false);
     buildMenus();
 
     connect(m_samples, &QSpinBox::valueChanged, this, [this](int value) {
@@ -134,11 +145,6 @@ ElevationWindow::ElevationWindow(Settings& settings, UserPrompts& prompts, Servi
     });
     connect(m_chartView, &ElevationChartView::clicked, this, &ElevationWindow::pointAtSelectedRow);
     connect(m_list, &QTreeWidget::itemClicked, this, &ElevationWindow::pointAtSelectedRow);
-    connect(this, &ElevationWindow::profileFinished, this, [this](const QString& error) {
-        if (!error.isEmpty()) {
-            m_prompts.showError(error);
-        }
-    });
 }
 
 ElevationWindow::~ElevationWindow() {
@@ -185,22 +191,10 @@ void ElevationWindow::sendToPage(const QString& code) {
     }
 }
 
-void ElevationWindow::placeStartRoute() {
-    const LatLngList points = m_routePoints ? m_routePoints() : LatLngList{};
-    if (points.size() < 2) {
-        return;
-    }
-    QJsonArray pairs;
-    for (const LatLng& p : points) {
-        pairs.append(QJsonArray{p.lat, p.lng});
-    }
-    sendToPage("setRoutePoints(" + scriptValue(pairs) + ");");
-}
-
 void ElevationWindow::computeProfile() {
     const LatLngList points = m_routePoints ? m_routePoints() : LatLngList{};
     if (points.size() < 2) {
-        emit profileFinished(QStringLiteral("请先在地图上画出一条线或一个区域（至少两个点）。"));
+        finishProfile(QStringLiteral("请先在地图上画出一条线或一个区域（至少两个点）。"), false);
         return;
     }
     startProfile(points, travelModeWord(m_travelMode->currentIndex()), m_samples->value());
@@ -217,16 +211,26 @@ void ElevationWindow::startProfile(const LatLngList& points, const QString& mode
         m_worker.join();
     }
     const int runId = ++m_runId;
-    const HttpClientOptions options = WebServiceClient::optionsFromSettings(m_settings);
     const QString key = m_settings.text("GoogleMapsKey");
+    if (key.trimmed().isEmpty()) {
+        // Every click would ask again: the line says it, once, and no request goes out.
+        finishProfile(QString::fromStdString(MissingKeyError("GoogleMapsKey", "路线和高程服务").what()),
+                      true);
+        return;
+    }
+    const HttpClientOptions options = WebServiceClient::optionsFromSettings(m_settings);
     QPointer<ElevationWindow> self(this);
     m_worker = std::thread([self, runId, options, key, mode, samples, points, hosts = m_hosts] {
         QString text;
         QString error;
+        bool keyMissing = false;
         try {
             WebServiceClient client(options);
             GoogleRouteElevation service(client, hosts, key);
             text = elevationProfileText(points, mode, samples, service, service);
+        } catch (const MissingKeyError& e) {
+            error = QString::fromStdString(e.what());
+            keyMissing = true;
         } catch (const Error& e) {
             error = QString::fromStdString(e.what());
         } catch (const std::exception& e) {
@@ -235,16 +239,16 @@ void ElevationWindow::startProfile(const LatLngList& points, const QString& mode
         // The window waits for this thread before it goes, so `self` is alive here.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, runId, text, error] {
+            [self, runId, text, error, keyMissing] {
                 if (self) {
-                    self->onProfileText(runId, text, error);
+                    self->onProfileText(runId, text, error, keyMissing);
                 }
             },
             Qt::QueuedConnection);
     });
 }
 
-void ElevationWindow::onProfileText(int runId, const QString& text, const QString& error) {
+void ElevationWindow::onProfileText(int runId, const QString& text, const QString& error, bool keyMissing) {
     if (runId != m_runId) {
         return;  // a newer request replaces this one
     }
@@ -254,6 +258,18 @@ void ElevationWindow::onProfileText(int runId, const QString& text, const QStrin
             sendToPage("showElevationResult(" + scriptValue(text) + ");");
         } else {
             plotElevation(text);
+        }
+    }
+    finishProfile(error, keyMissing);
+}
+
+void ElevationWindow::finishProfile(const QString& error, bool keyMissing) {
+    if (keyMissing) {
+        m_notice->setText(error);
+    } else {
+        m_notice->setText(routeHint());
+        if (!error.isEmpty()) {
+            m_prompts.showError(error);
         }
     }
     emit profileFinished(error);

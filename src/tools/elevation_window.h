@@ -31,8 +31,8 @@ public:
     using RoutePoints = std::function<LatLngList()>;
     using PageScript = std::function<void(const QString&)>;
     // `settings` and `prompts` must outlive the window; `routePoints` gives the points the
-    // route passes through (in the map's GCJ-02 datum): without a map page the route itself,
-    // with one the route the page starts from.
+    // route passes through (in the map's GCJ-02 datum) while the window has no map page. With
+    // one, the route is the points the user clicks on it: the page starts without a route.
     ElevationWindow(Settings& settings, UserPrompts& prompts, ServiceHosts hosts, RoutePoints routePoints,
                     QWidget* parent = nullptr);
     // Waits for a request still running (its time-outs bound the wait).
@@ -44,6 +44,9 @@ public:
     QTreeWidget* list() const { return m_list; }
     QChart* chart() const { return m_chart; }
     ElevationChartView* chartView() const { return m_chartView; }
+    // The window's one-line note below the list and the map: how to start a route, or why no
+    // route can be computed (a missing service key), said once instead of a box per request.
+    QLabel* noticeLabel() const { return m_notice; }
 
     // Shows `view` above the chart; `runScript` runs script text in it. From then on the page
     // holds the route: sample count and travel mode go to it, and its route requests come in
@@ -52,12 +55,12 @@ public:
     // Sends the sample count and the travel mode to the page: a (re)loaded page starts from
     // its own defaults, and what was chosen while it loaded never reached it.
     void sendRouteOptions();
-    // Places the start route on the map page, when there is one of at least two points.
-    void placeStartRoute();
     const std::vector<ElevationSample>& samples() const { return m_result; }
 
     // Asks the services for the profile of the current route points on a thread of its own;
-    // profileFinished tells when the answer was plotted (or why there is none).
+    // profileFinished tells when the answer was plotted (or why there is none). A failure is shown
+    // in a message box, except a missing GoogleMapsKey: that is said in the notice line, and
+    // nothing is asked of the services without it.
     void computeProfile();
     // The same for the route points of the map page, the travel mode word and sample count it
     // sent; the answer goes to the page, which draws it and hands it back to plotElevation.
@@ -80,7 +83,8 @@ private:
     void deleteRoute();
     void save();
     void copyPositions();
-    void onProfileText(int runId, const QString& text, const QString& error);
+    void onProfileText(int runId, const QString& text, const QString& error, bool keyMissing);
+    void finishProfile(const QString& error, bool keyMissing);
 
     Settings& m_settings;
     UserPrompts& m_prompts;
@@ -89,6 +93,7 @@ private:
     QSpinBox* m_samples = nullptr;
     QComboBox* m_travelMode = nullptr;
     QLabel* m_length = nullptr;
+    QLabel* m_notice = nullptr;
     QTreeWidget* m_list = nullptr;
     QChart* m_chart = nullptr;
     ElevationChartView* m_chartView = nullptr;

@@ -52,6 +52,29 @@ class BaiduPageTest : public QObject {
 
     QString js(const QString& code) { return m_page.view->execJavaScript(code); }
 
+    // The shapes the user can edit: those of the page's edit interaction.
+    static constexpr char kEditableCount[] =
+        "String(vpx.map.getInteractions().getArray()"
+        "  .filter(function(i) { return i.hasListener('modifyend'); })[0].features_.length)";
+
+    // The vertices of the current shape in the view's metres, exactly as the map holds them.
+    static constexpr char kAreaVertices[] =
+        "vpx.customPolygon.getGeometry().getCoordinates()[0].map(function(p) { return p.join(' '); })"
+        ".join(';')";
+
+    // The address of one tile of the base layer (zIndex 0) and of the label layer (zIndex 2) at
+    // zoom 12 near Beijing, as the map type shown asks for it; "" for a layer that is not there.
+    QString tileAddress(int zIndex) {
+        return js(
+            QStringLiteral("(function() { var l = vpx.map.getAllLayers().filter(function(l) {"
+                           "  return l.getZIndex() === %1; })[0];"
+                           "  return l ? l.getSource().getTileUrlFunction()([12, 790, -295]) || '' : ''; "
+                           "})()")
+                .arg(zIndex));
+    }
+
+    QString viewZoom() { return js("String(Math.round(vpx.map.getView().getZoom()))"); }
+
     // The types of the shapes on the map, oldest first.
     QString shapeTypes() {
         return js(
@@ -95,9 +118,16 @@ private slots:
         m_page.settings->setText("Latitude", "39.9");
         m_page.settings->setText("Longitude", "116.4");
         const QString server = QString::fromStdString(m_server.hostAndPort());
-        const QByteArray sources = QStringLiteral(R"([{"ordinal": %1, "host": "%2"},
-                                                     {"services": {"baiduRoadImage": {"host": "%2"}}}])")
+        // Every Baidu map type the tests show asks the fake server: road and labels, imagery,
+        // the styles, the HD road map and the HD labels.
+        const QByteArray sources = QStringLiteral(R"([{"ordinal": %1, "host": "%4"},
+                                                     {"ordinal": %2, "host": "%4"},
+                                                     {"ordinal": %3, "host": "%4"},
+                                                     {"services": {"baiduRoadImage": {"host": "%4"},
+                                                                   "baiduLabelImage": {"host": "%4"}}}])")
                                        .arg(ordinal(MapType::BaiduRoadMap))
+                                       .arg(ordinal(MapType::BaiduSatellite))
+                                       .arg(ordinal(MapType::Baidulight))
                                        .arg(server)
                                        .toUtf8();
         QVERIFY(m_page.loadWithSources(MapType::BaiduRoadMap, sources));
@@ -121,7 +151,8 @@ private slots:
         QVERIFY2(requested(target), target.c_str());
     }
 
-    // The page's tile-number functions answer what the engine computes.
+    // The page's tile-number functions answer what the engine computes; a tile's corner is its
+    // north-west corner, which is the south-west corner of the tile above (rows grow northward).
     void tileNumbersRoundTripThroughThePage() {
         struct Case {
             double lat, lng;
@@ -136,7 +167,8 @@ private slots:
                                                      .arg(c.lng, 0, 'g', 17)
                                                      .arg(c.zoom)),
                      text);
-            const LatLng corner = baidu::tileToLatLng(tile.x, tile.y, c.zoom);
+            const LatLng corner = baidu::tileToLatLng(tile.x, tile.y + 1, c.zoom);
+            QVERIFY(corner.lat > baidu::tileToLatLng(tile.x, tile.y, c.zoom).lat);
             const QStringList back =
                 m_page.view->execJavaScript(QStringLiteral("tileToLatlng('%1', %2)").arg(text).arg(c.zoom))
                     .split(',');
@@ -186,21 +218,38 @@ private slots:
         backToTheStartView();
     }
 
-    // Every new shape stays beside the earlier ones, up to the three newest; user markers stay.
-    void onlyTheThreeNewestShapesStay() {
+    // A new shape takes the place of the earlier one, which is neither shown nor editable any
+    // more: the host knows one area only. User markers stay.
+    void aNewShapeReplacesTheEarlierOne() {
         js("addPOI(501, 'kept', 39.9, 116.4, '', 'MapMarker_AA.png', 0, false, false, true);");
-        QCOMPARE(draw("rectangle", "[[110, 30], [111, 31]]"), "111.00000,31.00000,110.00000,30.00000");
-        QCOMPARE(draw("polygon", "[[110, 30], [111, 31], [110.5, 31.25]]"),
-                 "110.50000,31.25000,111.00000,31.00000,110.00000,30.00000");
-        QCOMPARE(draw("line", "[[112, 30], [112.5, 30.5]]"), "112.50000,30.50000,112.00000,30.00000");
-        QCOMPARE(shapeTypes(), "rectangle,polygon,line");
-        draw("polygon", "[[113, 30], [114, 31], [113.5, 31.5]]");
-        QCOMPARE(shapeTypes(), "polygon,line,polygon");
-        QCOMPARE(js("vpx.customPolygon.getGeometry().getCoordinates()[0][0].length"), "2");
+        struct Step {
+            const char* type;
+            const char* points;
+            const char* report;
+        };
+        const Step steps[] = {
+            {"rectangle", "[[110, 30], [111, 31]]", "111.00000,31.00000,110.00000,30.00000"},
+            {"polygon", "[[110, 30], [111, 31], [110.5, 31.25]]",
+             "110.50000,31.25000,111.00000,31.00000,110.00000,30.00000"},
+            {"line", "[[112, 30], [112.5, 30.5]]", "112.50000,30.50000,112.00000,30.00000"},
+            {"polygon", "[[113, 30], [114, 31], [113.5, 31.5]]",
+             "113.50000,31.50000,114.00000,31.00000,113.00000,30.00000"},
+        };
+        for (const Step& step : steps) {
+            QCOMPARE(draw(step.type, step.points), QString(step.report));
+            QCOMPARE(shapeTypes(), QString(step.type));
+            QCOMPARE(js(kEditableCount), "1");
+            QCOMPARE(js("vpx.customPolygon.type"), QString(step.type));
+        }
+        // The area shown by the host replaces a drawn one too.
+        m_page.plot("showBoundary('_p~iF~ps|U_ulLnnqC')");
+        QCOMPARE(shapeTypes(), "polygon");
+        QCOMPARE(js(kEditableCount), "1");
         QCOMPARE(js("String(getPOICount())"), "1");
         js("deletePOIMarker(501);");
         backToTheStartView();
         QCOMPARE(shapeTypes(), "");
+        QCOMPARE(js(kEditableCount), "0");
     }
 
     // A drawn rectangle reports two corners; after an edit the host hears all four as a polygon,
@@ -321,6 +370,134 @@ private slots:
             QTest::qWait(100);
         QVERIFY(requestedLike(hd));
         js("changeMapType('BMAP_NORMAL_MAP');");
+    }
+
+    // The host's texts switch between Baidu map types inside the page: the page is not loaded
+    // again, the drawn area and the view stay exactly where they were, and the tiles of the new
+    // type are asked for.
+    void mapTypesSwitchInPlaceKeepingTheAreaAndTheView() {
+        backToTheStartView();
+        QCOMPARE(draw("polygon", "[[116.3, 39.85], [116.5, 39.85], [116.4, 39.95]]"),
+                 "116.40000,39.95000,116.50000,39.85000,116.30000,39.85000");
+        js("window.__samePage = 'yes';");
+        const QString area = js(kAreaVertices);
+        const LatLng centre = viewCentre();
+        QSignalSpy loaded(m_page.view.get(), &MapView::pageLoaded);
+        QSignalSpy plotted(m_page.view->host(), &MapHost::latlngsPlotted);
+        struct Case {
+            MapType type;
+            const char* base;    // in the address of a base tile
+            const char* labels;  // in the address of a label tile, "" without labels
+            const char* asked;   // a tile request of this view the server sees, "" when not looked for
+        };
+        const Case cases[] = {
+            {MapType::BaiduSatellite, ";type=sate&fm=46&", "",
+             "^/it/u=x=\\d+;y=\\d+;z=12;v=[^;]*;type=sate&fm=46&"},
+            {MapType::BaiduHybrid, ";type=sate&fm=46&", "&styles=sl&", ""},
+            {MapType::Baidulight, "&customid=light&", "", "&x=\\d+&y=\\d+&z=12&customid=light&"},
+            {MapType::Baiduhardedge, "&customid=hardedge&", "", ""},
+            {MapType::BaiduRoadMap, "&styles=pl&", "", ""},
+        };
+        for (const Case& c : cases) {
+            const std::string_view shown = mapSource(c.type).displayName;
+            const QString name = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+            m_page.view->runJavaScript(mapcommands::baiduMapType(c.type));
+            QCOMPARE(m_page.waitForValue(
+                         QStringLiteral("(function() { var l = vpx.map.getAllLayers()"
+                                        ".filter(function(l) { return l.getZIndex() === 0; })[0];"
+                                        "var u = l.getSource().getTileUrlFunction()([12, 790, -295]);"
+                                        "return u && u.indexOf('%1') >= 0 ? 'shown' : ''; })()")
+                             .arg(c.base)),
+                     "shown");
+            QVERIFY2(tileAddress(2).contains(c.labels) && tileAddress(2).isEmpty() == (*c.labels == 0),
+                     qPrintable(name + ": " + tileAddress(2)));
+            QCOMPARE(js("window.__samePage"), "yes");
+            QCOMPARE(js(kAreaVertices), area);
+            const LatLng now = viewCentre();
+            QVERIFY2(
+                std::abs(now.lat - centre.lat) < 1e-6 && std::abs(now.lng - centre.lng) < 1e-6,
+                qPrintable(
+                    QStringLiteral("%1: %2,%3").arg(name).arg(now.lat, 0, 'f', 8).arg(now.lng, 0, 'f', 8)));
+            QCOMPARE(viewZoom(), "12");
+            // The new tiles are asked for on the network too.
+            if (*c.asked != 0)
+                QTRY_VERIFY_WITH_TIMEOUT(requestedLike(QRegularExpression(c.asked)), 30000);
+        }
+        QVERIFY(loaded.isEmpty());
+        QVERIFY(plotted.isEmpty());
+
+        // The 3D view is drawn as the road map with a notice, at its city; leaving it takes the
+        // notice away.
+        m_page.view->runJavaScript(mapcommands::baiduMapType(MapType::Baidu3D));
+        QCOMPARE(m_page.waitForValue("Math.round(vpx.map.getView().getZoom()) === 16 ? 'yes' : ''"), "yes");
+        QVERIFY(js("tileNotice()").contains(QStringLiteral("三维")));
+        const LatLng beijing = viewCentre();
+        QVERIFY(std::abs(beijing.lat - 39.914889) < 1e-6 && std::abs(beijing.lng - 116.403874) < 1e-6);
+        QCOMPARE(js(kAreaVertices), area);
+        m_page.view->runJavaScript(mapcommands::baiduMapType(MapType::BaiduRoadMap));
+        QCOMPARE(m_page.waitForValue("tileNotice() === '' ? 'gone' : ''"), "gone");
+        QCOMPARE(js("window.__samePage"), "yes");
+        QVERIFY(loaded.isEmpty());
+        backToTheStartView();
+    }
+
+    // The HD road map and the HD labels end at zoom 18, the other types at 19: neither the host
+    // nor the zoom button takes an HD map past 18, and the host hears of the zoom the map shows.
+    void highDefinitionTypesStopAtTheirLastZoom() {
+        backToTheStartView();
+        QSignalSpy zooms(m_page.view->host(), &MapHost::mapZoomChanged);
+        const std::pair<const char*, int> cases[] = {
+            {"BMAP_NORMAL_MAP", 19},    {"BMAP_NORMAL_MAP_HD", 18}, {"BMAP_SATELLITE_MAP", 19},
+            {"BMAP_HYBRID_MAP_HD", 18}, {"BMAP_STYLE_DARK", 19},
+        };
+        for (const auto& [type, last] : cases) {
+            // From the deepest zoom of all, the map type's own last zoom is shown.
+            js("vpx.map.setMapType(BMAP_NORMAL_MAP); setCenterAndZoom(39.9, 116.4, 19);");
+            QCOMPARE(m_page.waitForValue("Math.round(vpx.map.getView().getZoom()) === 19 ? 'yes' : ''"),
+                     "yes");
+            js(QStringLiteral("vpx.map.setMapType(%1);").arg(type));
+            const QString expected = QString::number(last);
+            QCOMPARE(
+                m_page.waitForValue(
+                    QStringLiteral("String(Math.round(vpx.map.getView().getZoom())) === '%1' ? 'yes' : ''")
+                        .arg(expected)),
+                "yes");
+            js("setCenterAndZoom(39.9, 116.4, 19);");
+            QCOMPARE(viewZoom(), expected);
+            // The zoom button animates the view; where the animation ends counts.
+            js("document.querySelector('.ol-zoom-in').click();");
+            QCOMPARE(m_page.waitForValue("vpx.map.getView().getAnimating() ? '' : "
+                                         "String(Math.round(vpx.map.getView().getZoom()))"),
+                     expected);
+            QTRY_VERIFY(!zooms.isEmpty() && zooms.last().first().toInt() == last);
+        }
+        js("vpx.map.setMapType(BMAP_NORMAL_MAP);");
+        backToTheStartView();
+    }
+
+    // The area label of a shown outline stands beside its button at the outline's first point,
+    // also when the outline lay outside the view it was asked for from.
+    void theShownOutlinesLabelStandsAtItsShape() {
+        backToTheStartView();
+        QVERIFY(js("String(vpx.showAreaLabel)") == "true");
+        // From Beijing to an area in California, and back to one in Beijing.
+        const std::pair<const char*, const char*> outlines[] = {
+            {"_p~iF~ps|U_ulLnnqC", "-120.2,38.5,-120.95,40.7"},
+            {"_{srF_nieUo}@ozD", "116.38,39.92,116.41,39.93"},
+        };
+        for (const auto& [encoded, points] : outlines) {
+            QCOMPARE(m_page.plot(QStringLiteral("showBoundary('%1')").arg(encoded)), QString(points));
+            // The distance in pixels from the button's anchor to the label's box.
+            const QString distance = m_page.waitForValue(
+                "(function() { var b = vpx.clearButton; if (!b) return '';"
+                "var p = vpx.map.getPixelFromCoordinate(b.overlay.getPosition());"
+                "var v = vpx.map.getViewport().getBoundingClientRect();"
+                "var l = b.label.getBoundingClientRect(); var x = v.left + p[0], y = v.top + p[1];"
+                "var dx = Math.max(l.left - x, x - l.right, 0), dy = Math.max(l.top - y, y - l.bottom, 0);"
+                "return Math.hypot(dx, dy) < 40 ? 'near' : ''; })()");
+            QVERIFY2(distance == "near", encoded);
+        }
+        backToTheStartView();
     }
 };
 

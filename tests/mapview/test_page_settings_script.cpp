@@ -111,6 +111,63 @@ private slots:
         QVERIFY(!out.contains("markerMinZoom"));
     }
 
+    // Every switch between a Baidu map and another one starts the page from the stored centre and
+    // stores the centre the page reports. The Baidu page reports BD-09: stored as it came, it was
+    // shifted again at the next start, and the map crept north-east by some 700 m a switch.
+    void theStoredCentreStaysPutOverManySwitches() {
+        struct Case {
+            const char* what;
+            MapType type;
+            double lat, lng;
+        };
+        const Case cases[] = {
+            {"Baidu road map over Beijing", MapType::BaiduRoadMap, 39.9, 116.4},
+            {"Baidu imagery over Shenzhen", MapType::BaiduSatellite, 22.54321, 114.05789},
+            {"Baidu style far west", MapType::Baidudark, 43.81234, 87.61234},
+            {"Google page", MapType::GoogleRoadMap, 39.9, 116.4},
+        };
+        for (const Case& c : cases) {
+            auto settings = makeSettings();
+            LatLng stored{c.lat, c.lng};
+            for (int round = 0; round < 20; ++round) {
+                settings->setText("Latitude", QString::number(stored.lat, 'g', 17));
+                settings->setText("Longitude", QString::number(stored.lng, 'g', 17));
+                const QJsonObject page =
+                    isBaiduMap(c.type) ? baiduPageSettings(*settings, c.type) : googlePageSettings(*settings);
+                // The page, left alone, reports the centre it started at.
+                stored = viewCentreToStore(c.type, page["DEFAULT_LATITUDE"].toDouble(),
+                                           page["DEFAULT_LONGITUDE"].toDouble());
+                // Within the start point's five decimals, and no further at the twentieth switch.
+                QVERIFY2(std::abs(stored.lat - c.lat) < 1e-5 && std::abs(stored.lng - c.lng) < 1e-5,
+                         qPrintable(QStringLiteral("%1, switch %2: %3,%4")
+                                        .arg(c.what)
+                                        .arg(round)
+                                        .arg(stored.lat, 0, 'f', 8)
+                                        .arg(stored.lng, 0, 'f', 8)));
+            }
+        }
+    }
+
+    // Between Baidu map types the page switches in place with the texts the page knows.
+    void baiduMapTypeTexts() {
+        const std::pair<MapType, QString> cases[] = {
+            {MapType::BaiduRoadMap, "vpx.map.setMapType(BMAP_NORMAL_MAP);"},
+            {MapType::BaiduSatellite, "vpx.map.setMapType(BMAP_SATELLITE_MAP);"},
+            {MapType::BaiduHybrid, "vpx.map.setMapType(BMAP_HYBRID_MAP);"},
+            {MapType::Baidulight, "vpx.map.setMapType(BMAP_STYLE_LIGHT);"},
+            {MapType::Baidugrayscale, "vpx.map.setMapType(BMAP_STYLE_GRAYSCALE);"},
+            {MapType::Baiduhardedge, "vpx.map.setMapType(BMAP_STYLE_HARDEDGE);"},
+            {MapType::Baidu3D,
+             "vpx.map.setMapType(BMAP_PERSPECTIVE_MAP);vpx.map.setCurrentCity(\"北京\");"
+             "setCenterAndZoom(39.914889,116.403874,16);"},
+        };
+        for (const auto& [type, text] : cases)
+            QCOMPARE(mapcommands::baiduMapType(type), text);
+        QCOMPARE(mapcommands::baiduMapType(MapType::Baidu3D, 3),
+                 QStringLiteral("vpx.map.setMapType(BMAP_PERSPECTIVE_MAP);vpx.map.setCurrentCity(\"深圳\");"
+                                "setCenterAndZoom(22.546054,114.025974,16);"));
+    }
+
     void settingTextWithQuoteAndNewlineStaysData() {
         auto settings = makeSettings();
         const QString hostile = "#fff\"; alert(1); //\n</script>" + QString(QChar(0x2028));

@@ -2,12 +2,15 @@
 // elevations from fake services, all on 127.0.0.1. Clicks and drags on the page are pointer
 // events dispatched in the page.
 #include <QComboBox>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "../download/fake_tile_proxy.h"
 #include "config/app_folders.h"
@@ -33,6 +36,7 @@ struct AnsweringPrompts final : UserPrompts {
     bool powerOffCountdown() override { return false; }
 };
 
+// A line drawn on the main map: the window is given it, but the page never starts from it.
 const LatLngList kMainMapLine{{26.5, 106.7}, {26.6, 106.8}, {26.7, 106.9}};
 
 // Clicks on the map at pixel positions of the map, as the mouse gives them; alerts are recorded
@@ -142,29 +146,55 @@ private slots:
         QCOMPARE(js("typeof __click"), QStringLiteral("function"));
     }
 
-    void theMainMapsLineIsTheStartRouteAndItsProfileIsListed() {
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->list()->topLevelItemCount(), 3, 20000);
-        QCOMPARE(m_services.paths(),
-                 (std::vector<std::string>{"/maps/api/directions/json", "/maps/api/elevation/json"}));
-        QCOMPARE(m_services.lastMode(), std::string("driving"));
-        QCOMPARE(m_services.lastSamples(), std::string("100"));
-        QCOMPARE(js(kPointTitles),
-                 QStringLiteral("拖动标注(106.700000,26.500000);拖动标注(106.800000,26.600000);"
-                                "拖动标注(106.900000,26.700000)"));
-        // The route line runs through the three samples.
-        QCOMPARE(js("vpx.routeLine.getGeometry().getCoordinates().length"), QStringLiteral("3"));
-        const QString stroke =
-            js("var s = vpx.routeLine.getStyle().getStroke(); s.getColor() + ' ' + s.getWidth()");
-        QCOMPARE(stroke, QStringLiteral("rgba(66,106,179,0.75) 5"));
-        // The road map of the main map's family, at the saved view.
+    // The page opens empty at the saved view, whatever is drawn on the main map: no route points,
+    // nothing asked of the services, no box; the window's line says how to start.
+    void thePageStartsEmptyAtTheSavedView() {
         QCOMPARE(js("vpx.DEFAULT_MAPTYPE_INDEX"), QStringLiteral("0"));
         QVERIFY(m_tiles.waitForRequests(1, std::chrono::seconds(20)));
+        QCOMPARE(js(kPointCount), QStringLiteral("0"));
+        QCOMPARE(js("vpx.routeLine ? 'line' : 'none'"), QStringLiteral("none"));
+        QVERIFY(m_services.paths().empty());
+        QCOMPARE(m_prompts.texts, QStringList());
+        QCOMPARE(m_window->list()->topLevelItemCount(), 0);
+        QCOMPARE(m_window->noticeLabel()->text(), QStringLiteral("点击地图添加拐点"));
+        // The saved view, to a millionth of a degree: the view's centre in its metres, back to
+        // degrees.
+        const QStringList xy = js("vpx.map.getView().getCenter().join(',')").split(',');
+        QCOMPARE(xy.size(), 2);
+        constexpr double kRadius = 6378137.0;
+        const double lng = xy[0].toDouble() / kRadius * 180.0 / std::numbers::pi;
+        const double lat = std::atan(std::sinh(xy[1].toDouble() / kRadius)) * 180.0 / std::numbers::pi;
+        QVERIFY2(std::abs(lat - 26.6) < 1e-6 && std::abs(lng - 106.8) < 1e-6,
+                 qPrintable(QStringLiteral("%1,%2").arg(lat, 0, 'f', 8).arg(lng, 0, 'f', 8)));
+        QCOMPARE(js("String(Math.round(vpx.map.getView().getZoom()))"), QStringLiteral("10"));
         bool roadTileAtZoom10 = false;
         for (const testutil::FakeRequest& request : m_tiles.requests()) {
             roadTileAtZoom10 = roadTileAtZoom10 || (request.target.find("/appmaptile?") == 0 &&
                                                     request.target.find("&z=10&") != std::string::npos);
         }
         QVERIFY(roadTileAtZoom10);
+    }
+
+    // Two clicks make a route: its profile is listed and its line drawn on the page.
+    void twoClickedPointsMakeARouteWhoseProfileIsListed() {
+        js("__click(300, 300)");
+        QVERIFY(waitForPage(kPointCount, "1"));
+        QTest::qWait(300);  // apart enough not to be a double click
+        QVERIFY(m_services.paths().empty());
+        js("__click(500, 350)");
+        QVERIFY(waitForPage(kPointCount, "2"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->list()->topLevelItemCount(), 3, 20000);
+        QCOMPARE(m_services.paths(),
+                 (std::vector<std::string>{"/maps/api/directions/json", "/maps/api/elevation/json"}));
+        QCOMPARE(m_services.lastMode(), std::string("driving"));
+        QCOMPARE(m_services.lastSamples(), std::string("100"));
+        QVERIFY(js(kPointTitles).startsWith(QStringLiteral("拖动标注(")));
+        // The route line runs through the three samples.
+        QCOMPARE(js("vpx.routeLine.getGeometry().getCoordinates().length"), QStringLiteral("3"));
+        const QString stroke =
+            js("var s = vpx.routeLine.getStyle().getStroke(); s.getColor() + ' ' + s.getWidth()");
+        QCOMPARE(stroke, QStringLiteral("rgba(66,106,179,0.75) 5"));
+        QCOMPARE(m_prompts.texts, QStringList());
     }
 
     void theRoutePointsAndTheLimitNote() {

@@ -108,20 +108,38 @@ private slots:
         QCOMPARE(window.travelModeBox()->currentText(), QStringLiteral("驾车"));
         QCOMPARE(window.travelModeBox()->count(), 4);
         QCOMPARE(window.list()->headerItem()->text(3), QStringLiteral("高程(米)"));
+        // Nothing to show yet: the one line says how to start.
+        QCOMPARE(window.noticeLabel()->text(), QStringLiteral("点击地图添加拐点"));
+        QVERIFY(window.noticeLabel()->isVisibleTo(&window));
     }
 
-    void withoutAKeyTheWindowNamesItAndAsksNothing() {
+    // Without GoogleMapsKey every route request of the page would fail the same way: the notice
+    // line names the key, no box opens and nothing is asked of the services. Once the key is
+    // set, the next request is answered and the line shows the hint again.
+    void withoutAKeyTheNoticeLineNamesItAndNoBoxOpens() {
         MapsServer server;
         Settings settings(QString(), makeMemorySecretStore());
         RecordingPrompts prompts;
-        ElevationWindow window(settings, prompts, server.hosts(), [] { return kRoute; });
+        RecordedPage page;
+        ElevationWindow window(settings, prompts, server.hosts(), [] { return LatLngList{}; });
+        page.attachTo(window);
         QSignalSpy finished(&window, &ElevationWindow::profileFinished);
-        window.computeProfile();
-        QVERIFY(finished.wait(20000));
+        for (int click = 0; click < 3; ++click)
+            window.requestRoute(kRoute, "driving", 128);
+        QCOMPARE(finished.size(), 3);
         const QString error = finished[0][0].toString();
         QVERIFY2(error.contains("GoogleMapsKey") && error.contains("设置"), qPrintable(error));
-        QCOMPARE(prompts.texts, QStringList{error});
+        QCOMPARE(window.noticeLabel()->text(), error);
+        QCOMPARE(prompts.texts, QStringList());
         QVERIFY(server.paths().empty());
+
+        settings.setText("GoogleMapsKey", "test-key");
+        window.requestRoute(kRoute, "driving", 128);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.last()[0].toString(), QString());
+        QCOMPARE(window.noticeLabel()->text(), QStringLiteral("点击地图添加拐点"));
+        QCOMPARE(server.paths().size(), std::size_t{2});
+        QCOMPARE(prompts.texts, QStringList());
     }
 
     void aRouteFillsListAndChartAndExportsReadBack() {
@@ -233,10 +251,9 @@ private slots:
         }
         QCOMPARE(page.scripts.first(), QStringLiteral("changeSamples(2);"));
         QVERIFY(server.paths().empty());
-
-        window.placeStartRoute();
-        QCOMPARE(page.scripts.last(),
-                 QStringLiteral("setRoutePoints([[26.5,106.7],[26.6,106.8],[26.7,106.9]]);"));
+        // The page starts without a route: the area on the main map is never sent as one.
+        window.sendRouteOptions();
+        QCOMPARE(page.scripts.filter(QStringLiteral("Route")), QStringList());
 
         // The page's route request: the answer is drawn by the page before the window lists it.
         QSignalSpy finished(&window, &ElevationWindow::profileFinished);

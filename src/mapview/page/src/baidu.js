@@ -53,6 +53,8 @@ const NATIVE_ZOOM = 18;
 const TILE_PIXELS_LOG2 = 8;
 export const BAIDU_MIN_ZOOM = 3;
 export const BAIDU_MAX_ZOOM = 19;
+// The HD road map and the HD labels end one level earlier.
+export const BAIDU_HD_MAX_ZOOM = 18;
 
 // Powers as repeated products, in the engine's order, so that a position on a tile border
 // falls on the same tile on the page and in a download.
@@ -213,7 +215,13 @@ export function baiduSource(urlOf, maxZoom, watch = null) {
 const STYLES = ['light', 'dark', 'redalert', 'googlelite', 'grassgreen', 'midnight', 'pink', 'darkgreen',
   'bluish', 'grayscale', 'hardedge'];
 const STYLE_CONSTANTS = STYLES.map((s) => 'BMAP_STYLE_' + s.toUpperCase());
+// The page's map types by start index: each is also a global of the page, named like its id and
+// holding it, so that the host's map-type texts ("vpx.map.setMapType(BMAP_SATELLITE_MAP);")
+// switch the map inside the page.
+export const BAIDU_MAP_TYPE_IDS = Object.freeze(['BMAP_NORMAL_MAP', 'BMAP_NORMAL_MAP_HD', 'BMAP_SATELLITE_MAP',
+  'BMAP_HYBRID_MAP', 'BMAP_HYBRID_MAP_HD', 'BMAP_PERSPECTIVE_MAP', ...STYLE_CONSTANTS]);
 export const BAIDU_3D_INDEX = 5;
+export const BAIDU_3D_ID = BAIDU_MAP_TYPE_IDS[BAIDU_3D_INDEX];
 export const BAIDU_3D_NOTICE = '百度三维图只能由百度自己的地图引擎绘制，这里显示街道图；三维图的瓦片仍可下载。';
 
 // The map type of a start index: 0-16 as listed, the 3D view (5) as the road map, any other
@@ -281,14 +289,16 @@ export function createBaiduMapTypes(vpx, catalogue, overrides = []) {
     tileUrl: baiduTileUrl,
     overlayUrl: baiduOverlayUrl,
   });
+  const [normal, normalHd, satellite, hybrid, hybridHd, perspective] = BAIDU_MAP_TYPE_IDS;
   const types = [
-    type('BMAP_NORMAL_MAP', '百度地图', 48, road, 19),
-    type('BMAP_NORMAL_MAP_HD', '百度地图', 48, roadImage(roadImageHost, 41), 18),
-    type('BMAP_SATELLITE_MAP', '百度卫星', 49, imagery, 19),
-    type('BMAP_HYBRID_MAP', '百度混合', 50, imagery, 19, imageryLabels),
-    type('BMAP_HYBRID_MAP_HD', '百度混合', 50, imagery, 18, roadImage(labelImageHost, 43)),
-    {...type('BMAP_PERSPECTIVE_MAP', '百度三维', 48, road, 19), notice: BAIDU_3D_NOTICE},
-    ...STYLES.map((style, i) => type(STYLE_CONSTANTS[i], src(52 + i).name || style, 52 + i, styled(style), 19)),
+    type(normal, '百度地图', 48, road, BAIDU_MAX_ZOOM),
+    type(normalHd, '百度地图', 48, roadImage(roadImageHost, 41), BAIDU_HD_MAX_ZOOM),
+    type(satellite, '百度卫星', 49, imagery, BAIDU_MAX_ZOOM),
+    type(hybrid, '百度混合', 50, imagery, BAIDU_MAX_ZOOM, imageryLabels),
+    type(hybridHd, '百度混合', 50, imagery, BAIDU_HD_MAX_ZOOM, roadImage(labelImageHost, 43)),
+    {...type(perspective, '百度三维', 48, road, BAIDU_MAX_ZOOM), notice: BAIDU_3D_NOTICE},
+    ...STYLES.map((style, i) => type(STYLE_CONSTANTS[i], src(52 + i).name || style, 52 + i, styled(style),
+      BAIDU_MAX_ZOOM)),
   ];
   return types.map((t, i) => ({...t, ordinal: i}));
 }
@@ -317,11 +327,12 @@ export function latlngToTileText(lat, lng, zoom) {
   return `${x},${y}`;
 }
 
-// "lat,lng" of the south-west corner of a Baidu tile given as "x,y".
+// "lat,lng" of the north-west corner of a Baidu tile given as "x,y". Rows grow northward, so
+// the north edge of row y is the south edge of row y + 1.
 export function tileToLatlngText(tile, zoom) {
   const [x, y] = String(tile).split(',').map((v) => Number.parseInt(v, 10));
   if (!Number.isInteger(x) || !Number.isInteger(y)) return '';
-  const [lat, lng] = tileToLatLng(x, y, Number(zoom));
+  const [lat, lng] = tileToLatLng(x, y + 1, Number(zoom));
   return `${lat},${lng}`;
 }
 

@@ -1,17 +1,15 @@
-// Drawing on the Baidu page. Unlike the main page, several shapes stay on the map (the newest
-// ones), a line is reported like a polygon, edits report every vertex, and the measurement label
-// sits at the centre of an area.
+// Drawing on the Baidu page. As on the main page, a new shape replaces the earlier ones (markers
+// stay); unlike it, a line is reported like a polygon, edits report every vertex, and the
+// measurement label sits at the centre of an area.
 
 import Feature from 'ol/Feature.js';
 import {boundingExtent} from 'ol/extent.js';
 import {fromLonLat, transformExtent} from 'ol/proj.js';
 import {
-  KEPT_SHAPES,
   boundaryOutline,
   boundsCentre,
   drawnShapeText,
   editedShapeText,
-  overlaysToRemove,
   plainPointsText,
 } from './baidushapes.js';
 import {Drawing, MAX_EDITABLE_POINTS, geometryOf, shapeFromGeometry, shapeStyle} from './drawing.js';
@@ -29,7 +27,7 @@ function outlineOf(shape) {
 export class BaiduDrawing extends Drawing {
   constructor(page) {
     super(page);
-    // The shapes on the map, oldest first.
+    // The shape on the map, if any: the area the host was last told of.
     this.kept = [];
   }
 
@@ -54,8 +52,10 @@ export class BaiduDrawing extends Drawing {
     this.showMeasurement(feature);
   }
 
-  // Puts a shape on the map as the current one; only the newest shapes stay.
+  // Puts a shape on the map as the current one, in place of any earlier shape: the host knows one
+  // area only, and a shape left behind would still be shown and edited.
   addShape(shape, editable) {
+    this.clearShapes();
     const feature = new Feature(geometryOf(shape));
     feature.setStyle(shapeStyle(this.vpx.polyOptions));
     feature.set('shape', shape);
@@ -63,7 +63,6 @@ export class BaiduDrawing extends Drawing {
     this.page.shapes.addFeature(feature);
     if (editable) this.editable.push(feature);
     this.kept.push(feature);
-    for (const old of overlaysToRemove(this.kept, () => false, KEPT_SHAPES)) this.removeShape(old);
     this.vpx.customPolygon = feature;
     return feature;
   }
@@ -126,10 +125,10 @@ export class BaiduDrawing extends Drawing {
     const outline = boundaryOutline(points);
     if (!outline) return false;
     const feature = this.addShape({type: 'polygon', vertices: outline}, outline.length < MAX_EDITABLE_POINTS);
+    this.page.map.getView().fit(boundingExtent(outline.map((p) => fromLonLat(p))), {padding: [40, 40, 40, 40]});
     if (this.vpx.showAreaLabel === true) {
       this.showClearButton(points[0], formatCalculateResult(twoDecimals(sphericalArea(outline)), true));
     }
-    this.page.map.getView().fit(boundingExtent(outline.map((p) => fromLonLat(p))), {padding: [40, 40, 40, 40]});
     this.page.host.hostPlotLatlngsEvent(plainPointsText(points));
     return feature !== null;
   }

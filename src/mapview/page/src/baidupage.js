@@ -2,8 +2,10 @@
 // the Baidu page's extra functions.
 import {fromLonLat} from 'ol/proj.js';
 import {
+  BAIDU_3D_ID,
   BAIDU_3D_INDEX,
   BAIDU_3D_NOTICE,
+  BAIDU_MAP_TYPE_IDS,
   BAIDU_TRAFFIC_NOTICE,
   VIEW_RESOLUTIONS,
   baiduCopyrights,
@@ -43,6 +45,8 @@ export function installBaiduPage(win) {
   }
   // Shapes take the Baidu page's own style.
   if (vpx.styleOptions && typeof vpx.styleOptions === 'object') vpx.polyOptions = {...vpx.styleOptions};
+  // The map types under the names the host's map-type texts use.
+  for (const id of BAIDU_MAP_TYPE_IDS) win[id] = id;
   // The drawing modes under the names the host uses on this page.
   Object.assign(win, {
     BMAP_DRAWING_MARKER: OverlayType.MARKER,
@@ -100,7 +104,21 @@ export function installBaiduPage(win) {
   const initialize = win.initialize;
   win.initialize = () => {
     initialize();
-    if (is3d && page.layers) page.layers.status.showNotice(BAIDU_3D_NOTICE);
+    if (!page.map) return;
+    if (is3d) page.layers.status.showNotice(BAIDU_3D_NOTICE);
+    // The host switches between Baidu map types inside the page: the view, the shapes and the
+    // markers stay as they are.
+    page.map.setMapType = (id) => switchMapType(page, id);
+    // The 3D view is drawn as the road map, which needs no city.
+    page.map.setCurrentCity = () => {};
   };
   return page;
+}
+
+function switchMapType(page, id) {
+  const mapType = page.mapTypes.find((t) => t.id === String(id));
+  if (!mapType) return;
+  // A new map type starts without a notice; the 3D view says what it shows instead.
+  page.layers.setMapType(mapType);
+  if (mapType.id === BAIDU_3D_ID) page.layers.status.showNotice(BAIDU_3D_NOTICE);
 }

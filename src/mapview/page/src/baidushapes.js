@@ -1,18 +1,8 @@
-// What the Baidu page tells the host about drawn and edited shapes, and which shapes it keeps.
+// What the Baidu page tells the host about drawn and edited shapes.
 // Coordinates are [lng, lat] BD-09 degrees throughout.
 
 import {polygonText, rectangleBounds, rectangleCorners} from './measure.js';
 import {fixed5} from './format.js';
-
-// The newest shapes that stay on the map when another one is drawn; markers are never removed.
-export const KEPT_SHAPES = 3;
-
-// The overlays to remove from `overlays` (oldest first) so that at most `keep` of those that
-// are not markers remain: the oldest non-markers go, markers all stay.
-export function overlaysToRemove(overlays, isMarker, keep = KEPT_SHAPES) {
-  const shapes = overlays.filter((o) => !isMarker(o));
-  return shapes.slice(0, Math.max(0, shapes.length - keep));
-}
 
 // The corners of a rectangle spanned by two points, in the order the page keeps them: NE, SE,
 // SW, NW.

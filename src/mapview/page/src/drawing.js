@@ -324,22 +324,38 @@ export class Drawing {
     const label = this.clearButton.label;
     label.style.transform = '';
     label.classList.remove('left-of-button');
-    const view = this.page.map.getViewport().getBoundingClientRect();
-    let box = label.getBoundingClientRect();
-    if (view.width === 0 || box.width === 0) return;
+    const size = this.page.map.getSize();
+    let box = this.labelBox();
+    if (!size || !box) return;
+    const [width, height] = size;
     const margin = 4;
-    if (box.right > view.right - margin) {
+    if (box.right > width - margin) {
       // Past the right edge: the label goes to the left of the button, never over it.
       label.classList.add('left-of-button');
-      box = label.getBoundingClientRect();
+      box = this.labelBox();
     }
     const shift = (low, high, min, max) => {
       if (high > max - margin) return Math.max(max - margin - high, min + margin - low);
       return low < min + margin ? min + margin - low : 0;
     };
-    const dx = shift(box.left, box.right, view.left, view.right);
-    const dy = shift(box.top, box.bottom, view.top, view.bottom);
+    const dx = shift(box.left, box.right, 0, width);
+    const dy = shift(box.top, box.bottom, 0, height);
     if (dx !== 0 || dy !== 0) label.style.transform = `translate(${Math.round(dx)}px, ${Math.round(dy)}px)`;
+  }
+
+  // Where the label is drawn for the view being shown, in pixels of the map: worked out from the
+  // button's position on the map and the label's place beside the button, not read from the
+  // page, where the button still stands where the previous view put it until the map has drawn
+  // the new one (after 'moveend'). null while the button is not laid out.
+  labelBox() {
+    const {overlay, element, label} = this.clearButton;
+    const position = overlay.getPosition();
+    const pixel = position ? this.page.map.getPixelFromCoordinate(position) : null;
+    if (!pixel || element.offsetWidth === 0 || label.offsetWidth === 0) return null;
+    // The button stands on its position by its bottom centre.
+    const left = pixel[0] - element.offsetWidth / 2 + label.offsetLeft;
+    const top = pixel[1] - element.offsetHeight + label.offsetTop;
+    return {left, top, right: left + label.offsetWidth, bottom: top + label.offsetHeight};
   }
 
   removeClearButton() {

@@ -1,6 +1,6 @@
-// The elevation window's map page: the road map at the program's saved view, route points the
-// user clicks (at most ten) and drags, the route line through the samples and the hover marker
-// the window's list and chart point at. The program computes route and elevations: the page
+// The elevation window's map page: the road map at the program's saved view, starting without a
+// route; route points the user clicks (at most ten) and drags, the route line through the samples
+// and the hover marker the window's list and chart point at. The program computes route and elevations: the page
 // sends it the points (routeRequestEvent) and draws what comes back (showElevationResult), then
 // reports the result as plotElevationEvent.
 
@@ -111,7 +111,7 @@ class ElevationPage {
     return this.notice && this.notice.style.display !== 'none' ? this.notice.textContent : '';
   }
 
-  addRoutePoint(lngLat, recompute = true) {
+  addRoutePoint(lngLat) {
     const index = this.route.add(lngLat);
     if (index < 0) {
       this.showNotice(ROUTE_LIMIT_NOTICE);
@@ -131,18 +131,8 @@ class ElevationPage {
       },
     });
     this.markers.push(marker);
-    if (recompute) this.recompute();
-    return true;
-  }
-
-  // A route to start from (the line drawn on the main map): [[lat, lng], ...], the first ten.
-  setRoutePoints(points) {
-    this.clearAllOverlays();
-    for (const p of Array.isArray(points) ? points : []) {
-      if (!Array.isArray(p) || !Number.isFinite(Number(p[0])) || !Number.isFinite(Number(p[1]))) continue;
-      if (!this.addRoutePoint([Number(p[1]), Number(p[0])], false)) break;
-    }
     this.recompute();
+    return true;
   }
 
   recompute() {
@@ -225,7 +215,6 @@ export function installElevationPage(win) {
     }),
     addMouseMarker: when((lat, lng, elevation) => page.addMouseMarker(lat, lng, elevation)),
     clearAllOverlays: when(() => page.clearAllOverlays()),
-    setRoutePoints: when((points) => page.setRoutePoints(points)),
     showElevationResult: when((text) => page.showResult(text)),
     // The point-limit note on the map, or "".
     routeNotice: () => (page.map ? page.noticeText() : ''),

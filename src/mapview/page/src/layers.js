@@ -86,6 +86,8 @@ export class MapLayers {
     this.status = new TileStatus(map, vpx, () => this.current);
     this.baseWatch = null;
     this.labelWatch = null;
+    // The view's own list of resolutions (index = zoom), when it has one.
+    this.viewResolutions = map.getView().getResolutions()?.slice() ?? null;
     map.addLayer(this.base);
   }
 
@@ -136,6 +138,11 @@ export class MapLayers {
     this.status.restart();
     this.setBaseSource(this.baseSource(mapType));
     const view = this.map.getView();
+    if (this.viewResolutions) {
+      // A view on a fixed list of resolutions snaps to any of them whatever its maximum zoom:
+      // the list itself ends at the map type's last level.
+      view.setProperties({resolutions: this.viewResolutions.slice(0, mapType.maxZoom + 1)}, true);
+    }
     view.setMinZoom(mapType.minZoom);
     view.setMaxZoom(mapType.maxZoom);
     this.removeLabelOverlay();

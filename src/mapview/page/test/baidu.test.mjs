@@ -67,7 +67,24 @@ test('the projection and the tile numbers agree with the engine for ten position
     const [sl, sg] = tileToLatLng(tx, ty, zoom);
     close(sl, swLat, `corner lat of ${where}`);
     close(sg, swLng, `corner lng of ${where}`);
-    assert.equal(tileToLatlngText(`${tx},${ty}`, zoom), `${sl},${sg}`);
+  }
+});
+
+test('the page names the north-west corner of a tile: the south-west corner of the tile above', () => {
+  for (const [lat, lng, , , , , zoom, tx, ty] of ENGINE) {
+    const where = `tile ${tx},${ty} at ${zoom}`;
+    const [nwLat, nwLng] = tileToLatlngText(`${tx},${ty}`, zoom).split(',').map(Number);
+    const [swLat, swLng] = tileToLatLng(tx, ty, zoom);
+    assert.deepEqual([nwLat, nwLng], tileToLatLng(tx, ty + 1, zoom), where);
+    // Baidu's inverse projection gives the same column edge a few nanodegrees apart in two bands.
+    assert.ok(nwLat > swLat && Math.abs(nwLng - swLng) < 1e-7,
+      `${where}: ${nwLat},${nwLng} is not north of ${swLat},${swLng}`);
+    // Just inside the corner (a hundredth of the tile), to the south-east, lies the tile itself;
+    // the position it was computed from lies south of the corner.
+    const insetLat = (nwLat - swLat) / 100;
+    const insetLng = (tileToLatLng(tx + 1, ty, zoom)[1] - swLng) / 100;
+    assert.deepEqual(latLngToTile(nwLat - insetLat, nwLng + insetLng, zoom), [tx, ty], where);
+    assert.ok(lat < nwLat && lng >= nwLng, where);
   }
   assert.equal(tileToLatlngText('not a tile', 5), '');
 });

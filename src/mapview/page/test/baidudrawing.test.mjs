@@ -6,7 +6,6 @@ import {
   boundaryOutline,
   drawnShapeText,
   editedShapeText,
-  overlaysToRemove,
   plainPointsText,
   rectangleRing,
 } from '../src/baidushapes.js';
@@ -39,16 +38,6 @@ test('texts of drawn and edited shapes', () => {
   // The first and third corner of the ring are the two corners a drawn rectangle reports.
   const ring = rectangleRing([110, 31], [111, 30]);
   assert.deepEqual([ring[0], ring[2]], [b, a]);
-});
-
-test('a new shape removes all but the newest shapes and never a marker', () => {
-  const overlays = [
-    {id: 'polygon 1'}, {id: 'marker 1', marker: true}, {id: 'line 1'}, {id: 'rectangle 1'},
-    {id: 'marker 2', marker: true}, {id: 'polygon 2'}, {id: 'line 2'},
-  ];
-  const removed = overlaysToRemove(overlays, (o) => o.marker === true, 3).map((o) => o.id);
-  assert.deepEqual(removed, ['polygon 1', 'line 1']);
-  assert.deepEqual(overlaysToRemove(overlays.slice(0, 4), (o) => o.marker === true, 3), []);
 });
 
 test('shown outlines: two points make four corners, three points or fewer none', () => {
