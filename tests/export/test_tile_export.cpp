@@ -79,7 +79,7 @@ struct Events {
                 cancelOnFirstReport->cancel();
             }
         };
-        c.convertCompleted = [this](const QString& log, const QString& file) {
+        c.convertCompleted = [this](const QString& log, const QString& file, bool) {
             ++completions;
             completedLog = log;
             completedFile = file;

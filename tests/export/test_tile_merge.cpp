@@ -81,6 +81,7 @@ struct Events {
     int convertBegins = 0;
     QString completedLog;
     QString completedImage;
+    bool completedWritten = false;
     std::vector<QString> messages;
 
     MergeCallbacks callbacks(TileRun** cancelAt = nullptr, std::int64_t cancelPosition = 0) {
@@ -97,9 +98,10 @@ struct Events {
             }
         };
         c.convertBegin = [this](const QString&) { ++convertBegins; };
-        c.convertCompleted = [this](const QString& log, const QString& image) {
+        c.convertCompleted = [this](const QString& log, const QString& image, bool written) {
             completedLog = log;
             completedImage = image;
+            completedWritten = written;
         };
         c.message = [this](const QString& text) { messages.push_back(text); };
         return c;
