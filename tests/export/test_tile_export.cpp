@@ -604,13 +604,17 @@ TEST_F(ExportFixture, ArcGisCacheHoldsTilesUnderHexPathsAndDescribesEveryLevel) 
     levels[6] = true;
     merge->setZoomLevels(levels);
     const MergeResult result = merge->run();
-    ASSERT_TRUE(result.succeeded()) << failuresOf(result);
+    // Level 6 has no tile in the cache: a failure, and nothing of it is written.
+    EXPECT_EQ(result.failures,
+              std::vector<QString>{noTilesText(6, QString::fromStdString(mainLayerFolder(
+                                                      m_tiles.toStdString(), MapType::GoogleSatellite)))});
+    EXPECT_TRUE(result.images.size() == 1 && result.outputWritten);
     const QString root = m_out + "/demo_ArcGIS瓦片/";
     EXPECT_EQ(events.completedLog, QString());
     EXPECT_EQ(events.completedFile, root + "conf.xml");
     EXPECT_TRUE(QFile::exists(root + "conf.cdi"));
     const QByteArray conf = readAll(root + "conf.xml");
-    EXPECT_TRUE(conf.contains("<LevelID>5</LevelID>") && conf.contains("<LevelID>6</LevelID>"));
+    EXPECT_TRUE(conf.contains("<LevelID>5</LevelID>"));
     EXPECT_EQ(readAll(root + "_alllayers/L05/R0000000B/C00000016.jpg"),
               readAll(tilePath(t.mapType, 22, 11, 5)));
     EXPECT_EQ(QDir(root + "_alllayers/L05").entryList(QDir::Dirs | QDir::NoDotAndDotDot),

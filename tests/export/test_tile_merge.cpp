@@ -577,14 +577,20 @@ TEST_F(MergeFixture, SubstituteTilesAndOverlays) {
         ASSERT_TRUE(result.succeeded());
         expectNear(pixelAt(result.images.at(0), 2, 2), {10, 250, 10}, 0);
     }
-    // A missing Tianditu road tile is replaced by the program's 404_TDT.png.
+    // A missing Tianditu road tile is replaced by the program's 404_TDT.png, and still counted
+    // as missing: the cache does not hold it.
     {
-        const auto merge = makeMerge(task(MapType::TDTRoadMap, areaOf({{20, 11}}, kZ), kZ), m_out, "tdt",
-                                     ImageCombineType::GeoTif, MergeOptions{});
+        putTiles(MapType::TDTRoadMap, kZ, 21, 11, 21, 11);
+        const auto merge = makeMerge(task(MapType::TDTRoadMap, areaOf({{20, 11}, {21, 11}}, kZ), kZ), m_out,
+                                     "tdt", ImageCombineType::GeoTif, MergeOptions{});
         const MergeResult result = merge->run();
         ASSERT_TRUE(result.succeeded());
         // The 256-pixel picture is scaled to the task's tile size: (5, 4) shows its pale ground.
         expectNear(pixelAt(result.images.at(0), 5, 4), {0xF2, 0xF2, 0xF2}, 0);
+        expectNear(pixelAt(result.images.at(0), kTile + 5, 4), colourOf(21, 11), 0);
+        ASSERT_EQ(result.missing.size(), 1u);
+        EXPECT_EQ(result.missing[0].missing, 1);
+        EXPECT_EQ(result.missing[0].expected, 2);
         EXPECT_EQ(readText(m_out + "/tdt_L5/tdt.log"), "");
     }
     // A half-transparent overlay is drawn over the tile unless the task has no labels.
@@ -683,6 +689,7 @@ TEST_F(MergeFixture, JpegBeyondTheEncodersLimitFailsItsLevelOnly) {
     MergeTask t = task(MapType::GoogleRoadMap, areaOf({{0, 1500}, {4094, 1500}}, 12), 12);
     t.zoomLevels[2] = true;
     putTiles(MapType::GoogleRoadMap, 2, 0, 1, 3, 1);
+    putTiles(MapType::GoogleRoadMap, 12, 7, 1500, 7, 1500);
     Events events;
     const auto merge = makeMerge(t, m_out, "demo", ImageCombineType::Jpg, MergeOptions{}, events.callbacks());
     const MergeResult result = merge->run();
