@@ -163,7 +163,7 @@ TEST_F(AtomicFileWriterTest, AWriteThatFindsNoRoomSaysSoWithThePathAndKeepsTheEa
         const testutil::FileSizeLimit limit(64 * 1024);
         try {
             AtomicFileWriter writer(path("image.png"));
-            for (int i = 0; i < 40; ++i) {
+            for (std::size_t written = 0; written < 256 * 1024; written += piece) {
                 writer.write(QByteArray(static_cast<qsizetype>(piece), 'x'));
             }
             writer.commit();
