@@ -1,7 +1,7 @@
 #include "export/merge_common.h"
 
-#include <algorithm>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include <QDir>
 #include <QFile>
@@ -180,7 +180,8 @@ bool MergeSource::hasStoredTiles(int z, const std::atomic<bool>& cancel) const {
     const TileRange r = range(z);
     const TilePointList vertices = vertexTiles(z);
     const auto zoom = static_cast<std::int8_t>(z);
-    const std::string first = tileParentFolder(m_tileFolder, Tile{r.minCol, r.minRow, zoom}, m_task.tilePathStyleIndex);
+    const std::string first =
+        tileParentFolder(m_tileFolder, Tile{r.minCol, r.minRow, zoom}, m_task.tilePathStyleIndex);
     if (vertices.empty() || !isFolder(first.substr(0, first.rfind('/')))) {
         return false;  // not even the level's folder
     }
@@ -209,7 +210,9 @@ bool MergeSource::hasStoredTiles(int z, const std::atomic<bool>& cancel) const {
 }
 
 QString noTilesText(int z, const QString& folder) {
-    return QString("第 %1 级没有任何瓦片 / no tiles of level %1 in %2").arg(z).arg(QDir::toNativeSeparators(folder));
+    return QString("第 %1 级没有任何瓦片 / no tiles of level %1 in %2")
+        .arg(z)
+        .arg(QDir::toNativeSeparators(folder));
 }
 
 bool composeTile(const std::string& overlayFile, const std::string& baseFile, const std::string& targetFile,

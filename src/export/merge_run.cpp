@@ -373,13 +373,15 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
                    const std::uint8_t* pixels, int y) mutable {
             errno = 0;
             if (!writeRgbRows(dataset, y, level.width, s, pixels)) {
-                throw IoError(describeWriteFailure(imageFile, errno, lastGdalError()));
+                const int error = errno;
+                throw IoError(describeWriteFailure(imageFile, error, lastGdalError()));
             }
             if (mask != nullptr) {
                 fillMaskRows(level, y / s, maskRows);
                 errno = 0;
                 if (!writeMaskRows(mask, y, level.width, s, maskRows.data())) {
-                    throw IoError(describeWriteFailure(imageFile, errno, lastGdalError()));
+                    const int error = errno;
+                    throw IoError(describeWriteFailure(imageFile, error, lastGdalError()));
                 }
             }
         };
@@ -414,7 +416,8 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
     if (raster) {
         errno = 0;
         if (!closeImage(raster)) {
-            error = describeWriteFailure(imageFile, errno, lastGdalError());
+            const int closeError = errno;
+            error = describeWriteFailure(imageFile, closeError, lastGdalError());
             removeFile(rasterBuilding);
         } else {
             try {

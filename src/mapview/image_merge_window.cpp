@@ -70,7 +70,9 @@ ImageMergeWindow::ImageMergeWindow(Settings& settings, UserPrompts& prompts, QWi
     setObjectName("frmImageMerge");
     setWindowTitle(QStringLiteral("地图拼接"));
     // False when no file browser can be started (no desktop): the report then names the folder.
-    m_openFolder = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    m_openFolder = [](const QString& folder) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
     buildControls();
 }
 
@@ -593,7 +595,8 @@ void ImageMergeWindow::onRunEnded(const MergeResult& result) {
     const bool written = !result.cancelled && result.failures.empty();
     if (written) {
         if (!m_openFolder(resultFolder())) {
-            m_report->setText(m_report->text() + QStringLiteral("<br>无法打开文件管理器，请到上述目录查看。"));
+            m_report->setText(m_report->text() +
+                              QStringLiteral("<br>无法打开文件管理器，请到上述目录查看。"));
         }
         if (m_shutDown->isChecked() && !m_ignoreAutoClose && !m_prompts.powerOffCountdown()) {
             m_ignoreAutoClose = true;
@@ -619,7 +622,8 @@ QString ImageMergeWindow::reportText() const {
 void ImageMergeWindow::openOutputFolder() {
     const QString folder = resultFolder();
     if (!folder.isEmpty() && QFileInfo(folder).isDir() && !m_openFolder(folder)) {
-        m_prompts.showInformation(QStringLiteral("无法打开文件管理器。文件位于：%1").arg(QDir::toNativeSeparators(folder)));
+        m_prompts.showInformation(
+            QStringLiteral("无法打开文件管理器。文件位于：%1").arg(QDir::toNativeSeparators(folder)));
     }
 }
 

@@ -73,7 +73,9 @@ public:
     }
     // The same with an opener that tells whether it could show the folder: false when nothing
     // can (no desktop), and the report then says where the folder is.
-    void setFallibleFolderOpener(std::function<bool(const QString&)> opener) { m_openFolder = std::move(opener); }
+    void setFallibleFolderOpener(std::function<bool(const QString&)> opener) {
+        m_openFolder = std::move(opener);
+    }
 
     // The enabling rules of an output kind (cbbImageType index).
     void applyEnablingRules();
@@ -123,8 +125,8 @@ private:
     bool m_merging = false;
     int m_generation = 0;  // of the current run; reports of older runs are dropped
     bool m_ignoreAutoClose = false;
-    bool m_runEnded = true;           // the current run's end has been reported
-    QStringList m_shownMessages;      // messages of the current run already shown in a box
+    bool m_runEnded = true;       // the current run's end has been reported
+    QStringList m_shownMessages;  // messages of the current run already shown in a box
     QString m_outFileName;
     std::int64_t m_total = 0;
     std::int64_t m_scale = 1;  // progress steps per bar unit, for runs beyond the bar's range

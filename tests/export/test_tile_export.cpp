@@ -652,10 +652,11 @@ TEST_F(ExportFixture, TilesStoredUnderAnotherImageExtensionAreFoundByTheMergeAnd
                 image.pixels.insert(image.pixels.end(), {static_cast<std::uint8_t>(x * 10), 100, 50});
             }
             const std::vector<std::uint8_t> png = encodePng(image);
-            const QString path = QString::fromStdString(tileFilePath(
-                mainLayerFolder(m_tiles.toStdString(), t.mapType), Tile{x, y, 5}, 0, ".png"));
+            const QString path = QString::fromStdString(
+                tileFilePath(mainLayerFolder(m_tiles.toStdString(), t.mapType), Tile{x, y, 5}, 0, ".png"));
             QDir().mkpath(QFileInfo(path).path());
-            stored[{x, y}] = QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
+            stored[{x, y}] =
+                QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
             writeFile(path, stored[{x, y}]);
         }
     }
@@ -695,8 +696,8 @@ TEST_F(ExportFixture, TilesStoredUnderAnotherImageExtensionAreFoundByTheMergeAnd
             GdalDataset image = openImage(m_out + "/demo_L5/demo.tif");
             ASSERT_TRUE(image);
             std::uint8_t red = 0;
-            ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(image.get(), 1), GF_Read, 2 * kTile + 3, 3, 1, 1, &red, 1,
-                                   1, GDT_Byte, 0, 0),
+            ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(image.get(), 1), GF_Read, 2 * kTile + 3, 3, 1, 1, &red,
+                                   1, 1, GDT_Byte, 0, 0),
                       CE_None);
             EXPECT_EQ(red, 220);  // tile (22, 11), not the black of a missing tile
         }
@@ -713,7 +714,8 @@ TEST_F(ExportFixture, CliExitStatusSaysWhetherTheOutputIsWhole) {
     const std::string file = saveTask(t);
     const std::string out = m_out.toStdString();
     const std::string noTiles =
-        noTilesText(5, QString::fromStdString(mainLayerFolder(m_tiles.toStdString(), t.mapType))).toStdString();
+        noTilesText(5, QString::fromStdString(mainLayerFolder(m_tiles.toStdString(), t.mapType)))
+            .toStdString();
     struct Case {
         const char* command;
         const char* format;

@@ -582,7 +582,7 @@ TEST_F(MergeFixture, AStoppedOrFailedLevelKeepsTheEarlierImageAndItsSideFiles) {
             EXPECT_EQ(thrown, "");
         } else {
             // Ending the run or failing its level: either way with the reason and the image.
-            const std::string failure = !thrown.empty()            ? thrown
+            const std::string failure = !thrown.empty()           ? thrown
                                         : result.failures.empty() ? std::string()
                                                                   : result.failures[0].toStdString();
             EXPECT_EQ(failure, "文件太大 / file too large: " + image.toStdString());

@@ -169,7 +169,8 @@ TEST_F(AtomicFileWriterTest, AWriteThatFindsNoRoomSaysSoWithThePathAndKeepsTheEa
             writer.commit();
             ADD_FAILURE() << "no error beyond the limit";
         } catch (const FileWriteError& error) {
-            EXPECT_EQ(std::string(error.what()), "文件太大 / file too large: " + path("image.png").toStdString());
+            EXPECT_EQ(std::string(error.what()),
+                      "文件太大 / file too large: " + path("image.png").toStdString());
             EXPECT_EQ(error.reason(), "文件太大 / file too large");
         }
     }

@@ -204,9 +204,8 @@ private slots:
     // can show it), the tiles that were missing and why a run failed: from the run's result,
     // whatever files exist.
     void reportsWhereTheFilesWentWhatWasMissingAndWhyARunFailed() {
-        QVERIFY(QFile::remove(QString::fromStdString(
-            tileFilePath(mainLayerFolder(m_tiles.toStdString(), MapType::GoogleRoadMap), Tile{21, 12, kZ}, 0,
-                         ".png"))));
+        QVERIFY(QFile::remove(QString::fromStdString(tileFilePath(
+            mainLayerFolder(m_tiles.toStdString(), MapType::GoogleRoadMap), Tile{21, 12, kZ}, 0, ".png"))));
         openOn(testutil::rectangleArea(20, 11, 22, 12, kZ));
         m_window->setFallibleFolderOpener([this](const QString& folder) {
             m_opened << folder;
