@@ -37,14 +37,14 @@ GoogleEarthExport::GoogleEarthExport(TileRunJob job) : TileRun(std::move(job)) {
 
 void GoogleEarthExport::execute(MergeResult& result) {
     const QString taskFolder = outputFolder() + prefix();
-    // The folder path with ".log" appended: a file ".log" inside the task's folder.
-    result.logFile = taskFolder + "/.log";
     checkTaskName(prefix());
     const MergeSource source(task(), true);
-    // Levels without a tile in the cache are failures and write nothing.
+    // Levels without a tile in the cache are failures and write nothing, not even a log.
     if (!dropLevelsWithoutTiles(source, result)) {
         return;
     }
+    // The folder path with ".log" appended: a file ".log" inside the task's folder.
+    result.logFile = taskFolder + "/.log";
     if (!QDir().mkpath(taskFolder)) {
         throw IoError("cannot create the folder " + taskFolder.toStdString());
     }

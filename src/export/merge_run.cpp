@@ -1,7 +1,6 @@
 #include "export/merge_run.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <optional>
@@ -261,6 +260,7 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
     result.logFile = logFile;
     result.outputFile = imageFile;
     result.outputWritten = false;
+    resetGdalNoRoomError();
     if (callbacks().begin) {
         callbacks().begin(positions, logFile);
     }
@@ -371,17 +371,13 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
         // Runs on the writer thread, where errno and GDAL's last error of the failed write are.
         sink = [dataset = raster.get(), mask, &level, &imageFile, s, maskRows = std::vector<std::uint8_t>()](
                    const std::uint8_t* pixels, int y) mutable {
-            errno = 0;
             if (!writeRgbRows(dataset, y, level.width, s, pixels)) {
-                const int error = errno;
-                throw IoError(describeWriteFailure(imageFile, error, lastGdalError()));
+                throw IoError(describeWriteFailure(imageFile, gdalNoRoomError(), lastGdalError()));
             }
             if (mask != nullptr) {
                 fillMaskRows(level, y / s, maskRows);
-                errno = 0;
                 if (!writeMaskRows(mask, y, level.width, s, maskRows.data())) {
-                    const int error = errno;
-                    throw IoError(describeWriteFailure(imageFile, error, lastGdalError()));
+                    throw IoError(describeWriteFailure(imageFile, gdalNoRoomError(), lastGdalError()));
                 }
             }
         };
@@ -414,10 +410,8 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
         }
     }
     if (raster) {
-        errno = 0;
         if (!closeImage(raster)) {
-            const int closeError = errno;
-            error = describeWriteFailure(imageFile, closeError, lastGdalError());
+            error = describeWriteFailure(imageFile, gdalNoRoomError(), lastGdalError());
             removeFile(rasterBuilding);
         } else {
             try {
