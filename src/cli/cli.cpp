@@ -49,7 +49,8 @@ void printMainHelp(std::ostream& out, const std::vector<std::unique_ptr<Command>
         out << "  " << name << command->summary() << "\n";
     }
     out << "\nRun 'korvane-cli COMMAND --help' for the options of a command.\n"
-           "Exit status: 0 success, 1 the work failed, 2 bad input.\n";
+           "Exit status: 0 success, 1 the work failed, 2 bad input, 3 a merge or export written\n"
+           "with tiles missing from the cache, 130 interrupted.\n";
 }
 
 // The one place where the engine's errors become exit statuses. A cancelled command has
@@ -93,6 +94,9 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         }
         command->run(out, err);
         return kExitOk;
+    } catch (const PartialResult& e) {
+        err << "korvane-cli " << command->name() << ": " << e.what() << "\n";
+        return kExitPartial;
     } catch (const Error& e) {
         return exitStatus(e, command->name(), err);
     } catch (const std::exception& e) {

@@ -41,8 +41,12 @@ public:
                "  --set Key=Value  a setting for this run, e.g. ByRectangle=false to leave out the\n"
                "                   tiles outside a polygon area (tile databases only)\n"
                "On a terminal a progress line is shown; the output files are printed at the end.\n"
+               "Tiles are found under any image extension they were stored with. A level without\n"
+               "any tile in the cache fails and writes nothing; with tiles missing the export goes\n"
+               "on without them and stderr says how many.\n"
                "Ctrl-C stops the export; what was exported so far is kept.\n"
-               "Exit status: 0 exported, 1 the export failed, 2 bad input, 130 interrupted.\n";
+               "Exit status: 0 exported whole, 1 the export failed, 2 bad input, 3 exported with\n"
+               "tiles missing, 130 interrupted.\n";
     }
 
 protected:

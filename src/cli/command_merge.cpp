@@ -40,8 +40,13 @@ public:
                "                   3 DEFLATE, 4 none), ImageQuality, NoDataValue, ByRectangle,\n"
                "                   IsWriteWorldFile, ...\n"
                "On a terminal a progress line is shown; the image files are printed at the end.\n"
-               "Ctrl-C stops the merge and removes the unfinished image.\n"
-               "Exit status: 0 every level merged, 1 a level failed, 2 bad input, 130 interrupted.\n";
+               "Tiles are found under any image extension they were stored with. A level without\n"
+               "any tile in the cache fails and writes nothing; one with tiles missing is merged\n"
+               "without them and stderr says how many.\n"
+               "Ctrl-C stops the merge and removes the unfinished image. A failed or stopped level\n"
+               "keeps the image of an earlier merge, and its side files, as they were.\n"
+               "Exit status: 0 every level merged whole, 1 a level failed, 2 bad input, 3 merged\n"
+               "with tiles missing, 130 interrupted.\n";
     }
 
 protected:
@@ -56,7 +61,7 @@ protected:
     }
 
     std::string interruptedText() const override {
-        return "korvane-cli merge: interrupted; the unfinished image was removed";
+        return "korvane-cli merge: interrupted; the unfinished image was removed, an earlier one kept";
     }
 
     // Progress goes to the terminal only; the callbacks run on the merge thread while the

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include <QDir>
 
+#include "cli/cli.h"
 #include "cli/interrupt_guard.h"
 #include "config/settings.h"
 #include "core/error.h"
@@ -86,13 +88,25 @@ void TaskMergeCommand::run(std::ostream& out, std::ostream& err) {
     for (const QString& output : result.images) {
         out << QDir::toNativeSeparators(QDir::cleanPath(output)).toStdString() << '\n';
     }
+    const std::string prefix = "korvane-cli " + std::string(name()) + ": ";
+    for (const MissingTiles& level : result.missing) {
+        err << prefix << "level " << level.z << ": " << level.missing << " of " << level.expected
+            << " tiles missing from the cache\n";
+    }
     if (result.cancelled) {
         err << interruptedText() << '\n';
         // The outputs are closed by now.
         throw Cancelled();
     }
     if (!result.succeeded()) {
+        for (std::size_t i = 1; i < result.failures.size(); ++i) {
+            err << prefix << result.failures[i].toStdString() << '\n';
+        }
         throw Error(result.failures.front().toStdString());
+    }
+    if (!result.complete()) {
+        throw PartialResult("written without " + std::to_string(result.missingTiles()) +
+                            " tiles that are not in the cache (download them and run again)");
     }
 }
 

@@ -1,6 +1,8 @@
 #include "export/arcgis_export.h"
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include <QDir>
 #include <QFile>
@@ -30,10 +32,14 @@ void ArcGisExport::execute(MergeResult& result) {
     const QString root = outputFolder() + prefix() + "_ArcGIS瓦片/";
     result.outputFile = root + "conf.xml";
     checkTaskName(prefix());
+    const MergeSource source(task(), true);
+    // Levels without a tile in the cache are failures and write nothing.
+    if (!dropLevelsWithoutTiles(source, result)) {
+        return;
+    }
     if (!QDir().mkpath(root)) {
         throw IoError("cannot create the folder " + root.toStdString());
     }
-    const MergeSource source(task(), true);
     const QString extension = QString::fromStdString(source.tileExtension());
     const bool composes = !task().noLabel && listed(kArcGisOverlayMaps, task().mapType);
     forEachLevel(result, [&](int z) {
@@ -42,11 +48,17 @@ void ArcGisExport::execute(MergeResult& result) {
         if (callbacks().begin) {
             callbacks().begin(range.positions(), QString());
         }
+        MissingTiles counts{z, 0, 0};
         const auto copy = [&](int x, int y, bool) {
-            const QString tile = QString::fromStdString(source.tileFile(x, y, z));
-            if (!isTileFile(tile)) {
+            ++counts.expected;
+            // Found under whichever image extension it was stored with, and kept under the
+            // cache's own extension, the one its description names.
+            const std::optional<std::string> stored = source.storedTileFile(x, y, z);
+            if (!stored) {
+                ++counts.missing;
                 return;
             }
+            const QString tile = QString::fromStdString(*stored);
             ComposedTile composed;
             const QString file =
                 composes ? composed.compose(tile, source.overlayFile(x, y, z), task().tileSize) : tile;
@@ -57,6 +69,10 @@ void ArcGisExport::execute(MergeResult& result) {
             result.cancelled = true;
             return LevelEnd::Stop;
         }
+        if (counts.missing > 0) {
+            result.missing.push_back(counts);
+        }
+        result.outputWritten = true;
         return LevelEnd::Next;
     });
     if (QFile::exists(result.outputFile)) {

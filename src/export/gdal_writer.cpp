@@ -6,6 +6,7 @@
 #include <ogr_srs_api.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <QFile>
 
 #include "export/stream_image_writer.h"
+#include "io/atomic_file_writer.h"
 
 namespace korvane {
 namespace {
@@ -177,13 +179,32 @@ bool writeRgbRows(void* dataset, int y, int width, int rows, const std::uint8_t*
                                  nullptr) == CE_None;
 }
 
+namespace {
+thread_local int t_noRoomError = 0;
+}  // namespace
+
+void CPL_STDCALL quietGdalErrorHandler(CPLErr level, CPLErrorNum, const char*) {
+    const int error = errno;
+    if (level >= CE_Failure && isNoRoomError(error)) {
+        t_noRoomError = error;
+    }
+}
+
+int gdalNoRoomError() {
+    return t_noRoomError;
+}
+
+void resetGdalNoRoomError() {
+    t_noRoomError = 0;
+}
+
 std::string lastGdalError() {
     const char* message = CPLGetLastErrorMsg();
     return message == nullptr ? std::string() : std::string(message);
 }
 
 GdalQuietScope::GdalQuietScope() {
-    CPLPushErrorHandler(CPLQuietErrorHandler);
+    CPLPushErrorHandler(quietGdalErrorHandler);
     const char* old = CPLGetThreadLocalConfigOption("GDAL_PAM_ENABLED", nullptr);
     m_hadPam = old != nullptr;
     if (m_hadPam) {

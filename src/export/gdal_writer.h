@@ -77,7 +77,17 @@ bool writeRgbRows(void* dataset, int y, int width, int rows, const std::uint8_t*
 // The message of GDAL's last error on this thread ("" when none).
 std::string lastGdalError();
 
-// Keeps GDAL from printing errors to stderr on this thread while it lives; failures are
+// An error handler for GDAL that prints nothing and, when a failure comes with errno saying the
+// disk had no room (isNoRoomError), records that errno for this thread: GDAL's own messages
+// ("TIFFRewriteDirectory:Error fetching directory count") do not say so.
+void CPL_STDCALL quietGdalErrorHandler(CPLErr level, CPLErrorNum number, const char* message);
+// The errno recorded by quietGdalErrorHandler on this thread since resetGdalNoRoomError(); 0
+// when none.
+int gdalNoRoomError();
+void resetGdalNoRoomError();
+
+// Keeps GDAL from printing errors to stderr on this thread while it lives (with
+// quietGdalErrorHandler); failures are
 // reported by results and lastGdalError() instead. Also keeps GDAL from writing its own
 // .aux.xml side files, which would replace the merge's.
 class GdalQuietScope {

@@ -1,6 +1,8 @@
 #include "export/google_earth_export.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,28 +37,38 @@ GoogleEarthExport::GoogleEarthExport(TileRunJob job) : TileRun(std::move(job)) {
 
 void GoogleEarthExport::execute(MergeResult& result) {
     const QString taskFolder = outputFolder() + prefix();
+    checkTaskName(prefix());
+    const MergeSource source(task(), true);
+    // Levels without a tile in the cache are failures and write nothing, not even a log.
+    if (!dropLevelsWithoutTiles(source, result)) {
+        return;
+    }
     // The folder path with ".log" appended: a file ".log" inside the task's folder.
     result.logFile = taskFolder + "/.log";
-    checkTaskName(prefix());
     if (!QDir().mkpath(taskFolder)) {
         throw IoError("cannot create the folder " + taskFolder.toStdString());
     }
-    const MergeSource source(task(), true);
-    const QString extension = QString::fromStdString(source.tileExtension());
     forEachLevel(result, [&](int z) {
         const QString levelFolder = taskFolder + "_L" + QString::number(z) + '/';
         const QString kmlFile = levelFolder + prefix() + QString::number(z) + ".kml";
         result.outputFile = kmlFile;
+        result.outputWritten = false;
         const TileRange range = source.range(z);
         if (callbacks().begin) {
             callbacks().begin(range.positions(), result.logFile);
         }
         QString overlays;
+        MissingTiles counts{z, 0, 0};
         const auto copy = [&](int x, int y, bool) {
-            const QString tile = QString::fromStdString(source.tileFile(x, y, z));
-            if (!isTileFile(tile)) {
+            ++counts.expected;
+            const std::optional<std::string> stored = source.storedTileFile(x, y, z);
+            if (!stored) {
+                ++counts.missing;
                 return;
             }
+            // The copy keeps the extension the tile was stored with, and its overlay names it.
+            const QString tile = QString::fromStdString(*stored);
+            const QString extension = '.' + QFileInfo(tile).suffix();
             copyTile(tile, levelFolder + QString("%1/%2/%3%4").arg(z).arg(x).arg(y).arg(extension));
             overlays += groundOverlayText(x, y, z, extension, source.tiling());
         };
@@ -67,6 +79,10 @@ void GoogleEarthExport::execute(MergeResult& result) {
         }
         saveText(kmlFile, "\xEF\xBB\xBF" + levelKmlText(prefix(), z, overlays).toUtf8());
         result.images.push_back(kmlFile);
+        result.outputWritten = true;
+        if (counts.missing > 0) {
+            result.missing.push_back(counts);
+        }
         return LevelEnd::Next;
     });
 }

@@ -1,5 +1,6 @@
 #include "export/merge_common.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 
 #include <QDir>
@@ -166,6 +167,54 @@ std::string MergeSource::overlayFile(int x, int y, int z) const {
                         ".png");
 }
 
+std::optional<std::string> MergeSource::storedTileFile(int x, int y, int z) const {
+    return findStoredTile(m_tileFolder, Tile{x, y, static_cast<std::int8_t>(z)}, m_task.tilePathStyleIndex,
+                          m_extension);
+}
+
+bool MergeSource::hasStoredTiles(int z, const std::atomic<bool>& cancel) const {
+    const auto isFolder = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    };
+    const TileRange r = range(z);
+    const TilePointList vertices = vertexTiles(z);
+    const auto zoom = static_cast<std::int8_t>(z);
+    const std::string first =
+        tileParentFolder(m_tileFolder, Tile{r.minCol, r.minRow, zoom}, m_task.tilePathStyleIndex);
+    if (vertices.empty() || !isFolder(first.substr(0, first.rfind('/')))) {
+        return false;  // not even the level's folder
+    }
+    // The cache holds zoom/column/row, or zoom/row/column for path style 1.
+    const bool columnFirst = m_task.tilePathStyleIndex == 0;
+    const int outerFirst = columnFirst ? r.minCol : r.minRow;
+    const int outerLast = columnFirst ? r.maxCol : r.maxRow;
+    const int innerFirst = columnFirst ? r.minRow : r.minCol;
+    const int innerLast = columnFirst ? r.maxRow : r.maxCol;
+    for (int outer = outerFirst; outer <= outerLast; ++outer) {
+        if (cancel.load()) {
+            return true;
+        }
+        const Tile head = columnFirst ? Tile{outer, innerFirst, zoom} : Tile{innerFirst, outer, zoom};
+        if (!isFolder(tileParentFolder(m_tileFolder, head, m_task.tilePathStyleIndex))) {
+            continue;
+        }
+        for (int inner = innerFirst; inner <= innerLast; ++inner) {
+            const TilePoint tile = columnFirst ? TilePoint{outer, inner} : TilePoint{inner, outer};
+            if (isMerged(tile, vertices) && storedTileFile(tile.x, tile.y, z)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QString noTilesText(int z, const QString& folder) {
+    return QString("第 %1 级没有任何瓦片 / no tiles of level %1 in %2")
+        .arg(z)
+        .arg(QDir::toNativeSeparators(folder));
+}
+
 bool composeTile(const std::string& overlayFile, const std::string& baseFile, const std::string& targetFile,
                  int size) {
     const QString extension = QFileInfo(QString::fromStdString(baseFile)).suffix().toLower();
@@ -249,12 +298,12 @@ MergeCallbacks withLevelLogLines(MergeCallbacks callbacks) {
         }
     };
     logged.convertCompleted = [next = callbacks.convertCompleted](const QString& logFile,
-                                                                  const QString& image) {
+                                                                  const QString& image, bool written) {
         if (!logFile.isEmpty()) {
-            logQuietly(!image.isEmpty() && QFile::exists(image) ? "拼接完毕." : "拼接失败.", logFile);
+            logQuietly(written ? "拼接完毕." : "拼接失败.", logFile);
         }
         if (next) {
-            next(logFile, image);
+            next(logFile, image, written);
         }
     };
     return logged;

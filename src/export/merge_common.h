@@ -6,6 +6,7 @@
 // reports a run sends to whoever drives it (the merge window, korvane-cli).
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -69,9 +70,10 @@ struct MergeCallbacks {
     std::function<void(std::int64_t position, bool cancelled)> process;
     // The finished raster is being converted into the output format.
     std::function<void(const QString& logFile)> convertBegin;
-    // The run ended, for whatever reason: the last level's log and image (either may be
-    // empty; the image does not exist when the level failed or was cancelled).
-    std::function<void(const QString& logFile, const QString& outputFile)> convertCompleted;
+    // The run ended, for whatever reason: the last level's log and output (either may be
+    // empty), and whether this run wrote that output (false when its level failed or was
+    // cancelled; an earlier run's output may still stand under the name).
+    std::function<void(const QString& logFile, const QString& outputFile, bool written)> convertCompleted;
     // A message for the user ("图片太大了，JPG不支持，请用GeoTif格式！").
     std::function<void(const QString& text)> message;
 };
@@ -131,10 +133,20 @@ public:
     // Whether isMerged() leaves tiles out: a polygon area merged by its polygon.
     bool leavesTilesOut() const { return !m_rectangle && !isBaidu() && !m_byRectangle; }
 
-    // Extension of the tile files (".png", ".jpg", ...).
+    // Extension of the tile files (".png", ".jpg", ...) by the catalogue.
     std::string tileExtension() const { return m_extension; }
     ImageType tileImageType() const;
+    // The folder of the main layer's tiles.
+    const std::string& tileFolder() const { return m_tileFolder; }
+    // Where tile (x, y, z) is expected: under the catalogue's extension.
     std::string tileFile(int x, int y, int z) const;
+    // Where tile (x, y, z) is stored, under whichever image extension the downloader gave it
+    // (the catalogue's first); nothing when it is not in the cache.
+    std::optional<std::string> storedTileFile(int x, int y, int z) const;
+    // Whether any tile of level z that takes part is in the cache. Stops at the first one
+    // found, and (answering true) once `cancel` is set, so the run notices the cancel itself.
+    // Folders of whole columns (or rows) that do not exist are passed over in one look.
+    bool hasStoredTiles(int z, const std::atomic<bool>& cancel) const;
     // Whether overlay tiles are composed over the tiles (hybrid maps without NoLabel).
     bool composesOverlay() const { return m_composeOverlay; }
     // The overlay tile (PNG) of (x, y, z); empty when the map has none.
@@ -178,12 +190,16 @@ private:
     std::optional<Clock::time_point> m_last;
 };
 
+// The failure of a level of which no tile is in the cache:
+// "第 <z> 级没有任何瓦片 / no tiles of level <z> in <folder>".
+QString noTilesText(int z, const QString& folder);
+
 // Logs a line without letting a logging failure end a run.
 void logQuietly(const QString& message, const QString& fileName = QString()) noexcept;
 
 // Adds the level log lines the merge window writes while it follows a run: "开始拼图." when a
 // level begins, "正在转换地图格式，请稍候..." when its conversion begins, and "拼接完毕." or
-// "拼接失败." at the end, depending on whether the reported image exists. Used by drivers
+// "拼接失败." at the end, depending on whether the run wrote the reported image. Used by drivers
 // other than the window (korvane-cli) so every image's log reads the same.
 MergeCallbacks withLevelLogLines(MergeCallbacks callbacks);
 

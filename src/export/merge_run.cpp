@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include <QDir>
@@ -29,12 +29,6 @@ namespace {
 
 constexpr std::int64_t kJpegMaxEdge = 65535;
 
-// ArcGIS street and community maps serve some tiles as PNG under the same numbers.
-bool looksForPngFallback(MapType type) {
-    const int n = ordinal(type);
-    return n >= ordinal(MapType::ArcGIS_Community) && n <= ordinal(MapType::ArcGIS_CommunityENG);
-}
-
 void fillRgb(std::uint8_t* data, std::size_t pixels, const std::array<std::uint8_t, 3>& colour) {
     if (colour[0] == colour[1] && colour[1] == colour[2]) {
         std::memset(data, colour[0], pixels * 3);
@@ -56,6 +50,12 @@ void removeFile(const QString& fileName) {
         QFile::remove(fileName);
     }
 }
+
+// The tiles of one level: those that take part and those of them missing from the cache.
+struct TileCounts {
+    std::int64_t expected = 0;
+    std::int64_t missing = 0;
+};
 
 // Everything one level needs while its tiles are decoded.
 struct LevelContext {
@@ -79,34 +79,33 @@ void logMissingTilesInWalkingOrder(const LevelContext& level, const std::atomic<
             if (!level.source.isMerged(TilePoint{x, y}, level.vertexTiles)) {
                 continue;
             }
-            const std::string file = level.source.tileFile(x, y, level.z);
-            std::error_code error;
-            if (!std::filesystem::is_regular_file(file, error)) {
+            if (!level.source.storedTileFile(x, y, level.z)) {
+                const std::string file = level.source.tileFile(x, y, level.z);
                 logQuietly(QString("图片 %1 不存在").arg(QString::fromStdString(file)), level.logFile);
             }
         }
     }
 }
 
-// Reads, decodes and (with an overlay) composes one tile into its place in the strip.
+// Reads, decodes and (with an overlay) composes one tile into its place in the strip. The
+// tile is found under whichever image extension it was stored with.
 void mergeTile(const LevelContext& level, TileDecoder& decoder, int x, int y, std::uint8_t* strip,
-               std::vector<std::uint8_t>& bytes, PixelImage& overlay) {
+               std::vector<std::uint8_t>& bytes, PixelImage& overlay, TileCounts& counts) {
     if (!level.source.isMerged(TilePoint{x, y}, level.vertexTiles)) {
         return;
     }
-    const MapType type = level.source.task().mapType;
-    std::string file = level.source.tileFile(x, y, level.z);
-    bool found = readFileBytes(file, bytes);
-    if (!found && looksForPngFallback(type)) {
-        file = file.substr(0, file.size() - level.source.tileExtension().size()) + ".png";
-        found = readFileBytes(file, bytes);
-    }
-    if (!found && type == MapType::TDTRoadMap) {
-        file = level.missingRoadTile;
-        found = readFileBytes(file, bytes);
+    ++counts.expected;
+    const std::optional<std::string> stored = level.source.storedTileFile(x, y, level.z);
+    bool found = stored && readFileBytes(*stored, bytes);
+    if (!found) {
+        ++counts.missing;  // also when a stand-in fills its place
+        if (level.source.task().mapType == MapType::TDTRoadMap) {
+            found = readFileBytes(level.missingRoadTile, bytes);
+        }
     }
     if (!found) {
         if (!level.missingLoggedBefore) {
+            const std::string file = level.source.tileFile(x, y, level.z);
             logQuietly(QString("图片 %1 不存在").arg(QString::fromStdString(file)), level.logFile);
         }
         return;
@@ -142,6 +141,7 @@ void fillMaskRows(const LevelContext& level, int strip, std::vector<std::uint8_t
 struct StripsEnd {
     bool cancelled = false;
     std::string writeError;  // the first failed write; empty when all succeeded
+    TileCounts counts;
 };
 
 // Decodes the rows of tiles into strips, top row of the image first, and hands each finished
@@ -157,6 +157,7 @@ StripsEnd writeStrips(const LevelContext& level, StripWriter::Sink sink, std::in
     TileDecoder decoder;
     std::vector<std::uint8_t> bytes;
     PixelImage overlay;
+    TileCounts counts;
     TileWalk walk(positions, ProgressPace::Merge, callbacks, cancel);
     if (level.missingLoggedBefore) {
         logMissingTilesInWalkingOrder(level, cancel);
@@ -175,7 +176,7 @@ StripsEnd writeStrips(const LevelContext& level, StripWriter::Sink sink, std::in
                     break;
                 }
                 try {
-                    mergeTile(level, decoder, x, y, pixels->data(), bytes, overlay);
+                    mergeTile(level, decoder, x, y, pixels->data(), bytes, overlay, counts);
                 } catch (const std::exception& e) {
                     logQuietly(QString("loop col:") + QString::fromUtf8(e.what()));
                 }
@@ -204,7 +205,7 @@ StripsEnd writeStrips(const LevelContext& level, StripWriter::Sink sink, std::in
             }
         });
     }
-    return {cancelled, writer.finish()};
+    return {cancelled, writer.finish(), counts};
 }
 
 }  // namespace
@@ -240,6 +241,13 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
         return LevelEnd::Next;
     }
 
+    // A level of which no tile is in the cache fails without writing anything: a blank image
+    // would pass for a merge.
+    if (!source.hasStoredTiles(z, cancelFlag())) {
+        result.failures.push_back(noTilesText(z, QString::fromStdString(source.tileFolder())));
+        return LevelEnd::Next;
+    }
+
     const QString levelFolder = outputFolder() + prefix() + "_L" + QString::number(z) + "/";
     if (!QDir().mkpath(levelFolder)) {
         throw IoError("cannot create the folder " + levelFolder.toStdString());
@@ -251,6 +259,8 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
     removeStrayTemporaries(levelFolder);
     result.logFile = logFile;
     result.outputFile = imageFile;
+    result.outputWritten = false;
+    resetGdalNoRoomError();
     if (callbacks().begin) {
         callbacks().begin(positions, logFile);
     }
@@ -358,29 +368,29 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
     if (image) {
         sink = [&image, s](const std::uint8_t* pixels, int) { image->writeRows(pixels, s); };
     } else {
-        sink = [dataset = raster.get(), mask, &level, s, maskRows = std::vector<std::uint8_t>()](
+        // Runs on the writer thread, where errno and GDAL's last error of the failed write are.
+        sink = [dataset = raster.get(), mask, &level, &imageFile, s, maskRows = std::vector<std::uint8_t>()](
                    const std::uint8_t* pixels, int y) mutable {
             if (!writeRgbRows(dataset, y, level.width, s, pixels)) {
-                throw IoError(lastGdalError());
+                throw IoError(describeWriteFailure(imageFile, gdalNoRoomError(), lastGdalError()));
             }
             if (mask != nullptr) {
                 fillMaskRows(level, y / s, maskRows);
                 if (!writeMaskRows(mask, y, level.width, s, maskRows.data())) {
-                    throw IoError(lastGdalError());
+                    throw IoError(describeWriteFailure(imageFile, gdalNoRoomError(), lastGdalError()));
                 }
             }
         };
     }
-    const auto [cancelled, writeError] =
+    const auto [cancelled, writeError, counts] =
         writeStrips(level, std::move(sink), positions, streamed, callbacks(), cancelFlag());
 
     if (cancelled || !writeError.empty()) {
         image.reset();  // drops the unfinished file
         raster.reset();
         removeFile(rasterBuilding);
-        // A cancelled or failed level leaves no image under its name, so that whoever reads
-        // the outcome from the image's existence reads it right.
-        removeFile(imageFile);
+        // The image of an earlier run, and its side files, stay as they were: the outcome is
+        // the result's, never read from whether a file exists.
         if (!writeError.empty()) {
             logQuietly(QString::fromStdString(writeError), logFile);
         }
@@ -401,7 +411,7 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
     }
     if (raster) {
         if (!closeImage(raster)) {
-            error = lastGdalError();
+            error = describeWriteFailure(imageFile, gdalNoRoomError(), lastGdalError());
             removeFile(rasterBuilding);
         } else {
             try {
@@ -422,16 +432,19 @@ TileRun::LevelEnd MergeRun::mergeLevel(const MergeSource& source, int z, MergeRe
             callbacks().process(100, false);
         }
     }
-    if (!error.empty() || !QFile::exists(imageFile)) {
-        removeFile(imageFile);  // an earlier image would read as this level's
+    if (!error.empty()) {
+        // Whatever stands under the image's name is an earlier run's whole image: it stays.
         logQuietly(QString::fromStdString(error), logFile);
-        result.failures.push_back(error.empty() ? QString("cannot write %1").arg(imageFile)
-                                                : QString::fromStdString(error));
+        result.failures.push_back(QString::fromStdString(error));
         return LevelEnd::Next;
     }
     // The side files describe the image in place; each is replaced whole.
     writeGeoReference(imageFile, z, bound, outType, s, options().writeWorldFile);
     result.images.push_back(imageFile);
+    result.outputWritten = true;
+    if (counts.missing > 0) {
+        result.missing.push_back({z, counts.missing, counts.expected});
+    }
     return LevelEnd::Next;
 }
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 
 #include "core/error.h"
 #include "io/file_descriptor.h"
@@ -68,12 +69,24 @@ void removeStrayTemporaryFolders(const QString& folder) {
     }
 }
 
+std::string describeWriteFailure(const QString& fileName, int error, const std::string& message) {
+    if (isNoRoomError(error)) {
+        return writeFailureText("cannot write", fileName, error);
+    }
+    constexpr qint64 kNearlyFull = qint64{1} << 20;
+    const QStorageInfo storage(QFileInfo(fileName).absolutePath());
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < kNearlyFull) {
+        return writeFailureText("cannot write", fileName, ENOSPC);
+    }
+    return "cannot write " + fileName.toStdString() + (message.empty() ? std::string() : ": " + message);
+}
+
 void publishOutput(const QString& temporary, const QString& fileName, FileSync sync) {
     const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(resolvedOutputName(fileName));
     const auto fail = [&](int error) {
         ::unlink(from.constData());
-        throw IoError("cannot write " + fileName.toStdString() + ": " + std::strerror(error));
+        throw IoError(writeFailureText("cannot write", fileName, error));
     };
     if (sync == FileSync::OnCommit && !syncPath(from, O_RDONLY)) {
         fail(errno);

@@ -32,6 +32,12 @@ void removeStrayTemporaries(const QString& folder);
 // that folder left. Never throws.
 void removeStrayTemporaryFolders(const QString& folder);
 
+// What a failed write of `fileName` through a library that keeps the system's reason to itself
+// (GDAL) says. `error` is errno right after the failure and `message` the library's text. A
+// full disk or a file too large (by `error`, or by the file system holding less than a mebibyte
+// free) gets writeFailureText's clear words; anything else "cannot write <file>: <message>".
+std::string describeWriteFailure(const QString& fileName, int error, const std::string& message);
+
 // Gives `temporary` the name `fileName` in one rename, replacing an older file of that name;
 // with FileSync::OnCommit its bytes reach the disk first. Throws IoError naming `fileName` with
 // the system's reason; the temporary file is then removed.

@@ -2,6 +2,8 @@
 
 #include <cpl_error.h>
 
+#include "export/gdal_writer.h"
+
 #include <exception>
 
 namespace korvane {
@@ -28,7 +30,7 @@ void StripWriter::drain(const std::function<void(std::int64_t written)>& progres
 }
 
 void StripWriter::loop() {
-    CPLPushErrorHandler(CPLQuietErrorHandler);
+    CPLPushErrorHandler(quietGdalErrorHandler);
     for (;;) {
         Job job{};
         {

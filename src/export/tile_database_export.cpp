@@ -67,6 +67,13 @@ TileDatabaseExport::TileDatabaseExport(ImageCombineType type, TileRunJob job)
 void TileDatabaseExport::execute(MergeResult& result) {
     result.outputFile = m_fileName;
     checkTaskName(prefix());
+    // Levels without a tile in the cache are failures; without any level left nothing is
+    // written, and an earlier database stays as it was.
+    MergeTask webMercatorTask = task();
+    webMercatorTask.tiandituIndex = 0;
+    if (!dropLevelsWithoutTiles(MergeSource(webMercatorTask, options().byRectangle), result)) {
+        return;
+    }
     const QString folder = QFileInfo(m_fileName).path();
     removeStrayTemporaries(folder);
     removeStrayTemporaryFolders(folder);
@@ -83,6 +90,7 @@ void TileDatabaseExport::execute(MergeResult& result) {
     if (m_kind == TileDatabaseKind::OruxMaps) {
         result.images.push_back(oruxCalibrationFileName(m_fileName, prefix()));
     }
+    result.outputWritten = true;
 }
 
 void TileDatabaseExport::exportNewDatabase(MergeResult& result) {
@@ -163,17 +171,20 @@ void TileDatabaseExport::exportLevels(TileDatabase& database, MergeResult& resul
             return LevelEnd::Next;
         }
         // The files are read on a thread of their own while SQLite stores the tiles before.
+        // A tile is found under whichever image extension it was stored with.
         TileReadAhead readAhead(range, [&source, &vertexTiles, z](int x, int y) -> std::optional<QString> {
             if (!source.isMerged(TilePoint{x, y}, vertexTiles)) {
                 return std::nullopt;
             }
-            return QString::fromStdString(source.tileFile(x, y, z));
+            return QString::fromStdString(source.storedTileFile(x, y, z).value_or(source.tileFile(x, y, z)));
         });
+        MissingTiles counts{z, 0, 0};
         const auto store = [&](int x, int y, bool last) {
             try {
                 if (!source.isMerged(TilePoint{x, y}, vertexTiles)) {
                     return;
                 }
+                ++counts.expected;
                 std::optional<TileReadAhead::Tile> read = readAhead.take(x, y);
                 if (!read) {
                     return;
@@ -184,6 +195,7 @@ void TileDatabaseExport::exportLevels(TileDatabase& database, MergeResult& resul
                 const QString& tile = read->file;
                 const std::optional<QByteArray>& bytes = read->bytes;
                 if (!bytes) {
+                    ++counts.missing;
                     return;
                 }
                 const int column = fromOrigin ? x - range.minCol : x;
@@ -216,6 +228,9 @@ void TileDatabaseExport::exportLevels(TileDatabase& database, MergeResult& resul
         if (!finished) {
             result.cancelled = true;
             return LevelEnd::Stop;
+        }
+        if (counts.missing > 0) {
+            result.missing.push_back(counts);
         }
         return LevelEnd::Next;
     });

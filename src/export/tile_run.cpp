@@ -18,19 +18,36 @@ TileRun::TileRun(TileRunJob job) : m_job(std::move(job)), m_levels(m_job.task.zo
 
 MergeResult TileRun::run() {
     MergeResult result;
-    const auto reportEnd = [this, &result] {
+    const auto reportEnd = [this, &result](bool written) {
         if (m_job.callbacks.convertCompleted) {
-            m_job.callbacks.convertCompleted(result.logFile, result.outputFile);
+            m_job.callbacks.convertCompleted(result.logFile, result.outputFile, written);
         }
     };
     try {
         execute(result);
     } catch (...) {
-        reportEnd();
+        reportEnd(false);
         throw;
     }
-    reportEnd();
+    reportEnd(result.outputWritten);
     return result;
+}
+
+bool TileRun::dropLevelsWithoutTiles(const MergeSource& source, MergeResult& result) {
+    bool any = false;
+    for (int z = 0; z < kZoomLevelCount; ++z) {
+        bool& selected = m_levels[static_cast<std::size_t>(z)];
+        if (!selected) {
+            continue;
+        }
+        if (source.hasStoredTiles(z, m_cancel)) {
+            any = true;
+        } else {
+            selected = false;
+            result.failures.push_back(noTilesText(z, QString::fromStdString(source.tileFolder())));
+        }
+    }
+    return any;
 }
 
 std::unique_ptr<TileRun> makeTileRun(ImageCombineType type, TileRunJob job) {

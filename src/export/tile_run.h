@@ -16,16 +16,35 @@
 
 namespace korvane {
 
+// A level whose output was written while some of its tiles were not in the cache.
+struct MissingTiles {
+    int z = 0;
+    std::int64_t missing = 0;   // tiles of the level not in the cache
+    std::int64_t expected = 0;  // tiles of the level that take part
+};
+
 struct MergeResult {
     std::vector<QString> images;  // outputs written, in level order
     QString logFile;              // what the final convertCompleted report named
     QString outputFile;
+    bool outputWritten = false;  // this run wrote outputFile (its level neither failed nor stopped)
     bool cancelled = false;
-    // What failed while the run went on (a level that could not be written, tiles that
-    // could not be stored), first failure first; each is in the logs as well.
+    // What failed while the run went on (a level that could not be written, a level without
+    // any tile in the cache, tiles that could not be stored), first failure first.
     std::vector<QString> failures;
+    // The levels written with tiles missing, in level order.
+    std::vector<MissingTiles> missing;
 
     bool succeeded() const { return !cancelled && failures.empty(); }
+    // Succeeded, and with every tile that takes part.
+    bool complete() const { return succeeded() && missing.empty(); }
+    std::int64_t missingTiles() const {
+        std::int64_t total = 0;
+        for (const MissingTiles& level : missing) {
+            total += level.missing;
+        }
+        return total;
+    }
 };
 
 struct TileRunJob {
@@ -53,8 +72,11 @@ public:
 
     // Runs the selected levels in ascending order on this thread, reporting through the
     // callbacks on this thread; convertCompleted ends every run, also one that throws. A
-    // cancelled run returns with `cancelled` set. A failure after which the run goes on is
-    // returned in `failures`; one that ends the run is thrown: IoError (a folder, file or
+    // cancelled run returns with `cancelled` set. A level without any tile in the cache writes
+    // nothing and is a failure; one written with tiles missing is listed in `missing`. A failed
+    // or cancelled level leaves the output of an earlier run under its name as it was. A
+    // failure after which the run goes on is returned in `failures`; one that ends the run is
+    // thrown: IoError (a folder, file or
     // image that cannot be made or written), sqlite::DatabaseError, TaskNameError (a prefix
     // that is no file name), ConfigError (a task without an area), std::bad_alloc.
     MergeResult run();
@@ -85,6 +107,11 @@ protected:
             }
         }
     }
+
+    // Takes the selected levels of which no tile is in the cache out of the run, each with a
+    // failure (noTilesText) in `result`. Returns whether any level is left. For the exports,
+    // which look before they write anything.
+    bool dropLevelsWithoutTiles(const MergeSource& source, MergeResult& result);
 
     const MergeTask& task() const { return m_job.task; }
     const MergeOptions& options() const { return m_job.options; }

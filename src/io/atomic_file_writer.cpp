@@ -40,6 +40,27 @@ QString resolveLink(const QString& fileName) {
 
 }  // namespace
 
+bool isNoRoomError(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+std::string writeFailureReason(int error) {
+    if (error == ENOSPC || error == EDQUOT) {
+        return "磁盘已满 / no space left on device";
+    }
+    if (error == EFBIG) {
+        return "文件太大 / file too large";
+    }
+    return std::strerror(error);
+}
+
+std::string writeFailureText(std::string_view what, const QString& fileName, int error) {
+    if (isNoRoomError(error)) {
+        return writeFailureReason(error) + ": " + fileName.toStdString();
+    }
+    return std::string(what) + " " + fileName.toStdString() + ": " + std::strerror(error);
+}
+
 AtomicFileWriter::AtomicFileWriter(const QString& fileName, FileSync sync)
     : m_fileName(fileName), m_target(QFile::encodeName(resolveLink(fileName)).toStdString()), m_sync(sync) {
     for (int attempt = 0; attempt < kNameAttempts && !m_file.valid(); ++attempt) {
@@ -52,8 +73,7 @@ AtomicFileWriter::AtomicFileWriter(const QString& fileName, FileSync sync)
     if (!m_file.valid()) {
         const int error = errno;
         m_temporary.clear();
-        throw FileWriteError("cannot create " + m_fileName.toStdString() + ": " + std::strerror(error),
-                             std::strerror(error));
+        throw FileWriteError(writeFailureText("cannot create", m_fileName, error), writeFailureReason(error));
     }
     // A replaced file keeps its permissions (a private file stays private).
     struct stat existing {};
@@ -115,8 +135,7 @@ void AtomicFileWriter::fail(const char* what, int error) {
     m_file.close();
     ::unlink(m_temporary.c_str());
     m_temporary.clear();
-    throw FileWriteError(std::string(what) + " " + m_fileName.toStdString() + ": " + std::strerror(error),
-                         std::strerror(error));
+    throw FileWriteError(writeFailureText(what, m_fileName, error), writeFailureReason(error));
 }
 
 void writeFileAtomically(const QString& fileName, std::string_view bytes, FileSync sync) {

@@ -31,6 +31,18 @@ private:
     std::string m_reason;
 };
 
+// Whether a write failed for want of room: a full disk or quota (ENOSPC, EDQUOT), or a file
+// larger than its file system or a limit allows (EFBIG).
+bool isNoRoomError(int error);
+// The system's reason for a failed write, in words: "磁盘已满 / no space left on device" for a full
+// disk or quota, "文件太大 / file too large" for a file beyond its file system's size, else the
+// system's own text.
+std::string writeFailureReason(int error);
+// What a failed write of `fileName` says: "磁盘已满 / no space left on device: <file>" for a full
+// disk or quota, "文件太大 / file too large: <file>" for a file beyond its file system's size,
+// else "<what> <file>: <the system's reason>".
+std::string writeFailureText(std::string_view what, const QString& fileName, int error);
+
 // Whether commit() waits for the bytes to reach the disk before the rename. Durable files
 // (profiles, settings, images) sync; a bulk export of many small files does not, which would
 // make it crawl; the rename alone still never shows a partial file.

@@ -1,5 +1,7 @@
 #include "io/tile_cache_layout.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 
 namespace korvane {
@@ -48,6 +50,35 @@ std::string tileFilePath(const std::string& folder, const Tile& tile, int tilePa
                          std::string_view extension) {
     std::string path;
     buildTileFilePath(path, folder, tile, tilePathStyleIndex, extension);
+    return path;
+}
+
+std::optional<std::string> findStoredTile(std::string_view folder, const Tile& tile, int tilePathStyleIndex,
+                                          std::string_view expectedExtension) {
+    std::string path;
+    const auto isStored = [&path](std::string_view extension, std::size_t stem) {
+        path.resize(stem);
+        path += extension;
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    };
+    buildTileFilePath(path, folder, tile, tilePathStyleIndex, "");
+    const std::size_t stem = path.size();
+    if (isStored(expectedExtension, stem)) {
+        return path;
+    }
+    for (const std::string_view extension : kStoredTileExtensions) {
+        if (extension != expectedExtension && isStored(extension, stem)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string tileParentFolder(std::string_view folder, const Tile& tile, int tilePathStyleIndex) {
+    std::string path;
+    buildTileFilePath(path, folder, tile, tilePathStyleIndex, "");
+    path.resize(path.rfind('/'));
     return path;
 }
 

@@ -41,7 +41,7 @@ const char* const kImageTypes[kImageCombineTypeCount] = {
     "拼接 BMP 大图 (*.bmp)",       "拼接 JPEG 大图 (*.jpg)", "拼接 PNG 大图 (*.png)",
     "拼接 GeoTIFF 大图 (*.tif)",   "导出 MBTiles SQLite",    "导出 MBTiles SQLite 增强版",
     "导出 OruxMaps SQLite",        "导出 RMaps SQLite",      "导出 Google Earth 瓦片",
-    "导出 AcrGIS Server 缓存瓦片",
+    "导出 ArcGIS Server 缓存瓦片",
 };
 constexpr int kGeoTifIndex = 3;
 constexpr int kLevelColumns = 6;
@@ -69,7 +69,10 @@ ImageMergeWindow::ImageMergeWindow(Settings& settings, UserPrompts& prompts, QWi
     : QDialog(parent), m_settings(settings), m_prompts(prompts) {
     setObjectName("frmImageMerge");
     setWindowTitle(QStringLiteral("地图拼接"));
-    m_openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    // False when no file browser can be started (no desktop): the report then names the folder.
+    m_openFolder = [](const QString& folder) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
     buildControls();
 }
 
@@ -212,15 +215,27 @@ void ImageMergeWindow::buildControls() {
     bottom->addWidget(m_start);
     bottom->addWidget(m_cancel);
 
+    // What the last run did: where its files went (with a link that opens the folder), the
+    // tiles it missed, why it failed. Selectable, so a path can be copied.
+    m_report = new QLabel;
+    m_report->setObjectName("txtReport");
+    m_report->setWordWrap(true);
+    m_report->setTextFormat(Qt::RichText);
+    m_report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
+                                      Qt::LinksAccessibleByKeyboard);
+    m_report->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch();
+    layout->addWidget(m_report);
     layout->addLayout(bottom);
 
     connect(chooseTask, &QPushButton::clicked, this, &ImageMergeWindow::chooseTaskFile);
     connect(chooseTiles, &QPushButton::clicked, this, &ImageMergeWindow::chooseTileFolder);
     connect(chooseOutput, &QPushButton::clicked, this, &ImageMergeWindow::chooseOutputFolder);
     connect(m_openDir, &QPushButton::clicked, this, &ImageMergeWindow::openOutputFolder);
+    connect(m_report, &QLabel::linkActivated, this, &ImageMergeWindow::openOutputFolder);
     connect(m_projectName, &QLineEdit::textChanged, this, &ImageMergeWindow::updateActions);
     connect(m_projectName, &QLineEdit::editingFinished, this, [this] {
         // Leaving the field unchanged keeps the levels the user has checked.
@@ -402,11 +417,14 @@ void ImageMergeWindow::startMerge() {
             post([=, this] { onProcess(position, cancelled); });
         };
         callbacks.convertBegin = [post, this](const QString&) { post([this] { onConvertBegin(); }); };
-        callbacks.convertCompleted = [post, this](const QString&, const QString& outputFile) {
-            post([=, this] { onCompleted(outputFile); });
+        callbacks.convertCompleted = [post, this](const QString&, const QString& outputFile, bool) {
+            post([=, this] { m_outFileName = outputFile; });
         };
         callbacks.message = [post, this](const QString& text) {
-            post([=, this] { m_prompts.showInformation(text); });
+            post([=, this] {
+                m_shownMessages << text;
+                m_prompts.showInformation(text);
+            });
         };
         run = makeTileRun(kind, {task, m_outputDir->text(), task.name, MergeOptions::fromSettings(m_settings),
                                  withLevelLogLines(std::move(callbacks))});
@@ -414,9 +432,12 @@ void ImageMergeWindow::startMerge() {
         run->setTileBounds(m_profiles.tileBounds());
         m_run = std::move(run);
         TileRun* worker = m_run.get();
+        // The outcome is the run's result, never whether a file exists: a failed or cancelled
+        // level leaves an earlier run's output under its name.
         m_thread = QThread::create([this, worker, post] {
             try {
-                worker->run();
+                const MergeResult result = worker->run();
+                post([this, result] { onRunEnded(result); });
             } catch (const std::exception& e) {
                 const QString text = QString::fromUtf8(e.what());
                 post([this, text] { onRunFailed(text); });
@@ -429,10 +450,15 @@ void ImageMergeWindow::startMerge() {
     // A run reports its end before its thread ends; one that ended without a report is a
     // failed one.
     connect(m_thread, &QThread::finished, this, [this, generation = m_generation] {
-        if (generation == m_generation && m_merging) {
-            onCompleted(QString());
+        if (generation == m_generation && !m_runEnded) {
+            finishRun(QString::fromUtf8(kFailedText), QString());
+            emit mergeEnded(false);
         }
     });
+    m_runEnded = false;
+    m_shownMessages.clear();
+    m_report->clear();
+    m_report->hide();
     m_outFileName.clear();
     m_total = 0;
     m_progress->setRange(0, 0);
@@ -513,36 +539,91 @@ void ImageMergeWindow::onConvertBegin() {
     m_start->setEnabled(false);
 }
 
-void ImageMergeWindow::onCompleted(const QString& outputFile) {
-    m_outFileName = outputFile;
-    const bool done = !outputFile.isEmpty() && QFileInfo::exists(outputFile);
-    const QString status = QString::fromUtf8(done ? kDoneText : kFailedText);
+void ImageMergeWindow::finishRun(const QString& status, const QString& report) {
+    m_runEnded = true;
     m_merging = false;
     m_progress->setValue(m_progress->maximum());
     setRunningLook(false);
     m_start->setEnabled(true);
     updateActions();
     m_process->setText(status);
-    // A run the user cancelled (an export keeps what it wrote) opens nothing and powers
-    // nothing off.
-    if (done && !(m_run && m_run->isCancelled())) {
-        openOutputFolder();
+    m_report->setText(report);
+    m_report->setVisible(!report.isEmpty());
+}
+
+void ImageMergeWindow::onRunEnded(const MergeResult& result) {
+    const QString folder = QDir::toNativeSeparators(resultFolder());
+    const QString place =
+        result.images.empty()
+            ? QString()
+            : QStringLiteral("文件已保存到：%1 <a href=\"open\">打开目录</a>").arg(folder.toHtmlEscaped());
+    QStringList lines;
+    QString status;
+    if (result.cancelled) {
+        status = QString::fromUtf8(kFailedText);
+        lines << QStringLiteral("已取消：未完成的输出没有保存，之前的文件保持不变。");
+    } else if (!result.failures.empty()) {
+        status = QString::fromUtf8(kFailedText);
+        for (const QString& failure : result.failures) {
+            lines << failure.toHtmlEscaped();
+        }
+    } else {
+        status = QString::fromUtf8(result.missing.empty() ? kDoneText : kPartialText);
+    }
+    for (const MissingTiles& level : result.missing) {
+        lines << QStringLiteral("第 %1 级缺少 %2 张瓦片（共 %3 张），缺失处留空。")
+                     .arg(level.z)
+                     .arg(level.missing)
+                     .arg(level.expected);
+    }
+    if (!place.isEmpty() && !result.cancelled) {
+        lines << place;
+    }
+    finishRun(status, lines.join("<br>"));
+
+    // A failure the user has not seen in a box yet gets one; a run that wrote its outputs
+    // opens their folder (or, with no way to, names it) and offers the power-off.
+    QStringList unseen;
+    for (const QString& failure : result.failures) {
+        if (!m_shownMessages.contains(failure)) {
+            unseen << failure;
+        }
+    }
+    if (!unseen.isEmpty()) {
+        m_prompts.showError(QStringLiteral("拼接失败：\n") + unseen.join('\n'));
+    }
+    const bool written = !result.cancelled && result.failures.empty();
+    if (written) {
+        if (!m_openFolder(resultFolder())) {
+            m_report->setText(m_report->text() +
+                              QStringLiteral("<br>无法打开文件管理器，请到上述目录查看。"));
+        }
         if (m_shutDown->isChecked() && !m_ignoreAutoClose && !m_prompts.powerOffCountdown()) {
             m_ignoreAutoClose = true;
         }
     }
-    emit mergeEnded(done);
+    emit mergeEnded(written);
 }
 
 void ImageMergeWindow::onRunFailed(const QString& text) {
-    m_prompts.showInformation(text);
+    finishRun(QString::fromUtf8(kFailedText), text.toHtmlEscaped());
+    m_prompts.showError(text);
+    emit mergeEnded(false);
+}
+
+QString ImageMergeWindow::resultFolder() const {
+    return !m_outFileName.isEmpty() ? QFileInfo(m_outFileName).absolutePath() : m_outputDir->text();
+}
+
+QString ImageMergeWindow::reportText() const {
+    return m_report->text();
 }
 
 void ImageMergeWindow::openOutputFolder() {
-    const QString folder =
-        !m_outFileName.isEmpty() ? QFileInfo(m_outFileName).absolutePath() : m_outputDir->text();
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-        m_openFolder(folder);
+    const QString folder = resultFolder();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir() && !m_openFolder(folder)) {
+        m_prompts.showInformation(
+            QStringLiteral("无法打开文件管理器。文件位于：%1").arg(QDir::toNativeSeparators(folder)));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QDialog>
+#include <QStringList>
 
 #include "config/task_profile.h"
 #include "core/area.h"
@@ -22,6 +23,7 @@ class QThread;
 namespace korvane {
 
 class ColourBox;
+struct MergeResult;
 class Settings;
 class TileRun;
 class UserPrompts;
@@ -34,7 +36,9 @@ public:
     static constexpr const char* kNoLevelMessage = "未选择地图级别。";
     static constexpr const char* kDoneText = "拼接完毕.";
     static constexpr const char* kFailedText = "拼接失败.";
-    static constexpr const char* kWaitText = "请稍侯...";
+    // A run that wrote its outputs without tiles missing from the cache.
+    static constexpr const char* kPartialText = "拼接完毕，有瓦片缺失.";
+    static constexpr const char* kWaitText = "请稍候...";
     // The quality presets of "低", "中", "高", "最佳".
     static constexpr int kQualityPresets[] = {30, 50, 80, 100};
 
@@ -53,13 +57,25 @@ public:
     // Asks kCancelQuestion while merging and cancels on Yes (the cancel button).
     void cancelMerge();
     bool isMerging() const { return m_merging; }
-    // The status text ("n/m", kWaitText, kDoneText, kFailedText).
+    // The status text ("n/m", kWaitText, kDoneText, kPartialText, kFailedText).
     QString statusText() const;
+    // The report of the last run: where its files went, the tiles it missed, why it failed.
+    QString reportText() const;
     // The output file the last run reported.
     QString outputFile() const { return m_outFileName; }
 
     // How folders are shown (the desktop's file browser by default; tests record them).
-    void setFolderOpener(std::function<void(const QString&)> opener) { m_openFolder = std::move(opener); }
+    void setFolderOpener(std::function<void(const QString&)> opener) {
+        m_openFolder = [opener = std::move(opener)](const QString& folder) {
+            opener(folder);
+            return true;
+        };
+    }
+    // The same with an opener that tells whether it could show the folder: false when nothing
+    // can (no desktop), and the report then says where the folder is.
+    void setFallibleFolderOpener(std::function<bool(const QString&)> opener) {
+        m_openFolder = std::move(opener);
+    }
 
     // The enabling rules of an output kind (cbbImageType index).
     void applyEnablingRules();
@@ -90,12 +106,16 @@ private:
     void onBegin(std::int64_t steps);
     void onProcess(std::int64_t position, bool cancelled);
     void onConvertBegin();
-    void onCompleted(const QString& outputFile);
+    void onRunEnded(const MergeResult& result);
     void onRunFailed(const QString& text);
+    // Back to idle after a run, with the status and the report.
+    void finishRun(const QString& status, const QString& report);
+    // The folder the last run's output lies in (the output folder before any run).
+    QString resultFolder() const;
 
     Settings& m_settings;
     UserPrompts& m_prompts;
-    std::function<void(const QString&)> m_openFolder;
+    std::function<bool(const QString&)> m_openFolder;
 
     TaskProfile m_profiles;
     bool m_taskLoaded = false;
@@ -105,6 +125,8 @@ private:
     bool m_merging = false;
     int m_generation = 0;  // of the current run; reports of older runs are dropped
     bool m_ignoreAutoClose = false;
+    bool m_runEnded = true;       // the current run's end has been reported
+    QStringList m_shownMessages;  // messages of the current run already shown in a box
     QString m_outFileName;
     std::int64_t m_total = 0;
     std::int64_t m_scale = 1;  // progress steps per bar unit, for runs beyond the bar's range
@@ -129,6 +151,7 @@ private:
     QPushButton* m_cancel = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_process = nullptr;
+    QLabel* m_report = nullptr;
 };
 
 }  // namespace korvane

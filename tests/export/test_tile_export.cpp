@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "core/error.h"
 #include "core/tile_math.h"
 #include "export/arcgis_export.h"
+#include "export/gdal_writer.h"
 #include "export/google_earth_export.h"
 #include "export/tile_decoder.h"
 #include "export/tile_run.h"
@@ -79,7 +81,7 @@ struct Events {
                 cancelOnFirstReport->cancel();
             }
         };
-        c.convertCompleted = [this](const QString& log, const QString& file) {
+        c.convertCompleted = [this](const QString& log, const QString& file, bool) {
             ++completions;
             completedLog = log;
             completedFile = file;
@@ -136,6 +138,20 @@ protected:
             }
         }
         return count;
+    }
+
+    // Saves `t` as a task file for korvane-cli; returns its file.
+    std::string saveTask(const MergeTask& t) const {
+        ProfileStore store(m_dir.path() + "/profiles");
+        TaskProfile profiles;
+        profiles.setName(t.name);
+        profiles.setDirectory(t.directory);
+        profiles.setCoordinates(t.coordinates);
+        profiles.setMapTypeIndex(ordinal(t.mapType));
+        profiles.setTileSize(t.tileSize);
+        profiles.setZoomLevels(t.zoomLevels);
+        store.save(profiles);
+        return store.fileName(profiles.name()).toStdString();
     }
 
     MergeResult run(const MergeTask& t, ImageCombineType type, Events& events,
@@ -604,13 +620,17 @@ TEST_F(ExportFixture, ArcGisCacheHoldsTilesUnderHexPathsAndDescribesEveryLevel) 
     levels[6] = true;
     merge->setZoomLevels(levels);
     const MergeResult result = merge->run();
-    ASSERT_TRUE(result.succeeded()) << failuresOf(result);
+    // Level 6 has no tile in the cache: a failure, and nothing of it is written.
+    EXPECT_EQ(result.failures,
+              std::vector<QString>{noTilesText(6, QString::fromStdString(mainLayerFolder(
+                                                      m_tiles.toStdString(), MapType::GoogleSatellite)))});
+    EXPECT_TRUE(result.images.size() == 1 && result.outputWritten);
     const QString root = m_out + "/demo_ArcGIS瓦片/";
     EXPECT_EQ(events.completedLog, QString());
     EXPECT_EQ(events.completedFile, root + "conf.xml");
     EXPECT_TRUE(QFile::exists(root + "conf.cdi"));
     const QByteArray conf = readAll(root + "conf.xml");
-    EXPECT_TRUE(conf.contains("<LevelID>5</LevelID>") && conf.contains("<LevelID>6</LevelID>"));
+    EXPECT_TRUE(conf.contains("<LevelID>5</LevelID>"));
     EXPECT_EQ(readAll(root + "_alllayers/L05/R0000000B/C00000016.jpg"),
               readAll(tilePath(t.mapType, 22, 11, 5)));
     EXPECT_EQ(QDir(root + "_alllayers/L05").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
@@ -620,7 +640,127 @@ TEST_F(ExportFixture, ArcGisCacheHoldsTilesUnderHexPathsAndDescribesEveryLevel) 
     EXPECT_FALSE(QDir(root + "_alllayers/L06").exists());  // no tiles cached at level 6
 }
 
+// A source that served PNG where the catalogue says JPEG: the download stored *.png, and the
+// merge and every export find those tiles.
+TEST_F(ExportFixture, TilesStoredUnderAnotherImageExtensionAreFoundByTheMergeAndEveryExport) {
+    const MergeTask t = task(MapType::GoogleSatellite, areaOf(kCorners, 5), {5});
+    std::map<std::pair<int, int>, QByteArray> stored;
+    for (int y = 11; y <= 12; ++y) {
+        for (int x = 20; x <= 22; ++x) {
+            PixelImage image{kTile, kTile, 3, {}};
+            for (int i = 0; i < kTile * kTile; ++i) {
+                image.pixels.insert(image.pixels.end(), {static_cast<std::uint8_t>(x * 10), 100, 50});
+            }
+            const std::vector<std::uint8_t> png = encodePng(image);
+            const QString path = QString::fromStdString(
+                tileFilePath(mainLayerFolder(m_tiles.toStdString(), t.mapType), Tile{x, y, 5}, 0, ".png"));
+            QDir().mkpath(QFileInfo(path).path());
+            stored[{x, y}] =
+                QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
+            writeFile(path, stored[{x, y}]);
+        }
+    }
+    struct Case {
+        ImageCombineType type;
+        QString database;  // the database holding the tiles, if any
+        QString copy;      // the copy of tile (22, 11), if any
+    };
+    const Case cases[] = {
+        {ImageCombineType::MBTiles, m_out + "/demo_MBTiles/demo.mbtiles", {}},
+        {ImageCombineType::MBTilesEx, m_out + "/demo_MBTilesEx/demo.mbtiles", {}},
+        {ImageCombineType::OruxMaps, m_out + "/demo_OruxMaps/OruxMapsImages.db", {}},
+        {ImageCombineType::RMaps, m_out + "/demo_RMaps/demo.sqlitedb", {}},
+        // The Google Earth copy keeps its extension, which its overlay names.
+        {ImageCombineType::GoogleEarth, {}, m_out + "/demo_L5/5/22/11.png"},
+        // The ArcGIS cache keeps the extension its description names.
+        {ImageCombineType::ArcGIS, {}, arcGisTilePath(m_out + "/demo_ArcGIS瓦片/", 22, 11, 5, ".jpg")},
+        {ImageCombineType::GeoTif, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        Events events;
+        const MergeResult result = run(t, c.type, events);
+        ASSERT_TRUE(result.complete()) << failuresOf(result) << result.missingTiles() << " missing";
+        if (!c.database.isEmpty()) {
+            Database db(c.database, Database::Mode::ReadOnly);
+            const bool shared = c.type == ImageCombineType::MBTilesEx;
+            EXPECT_EQ(number(db, shared ? "SELECT COUNT(*) FROM map" : "SELECT COUNT(*) FROM tiles"), 6);
+        }
+        if (!c.copy.isEmpty()) {
+            EXPECT_EQ(readAll(c.copy), stored.at({22, 11}));
+        }
+        if (c.type == ImageCombineType::GoogleEarth) {
+            EXPECT_TRUE(readAll(m_out + "/demo_L5/demo5.kml").contains("<href>5/22/11.png</href>"));
+        }
+        if (c.type == ImageCombineType::GeoTif) {
+            GdalDataset image = openImage(m_out + "/demo_L5/demo.tif");
+            ASSERT_TRUE(image);
+            std::uint8_t red = 0;
+            ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(image.get(), 1), GF_Read, 2 * kTile + 3, 3, 1, 1, &red,
+                                   1, 1, GDT_Byte, 0, 0),
+                      CE_None);
+            EXPECT_EQ(red, 220);  // tile (22, 11), not the black of a missing tile
+        }
+    }
+}
+
 using cli::testing::CliRun;
+
+// The exit status of korvane-cli merge and export says whether the output is whole: 1 and
+// nothing written (an earlier output kept) when a level has no tile in the cache, 3 with a
+// line per level when tiles are missing, 0 when none is.
+TEST_F(ExportFixture, CliExitStatusSaysWhetherTheOutputIsWhole) {
+    const MergeTask t = task(MapType::GoogleRoadMap, areaOf(kCorners, 5), {5});
+    const std::string file = saveTask(t);
+    const std::string out = m_out.toStdString();
+    const std::string noTiles =
+        noTilesText(5, QString::fromStdString(mainLayerFolder(m_tiles.toStdString(), t.mapType)))
+            .toStdString();
+    struct Case {
+        const char* command;
+        const char* format;
+        QString output;
+    };
+    const Case cases[] = {
+        {"merge", "tif", m_out + "/demo_L5/demo.tif"},
+        {"merge", "jpg", m_out + "/demo_L5/demo.jpg"},
+        {"export", "mbtiles", m_out + "/demo_MBTiles/demo.mbtiles"},
+        {"export", "mbtiles-ex", m_out + "/demo_MBTilesEx/demo.mbtiles"},
+        {"export", "orux", m_out + "/demo_OruxMaps/OruxMapsImages.db"},
+        {"export", "rmaps", m_out + "/demo_RMaps/demo.sqlitedb"},
+        {"export", "kml", m_out + "/demo_L5/demo5.kml"},
+        {"export", "arcgis", m_out + "/demo_ArcGIS瓦片/conf.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.format);
+        QDir(m_tiles).removeRecursively();
+        QDir(m_out).removeRecursively();
+        const std::vector<std::string> args = {"--task", file, "--format", c.format, "--out", out};
+
+        const CliRun empty = cli::testing::run(c.command, args);
+        EXPECT_EQ(empty.status, cli::kExitFailure) << empty.err;
+        EXPECT_NE(empty.err.find(noTiles), std::string::npos) << empty.err;
+        EXPECT_EQ(empty.out, "");
+        EXPECT_TRUE(QDir(m_out).isEmpty()) << QDir(m_out).entryList().join(' ').toStdString();
+
+        putTiles(t, 5, {{21, 11}});
+        const CliRun partial = cli::testing::run(c.command, args);
+        EXPECT_EQ(partial.status, cli::kExitPartial) << partial.err;
+        EXPECT_NE(partial.err.find("level 5: 1 of 6 tiles missing"), std::string::npos) << partial.err;
+        const QByteArray written = readAll(c.output);
+        EXPECT_FALSE(written.isEmpty());
+
+        // The cache emptied again: the run fails and the earlier output stays as it was.
+        QDir(m_tiles).removeRecursively();
+        EXPECT_EQ(cli::testing::run(c.command, args).status, cli::kExitFailure);
+        EXPECT_EQ(readAll(c.output), written);
+
+        putTiles(t, 5);
+        const CliRun whole = cli::testing::run(c.command, args);
+        EXPECT_EQ(whole.status, cli::kExitOk) << whole.err;
+        EXPECT_EQ(whole.err, "");
+    }
+}
 
 CliRun runExport(const std::vector<std::string>& args) {
     return cli::testing::run("export", args);

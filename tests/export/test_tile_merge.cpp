@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "export/tile_run.h"
 #include "io/tile_cache_layout.h"
 #include "support/cli_runner.h"
+#include "support/file_size_limit.h"
 #include "tile_cache_fixture.h"
 
 namespace korvane {
@@ -81,6 +84,7 @@ struct Events {
     int convertBegins = 0;
     QString completedLog;
     QString completedImage;
+    bool completedWritten = false;
     std::vector<QString> messages;
 
     MergeCallbacks callbacks(TileRun** cancelAt = nullptr, std::int64_t cancelPosition = 0) {
@@ -97,9 +101,10 @@ struct Events {
             }
         };
         c.convertBegin = [this](const QString&) { ++convertBegins; };
-        c.convertCompleted = [this](const QString& log, const QString& image) {
+        c.convertCompleted = [this](const QString& log, const QString& image, bool written) {
             completedLog = log;
             completedImage = image;
+            completedWritten = written;
         };
         c.message = [this](const QString& text) { messages.push_back(text); };
         return c;
@@ -182,7 +187,34 @@ protected:
     }
 
     QStringList tempFiles() const { return QDir(m_temp).entryList(QDir::Files); }
+
+    // PNG tiles of noise, which no image format can make much smaller than its pixels.
+    void putNoiseTiles(MapType type, int z, int x1, int y1, int x2, int y2) const {
+        std::uint32_t seed = 12345;
+        for (int y = y1; y <= y2; ++y) {
+            for (int x = x1; x <= x2; ++x) {
+                PixelImage image{kTile, kTile, 3, {}};
+                for (int i = 0; i < kTile * kTile * 3; ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    image.pixels.push_back(static_cast<std::uint8_t>(seed >> 24));
+                }
+                writeBytes(tilePath(type, x, y, z, ".png"), encodePng(image));
+            }
+        }
+    }
 };
+
+// Every file of a folder with its bytes, hidden ones included, but for the level log.
+std::map<QString, QByteArray> filesOf(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile file(folder + "/" + name);
+        if (name != "demo.log" && file.open(QIODevice::ReadOnly)) {
+            files[name] = file.readAll();
+        }
+    }
+    return files;
+}
 
 // A 3 x 2 rectangle at zoom 5: columns 20..22, rows 11..12.
 constexpr int kZ = 5;
@@ -496,6 +528,74 @@ TEST_F(MergeFixture, CancelRemovesTheUnfinishedImage) {
     }
 }
 
+// A merge that is stopped, or whose disk fills up (here: a file size limit), leaves the image of
+// an earlier merge and its side files byte for byte as they were, and nothing beside them.
+TEST_F(MergeFixture, AStoppedOrFailedLevelKeepsTheEarlierImageAndItsSideFiles) {
+    constexpr int z = 4;
+    putNoiseTiles(MapType::GoogleRoadMap, z, 0, 0, 15, 15);
+    const MergeTask t = task(MapType::GoogleRoadMap, areaOf({{0, 0}, {15, 15}}, z), z);
+    const QString folder = m_out + "/demo_L4";
+    constexpr rlim_t kRoom = 8 * 1024;
+    enum class End { Cancel, NoRoom };
+    struct Case {
+        ImageCombineType type;
+        const char* extension;
+        End end;
+    };
+    const Case cases[] = {
+        {ImageCombineType::Bmp, ".bmp", End::Cancel},    {ImageCombineType::Bmp, ".bmp", End::NoRoom},
+        {ImageCombineType::Jpg, ".jpg", End::Cancel},    {ImageCombineType::Jpg, ".jpg", End::NoRoom},
+        {ImageCombineType::Png, ".png", End::Cancel},    {ImageCombineType::Png, ".png", End::NoRoom},
+        {ImageCombineType::GeoTif, ".tif", End::Cancel}, {ImageCombineType::GeoTif, ".tif", End::NoRoom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + (c.end == End::Cancel ? " stopped" : " without room"));
+        QDir(m_out).removeRecursively();
+        MergeOptions options;
+        options.compressName = "NONE";
+        ASSERT_TRUE(makeMerge(t, m_out, "demo", c.type, options)->run().complete());
+        const std::map<QString, QByteArray> before = filesOf(folder);
+        const QString image = folder + "/demo" + c.extension;
+        ASSERT_EQ(before.count(QFileInfo(image).fileName()), 1u);
+        ASSERT_GT(before.at(QFileInfo(image).fileName()).size(), 2 * static_cast<qsizetype>(kRoom));
+
+        Events events;
+        TileRun* self = nullptr;
+        const auto merge = makeMerge(t, m_out, "demo", c.type, options,
+                                     events.callbacks(c.end == End::Cancel ? &self : nullptr, 30));
+        self = merge.get();
+        MergeResult result;
+        std::string thrown;
+        {
+            std::optional<testutil::FileSizeLimit> limit;
+            if (c.end == End::NoRoom) {
+                limit.emplace(kRoom);
+            }
+            try {
+                result = merge->run();
+            } catch (const IoError& e) {
+                thrown = e.what();
+            }
+        }
+        if (c.end == End::Cancel) {
+            EXPECT_TRUE(result.cancelled);
+            EXPECT_EQ(thrown, "");
+        } else {
+            // Ending the run or failing its level: either way with the reason and the image.
+            const std::string failure = !thrown.empty()           ? thrown
+                                        : result.failures.empty() ? std::string()
+                                                                  : result.failures[0].toStdString();
+            EXPECT_EQ(failure, "文件太大 / file too large: " + image.toStdString());
+            EXPECT_FALSE(result.succeeded());
+        }
+        EXPECT_TRUE(result.images.empty());
+        EXPECT_FALSE(events.completedWritten);
+        EXPECT_EQ(events.completedImage, image);
+        EXPECT_TRUE(filesOf(folder) == before) << "the earlier image and side files changed";
+        EXPECT_TRUE(tempFiles().isEmpty());
+    }
+}
+
 TEST_F(MergeFixture, TemporariesOfKilledRunsAreRemovedByTheNextRunInTheirFolder) {
     putTiles(MapType::GoogleRoadMap, kZ, 20, 11, 22, 12);
     const MergeTask t = task(MapType::GoogleRoadMap, areaOf(kCorners, kZ), kZ);
@@ -575,14 +675,20 @@ TEST_F(MergeFixture, SubstituteTilesAndOverlays) {
         ASSERT_TRUE(result.succeeded());
         expectNear(pixelAt(result.images.at(0), 2, 2), {10, 250, 10}, 0);
     }
-    // A missing Tianditu road tile is replaced by the program's 404_TDT.png.
+    // A missing Tianditu road tile is replaced by the program's 404_TDT.png, and still counted
+    // as missing: the cache does not hold it.
     {
-        const auto merge = makeMerge(task(MapType::TDTRoadMap, areaOf({{20, 11}}, kZ), kZ), m_out, "tdt",
-                                     ImageCombineType::GeoTif, MergeOptions{});
+        putTiles(MapType::TDTRoadMap, kZ, 21, 11, 21, 11);
+        const auto merge = makeMerge(task(MapType::TDTRoadMap, areaOf({{20, 11}, {21, 11}}, kZ), kZ), m_out,
+                                     "tdt", ImageCombineType::GeoTif, MergeOptions{});
         const MergeResult result = merge->run();
         ASSERT_TRUE(result.succeeded());
         // The 256-pixel picture is scaled to the task's tile size: (5, 4) shows its pale ground.
         expectNear(pixelAt(result.images.at(0), 5, 4), {0xF2, 0xF2, 0xF2}, 0);
+        expectNear(pixelAt(result.images.at(0), kTile + 5, 4), colourOf(21, 11), 0);
+        ASSERT_EQ(result.missing.size(), 1u);
+        EXPECT_EQ(result.missing[0].missing, 1);
+        EXPECT_EQ(result.missing[0].expected, 2);
         EXPECT_EQ(readText(m_out + "/tdt_L5/tdt.log"), "");
     }
     // A half-transparent overlay is drawn over the tile unless the task has no labels.
@@ -681,6 +787,7 @@ TEST_F(MergeFixture, JpegBeyondTheEncodersLimitFailsItsLevelOnly) {
     MergeTask t = task(MapType::GoogleRoadMap, areaOf({{0, 1500}, {4094, 1500}}, 12), 12);
     t.zoomLevels[2] = true;
     putTiles(MapType::GoogleRoadMap, 2, 0, 1, 3, 1);
+    putTiles(MapType::GoogleRoadMap, 12, 7, 1500, 7, 1500);
     Events events;
     const auto merge = makeMerge(t, m_out, "demo", ImageCombineType::Jpg, MergeOptions{}, events.callbacks());
     const MergeResult result = merge->run();

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "core/error.h"
 #include "io/atomic_file_writer.h"
 #include "io/tile_file_writer.h"
+#include "support/file_size_limit.h"
 
 namespace korvane {
 namespace {
@@ -134,6 +137,45 @@ TEST_F(AtomicFileWriterTest, ACommitThatCannotTakeTheNameGivesIoErrorAndRemovesT
     }
     EXPECT_EQ(entries(m_dir.path()), QStringList{"taken"});
     EXPECT_TRUE(QFileInfo(path("taken/inner")).isDir());
+}
+
+TEST_F(AtomicFileWriterTest, AWriteThatFindsNoRoomSaysSoWithThePathAndKeepsTheEarlierFile) {
+    // What a full disk or a size limit says, whatever the operation; other reasons keep the
+    // system's words after the operation.
+    struct Case {
+        int error;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {ENOSPC, "磁盘已满 / no space left on device: /out/a.tif"},
+        {EDQUOT, "磁盘已满 / no space left on device: /out/a.tif"},
+        {EFBIG, "文件太大 / file too large: /out/a.tif"},
+        {EACCES, "cannot write /out/a.tif: " + std::string(std::strerror(EACCES))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(writeFailureText("cannot write", "/out/a.tif", c.error), c.expected);
+        EXPECT_EQ(isNoRoomError(c.error), c.error != EACCES);
+    }
+
+    // A real write that runs out of room, for a small and a large piece.
+    writeFile(path("image.png"), "earlier image");
+    for (const std::size_t piece : {std::size_t{100}, std::size_t{3} << 20}) {
+        const testutil::FileSizeLimit limit(64 * 1024);
+        try {
+            AtomicFileWriter writer(path("image.png"));
+            for (std::size_t written = 0; written < 256 * 1024; written += piece) {
+                writer.write(QByteArray(static_cast<qsizetype>(piece), 'x'));
+            }
+            writer.commit();
+            ADD_FAILURE() << "no error beyond the limit";
+        } catch (const FileWriteError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "文件太大 / file too large: " + path("image.png").toStdString());
+            EXPECT_EQ(error.reason(), "文件太大 / file too large");
+        }
+    }
+    EXPECT_EQ(readAll(path("image.png")), "earlier image");
+    EXPECT_EQ(entries(m_dir.path()), QStringList{"image.png"});
 }
 
 TEST_F(AtomicFileWriterTest, TheTileWriterCreatesFoldersReplacesTilesAndLeavesNoPartialFile) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include "config/settings.h"
 #include "export/gdal_writer.h"
@@ -25,6 +26,11 @@ namespace {
 
 // A 3 x 2 rectangle at zoom 5: columns 20..22, rows 11..12.
 constexpr int kZ = 5;
+
+QByteArray readAll(const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 int countTiles(const QString& database) {
     sqlite3* db = nullptr;
@@ -159,6 +165,13 @@ private slots:
     void cancelAndCloseWhileMerging() {
         testutil::putTiles(m_tiles, 9, 20, 11, 22, 12);
         m_settings->setText("ForceShutDownWindows", "true");
+        // The image of an earlier merge, which a cancelled one leaves as it was.
+        QDir().mkpath(m_out + "/demo_L9");
+        {
+            QFile earlier(m_out + "/demo_L9/demo.tif");
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier image");
+        }
         openOn(testutil::rectangleArea(20, 11, 319, 310, 9), 9);
         QVERIFY(child<QCheckBox>("chkZoomLevels9")->isChecked());
         child<QComboBox>("cbbImageType")->setCurrentIndex(3);
@@ -179,11 +192,53 @@ private slots:
         QTRY_COMPARE(m_window->statusText(), QStringLiteral("拼接失败."));
         QVERIFY(child<QPushButton>("btnImageCombine")->isVisible());
         QVERIFY(!child<QPushButton>("btnCancel")->isVisible());
-        QVERIFY(!QFileInfo::exists(m_out + "/demo_L9/demo.tif"));
-        const QStringList left = QDir(m_out + "/demo_L9").entryList({"*.tif*"}, QDir::Files | QDir::Hidden);
-        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+        QCOMPARE(readAll(m_out + "/demo_L9/demo.tif"), QByteArray("earlier image"));
+        const QStringList left =
+            QDir(m_out + "/demo_L9").entryList({"*.tif*", ".*.part"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(left, QStringList{"demo.tif"});
         QVERIFY(m_opened.isEmpty());
         QCOMPARE(m_prompts.countdowns, 0);
+    }
+
+    // The report names the folder the files went to (the path itself when no file browser
+    // can show it), the tiles that were missing and why a run failed: from the run's result,
+    // whatever files exist.
+    void reportsWhereTheFilesWentWhatWasMissingAndWhyARunFailed() {
+        QVERIFY(QFile::remove(QString::fromStdString(tileFilePath(
+            mainLayerFolder(m_tiles.toStdString(), MapType::GoogleRoadMap), Tile{21, 12, kZ}, 0, ".png"))));
+        openOn(testutil::rectangleArea(20, 11, 22, 12, kZ));
+        m_window->setFallibleFolderOpener([this](const QString& folder) {
+            m_opened << folder;
+            return false;  // no desktop
+        });
+        child<QComboBox>("cbbImageType")->setCurrentIndex(3);
+        child<QPushButton>("btnImageCombine")->click();
+        QVERIFY(waitIdle());
+        QCOMPARE(m_window->statusText(), QString::fromUtf8(ImageMergeWindow::kPartialText));
+        const QString report = m_window->reportText();
+        QVERIFY2(report.contains(QStringLiteral("第 5 级缺少 1 张瓦片（共 6 张）")), qPrintable(report));
+        QVERIFY2(report.contains(QDir::toNativeSeparators(m_out + "/demo_L5")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("无法打开文件管理器")), qPrintable(report));
+        QCOMPARE(m_opened, QStringList{m_out + "/demo_L5"});
+        QVERIFY(m_prompts.calls.isEmpty());
+
+        // The cache emptied: the next run fails with the reason, and the earlier image stays.
+        const QByteArray earlier = readAll(m_out + "/demo_L5/demo.tif");
+        QVERIFY(!earlier.isEmpty());
+        QDir(m_tiles).removeRecursively();
+        QSignalSpy ended(m_window.get(), &ImageMergeWindow::mergeEnded);
+        child<QPushButton>("btnImageCombine")->click();
+        QVERIFY(waitIdle());
+        QCOMPARE(m_window->statusText(), QString::fromUtf8(ImageMergeWindow::kFailedText));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().toBool(), false);
+        QCOMPARE(m_prompts.calls.size(), 1);
+        QVERIFY2(m_prompts.calls[0].startsWith(QStringLiteral("error:")) &&
+                     m_prompts.calls[0].contains(QStringLiteral("第 5 级没有任何瓦片")),
+                 qPrintable(m_prompts.calls[0]));
+        QVERIFY(m_window->reportText().contains(QStringLiteral("第 5 级没有任何瓦片")));
+        QCOMPARE(readAll(m_out + "/demo_L5/demo.tif"), earlier);
+        QCOMPARE(m_opened.size(), 1);
     }
 
     void qualityFieldCorrections_data() {
@@ -236,7 +291,7 @@ private slots:
         auto* kinds = child<QComboBox>("cbbImageType");
         QCOMPARE(kinds->count(), 10);
         QCOMPARE(kinds->itemText(0), QStringLiteral("拼接 BMP 大图 (*.bmp)"));
-        QCOMPARE(kinds->itemText(9), QStringLiteral("导出 AcrGIS Server 缓存瓦片"));
+        QCOMPARE(kinds->itemText(9), QStringLiteral("导出 ArcGIS Server 缓存瓦片"));
         for (const Row& row : rows) {
             kinds->setCurrentIndex(row.kind);
             const QByteArray name = QByteArray::number(row.kind);
