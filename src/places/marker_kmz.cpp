@@ -1,5 +1,6 @@
 #include "places/marker_kmz.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 

@@ -245,8 +245,9 @@ TEST_F(PlacesExportTest, KmzFilesCarryEveryIconTheyName) {
         const QString target = file(QString("icons-%1.kmz").arg(&c - cases));
         c.write(target);
         QStringList named;
-        for (const auto& [id, href] : parse(entry(target, "doc.kml")).styles) {
-            named << href;
+        const Kml kml = parse(entry(target, "doc.kml"));
+        for (const auto& style : kml.styles) {
+            named << style.second;
         }
         named.removeDuplicates();
         EXPECT_EQ(named, c.icons) << c.what;
