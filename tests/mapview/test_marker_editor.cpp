@@ -342,17 +342,23 @@ private slots:
                      .queryItemValue("location"),
                  QStringLiteral("39.600000,116.500000"));
 
-        // A failed lookup leaves the remark empty; the editor stays usable.
+        // A failed lookup leaves the remark empty; the editor stays usable. The automatic lookup
+        // fails quietly; one the user asked for says the service could not be reached.
         serviceUp = false;
+        const int promptsBefore = int(f.prompts.calls.size());
         f.controller.markerCompleted("3", 39.4, 116.4, "", "", "", 0, true, true);
         QVERIFY(lookedUp.wait(20000));
         QCOMPARE(remark->toPlainText(), QString());
         QVERIFY(f.editor()->isVisible());
+        QCOMPARE(int(f.prompts.calls.size()), promptsBefore);
         remark->setPlainText("typed");
         update->click();
         QVERIFY(lookedUp.wait(20000));
         QCOMPARE(remark->toPlainText(), QStringLiteral("typed"));
         QVERIFY(update->isEnabled());
+        QCOMPARE(int(f.prompts.calls.size()), promptsBefore + 1);
+        QVERIFY2(f.prompts.calls.last().contains(QStringLiteral("腾讯地图Web服务连接失败：HTTP 500")),
+                 qPrintable(f.prompts.calls.last()));
 
         // Switched off: no request at all.
         f.settings.setText("AddMarkerReverseGeo", "false");
