@@ -209,6 +209,23 @@ private slots:
         QCOMPARE(f.scripts, QStringList{QStringLiteral("deleteAllPOIMarkers();")});
         QTRY_COMPARE(f.scripts.size(), 3);
 
+        // The KMZ it exports imports as well: the same names, places and remarks, in order.
+        const std::vector<Marker> exported = f.store.markers();
+        f.store.addMarker(stored(3, "Third"));
+        f.scripts.clear();
+        manager->importFrom(dir.filePath("mine.kmz"));
+        const std::vector<Marker> imported = f.store.markers();
+        QCOMPARE(int(imported.size()), int(exported.size()));
+        for (std::size_t i = 0; i < imported.size(); ++i) {
+            QCOMPARE(imported[i].name, exported[i].name);
+            QCOMPARE(imported[i].content, exported[i].content);
+            QCOMPARE(markerPositionKey(imported[i].lat, imported[i].lng),
+                     markerPositionKey(exported[i].lat, exported[i].lng));
+        }
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(f.scripts, QStringList{QStringLiteral("deleteAllPOIMarkers();")});
+        QTRY_COMPARE(f.scripts.size(), 3);
+
         const QStringList disabled{QStringLiteral("上传到服务器"), QStringLiteral("从服务器下载")};
         for (QAction* action : manager->menu()->actions()) {
             QCOMPARE(action->isEnabled(), !disabled.contains(action->text()));
