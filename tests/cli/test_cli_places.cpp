@@ -128,6 +128,9 @@ TEST_F(CliPlaces, PoiWritesTheListedPlacesInTheChosenDatum) {
     ::unsetenv("KORVANE_SECRET_TENCENTMAPKEY");
     EXPECT_EQ(result.out.find("无编号"), std::string::npos);
     for (const FakeRequest& r : m_fake.requests()) {
+        if (testutil::pathOf(r.target) != "/place/v2/search") {
+            continue;  // the address lookups of the province, city, county and town
+        }
         EXPECT_EQ(testutil::queryItem(r.target, "query"), QStringLiteral("酒店"));
         EXPECT_EQ(testutil::queryItem(r.target, "ak"), QStringLiteral("key1"));
     }

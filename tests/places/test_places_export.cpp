@@ -266,7 +266,7 @@ TEST_F(PlacesExportTest, ExportsGetTheUsualPermissions) {
     PoiData poi;
     poi.uid = "u";
     poi.location = {39.915, 116.404};
-    MarkerStore store(QString());
+    MarkerStore store{QString()};
     store.addMarker(marker(store.newMarkerId(), "m", 39.9, 116.4, "pin.png"));
     const struct {
         const char* name;
@@ -294,7 +294,7 @@ TEST_F(PlacesExportTest, ExportsGetTheUsualPermissions) {
 TEST_F(PlacesExportTest, MarkerKmzRoundTripKeepsNamePositionRemarkAndIcon) {
     writeFile(file("icons/pin.png"), "PNG-PIN");
     writeFile(file("icons/flag.png"), "PNG-FLAG");
-    MarkerStore store(QString());
+    MarkerStore store{QString()};
     std::vector<Marker> markers{
         marker(0, QStringLiteral("天安门 <&>"), 39.123456789012344, 116.39747, "pin.png"),
         marker(0, "Second", -33.8688197, 151.2092955, "flag.png"),
@@ -311,7 +311,7 @@ TEST_F(PlacesExportTest, MarkerKmzRoundTripKeepsNamePositionRemarkAndIcon) {
     EXPECT_TRUE(doc.contains("<coordinates>116.39747,39.1234567890123,0</coordinates>")) << doc.toStdString();
     EXPECT_TRUE(doc.contains("<coordinates>-0.00002,0.00001,0</coordinates>")) << doc.toStdString();
 
-    MarkerStore imported(QString());
+    MarkerStore imported{QString()};
     MarkerImportDefaults defaults;
     defaults.iconFolder = file("icons");
     defaults.defaultIconName = "flag.png";
@@ -347,7 +347,7 @@ TEST_F(PlacesExportTest, KmlPlacemarksBecomeMarkersAndBrokenFilesChangeNothing) 
   <Placemark><Point><coordinates>116.7,39.7</coordinates></Point></Placemark>
   <Placemark><name>Nowhere</name><Point><coordinates>0,0</coordinates></Point></Placemark>
 </Document></kml>)");
-    MarkerStore store(QString());
+    MarkerStore store{QString()};
     MarkerImportDefaults defaults;
     defaults.iconFolder = file("icons");
     defaults.defaultIconName = "default.png";
