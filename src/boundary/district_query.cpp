@@ -67,9 +67,6 @@ DistrictService districtServiceFromSettings(const Settings& settings, const Serv
     DistrictService service;
     service.key = settings.text(kDistrictKeySetting).trimmed().toStdString();
     service.http = WebServiceClient::optionsFromSettings(settings);
-    // Outlines of large regions are long answers: more time than the place lookups get.
-    service.http.connectTimeout = std::chrono::seconds(15);
-    service.http.transferTimeout = std::chrono::seconds(60);
     service.cacheFolder = WebServiceClient::defaultCacheFolder();
     const ServiceHost& host = hosts.host(WebService::AmapDistrict);
     service.host = host.host;
@@ -111,7 +108,10 @@ PartitionDistricts parseDistrictAnswer(const std::string& json) {
     if (!document.isObject()) {
         return {};
     }
-    const QJsonObject answer = document.object();
+    return parseDistrictAnswer(document.object());
+}
+
+PartitionDistricts parseDistrictAnswer(const QJsonObject& answer) {
     for (const char* key : {"status", "count", "districts"}) {
         if (!answer.contains(QLatin1String(key))) {
             throw DistrictAnswerError(std::string("the district answer lacks \"") + key + "\"");
@@ -141,7 +141,7 @@ PartitionDistricts queryDistricts(const DistrictService& service, const std::str
                                   DistrictLevel level) {
     WebServiceClient client(service.http, service.cacheFolder);
     return parseDistrictAnswer(
-        client.fetchCachedBytes(districtQueryUrl(service, keyword, level)).toStdString());
+        client.fetchJsonObject(WebService::AmapDistrict, districtQueryUrl(service, keyword, level)));
 }
 
 }  // namespace korvane

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QJsonObject>
 #include <QString>
 
 #include "boundary/region_tree.h"
@@ -73,10 +74,13 @@ std::string longestRing(const std::string& coords);
 // regions as "count" says, from "districts" in order. Throws DistrictAnswerError when a key is
 // missing.
 PartitionDistricts parseDistrictAnswer(const std::string& json);
+// The same for an answer already read as a JSON object.
+PartitionDistricts parseDistrictAnswer(const QJsonObject& answer);
 
 // Queries one region through the shared web-service client (answers cached in the service's
 // cache folder). Blocks: call it on a worker thread. Throws DistrictAnswerError as
-// parseDistrictAnswer does; a failed request gives an empty result.
+// parseDistrictAnswer does, WebServiceError when the service cannot be reached or its answer is
+// no JSON object (a dead service is never "no outline").
 PartitionDistricts queryDistricts(const DistrictService& service, const std::string& keyword,
                                   DistrictLevel level);
 

@@ -33,7 +33,7 @@ public:
                "       korvane-cli markers add --name NAME --lat LAT --lng LNG [--content TEXT]\n"
                "                               [--icon FILE.png] [--min-zoom 0..18] [--no-label]\n"
                "       korvane-cli markers delete ID|NAME\n"
-               "       korvane-cli markers import FILE.marker\n"
+               "       korvane-cli markers import FILE.marker|FILE.kmz|FILE.kml\n"
                "       korvane-cli markers export FILE.kmz|FILE.marker [--icons DIR]\n"
                "The markers are the desktop program's: Vendaplex/Data/Markers.FDS in the documents\n"
                "folder (under KORVANE_HOME when set).\n"
@@ -42,8 +42,11 @@ public:
                "remark. add prints the new marker's id and refuses a name another marker has (letter\n"
                "case ignored); the icon defaults to the DefaultIconName setting. A NAME is looked up\n"
                "with letter case ignored when no marker has it as its id. import replaces every marker\n"
-               "with those of the file. export writes a .marker exchange file, or a KMZ file with each\n"
-               "marker's icon taken from DIR (default: the MapIconFilePath setting).\n";
+               "with those of the file: an exchange file, or the point placemarks of a KMZ/KML file\n"
+               "(name, position, description, and the icon when the icon folder has it). export\n"
+               "writes a .marker exchange file, or a KMZ file with each marker's icon taken from DIR\n"
+               "(default: the MapIconFilePath setting), else the icon of that name shipped with the\n"
+               "program; a marker whose icon is in neither names no icon.\n";
     }
 
     bool setup(const std::vector<std::string>& args) override {
@@ -100,7 +103,7 @@ public:
         return true;
     }
 
-    void run(std::ostream& out, std::ostream&) override {
+    void run(std::ostream& out, std::ostream& err) override {
         MarkerStore store(MarkerStore::defaultPath());
         if (m_action == "list") {
             for (const Marker& m : store.markers()) {
@@ -120,7 +123,17 @@ public:
         } else if (m_action == "delete") {
             store.deleteMarker(find(store).id);
         } else if (m_action == "import") {
-            store.importFrom(m_target);
+            const auto settings = Settings::openDefault();
+            MarkerImportDefaults defaults;
+            defaults.iconFolder = settings->text("MapIconFilePath");
+            defaults.defaultIconName = settings->text("DefaultIconName");
+            defaults.defaultImageIndex = settings->intValue("MarkerImageIndex");
+            defaults.minZoom = settings->intValue("MarkerMinZoom");
+            const int skipped = importMarkerFile(store, m_target, defaults);
+            if (skipped > 0) {
+                err << "korvane-cli markers: warning: " << skipped
+                    << " placemarks without a usable position were not imported\n";
+            }
         } else if (m_target.endsWith(".marker", Qt::CaseInsensitive)) {
             store.exportTo(m_target);
         } else {

@@ -14,11 +14,9 @@
 #include "cli/commands.h"
 #include "cli/interrupt_guard.h"
 #include "cli/region_area.h"
-#include "config/app_folders.h"
 #include "config/settings.h"
 #include "core/datum.h"
 #include "io/atomic_file_writer.h"
-#include "io/spreadsheet_writer.h"
 #include "places/geocoder.h"
 #include "places/place_errors.h"
 #include "places/place_services.h"
@@ -116,9 +114,14 @@ public:
                "              SubBoundArea)\n"
                "  --coord     the datum of the written positions: gps (WGS-84), baidu (BD-09, as the\n"
                "              service gives them) or google (GCJ-02); default gps\n"
-               "The keys are the setting BaiduAK (several separated by \";\"). On a terminal the\n"
-               "progress is shown on standard error. Ctrl-C stops the search and writes nothing\n"
-               "(status 130); a search ended by the service writes what it found (status 1).\n";
+               "The keys are the setting BaiduAK (several separated by \";\"). A place is listed once,\n"
+               "however many sub-areas hold it. The CSV and workbook name each place's province, city,\n"
+               "county and town through the address services (as rgeo); when those fail the columns\n"
+               "stay empty and a warning says why. On a terminal the progress is shown on standard\n"
+               "error. Ctrl-C stops the search and writes nothing (status 130); a search ended by the\n"
+               "service's status writes what it found (status 1); a service that cannot be reached or\n"
+               "answers no JSON ends the search with one line naming it and writes nothing (status 1).\n"
+               "Requests time out after the settings ConnectTimeout and TransferTimeout (seconds).\n";
     }
 
     bool setup(const std::vector<std::string>& args) override {
@@ -241,7 +244,7 @@ public:
                        .toStdString()
                 << '\n';
         }
-        write(pois, out, err);
+        write(pois, services, out, err);
         if (!stopText.isEmpty()) {
             throw Error(stopText.toStdString());
         }
@@ -259,9 +262,35 @@ private:
         return box;
     }
 
-    void write(const std::vector<PoiData>& pois, std::ostream& out, std::ostream& err) const {
+    // The rows of the CSV and the workbook, with each place's province, city, county and town
+    // from the address services, as the window's export writes them. Ctrl-C stops (status 130).
+    std::vector<QStringList> sheetRows(const std::vector<PoiData>& pois, const PlaceServices& services,
+                                       std::ostream& err) const {
+        std::atomic<bool> cancel{false};
+        QString lookupFailure;
+        std::vector<QStringList> rows = runInterruptibly(
+            [&] {
+                WebServiceClient client(services.http, services.cacheFolder);
+                client.setCancelFlag(&cancel);
+                Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
+                return poiSheetRows(pois, m_coord, adminLookupUntilFailure(geocoder, lookupFailure));
+            },
+            [&] { cancel = true; });
+        if (cancel) {
+            err << "korvane-cli poi: stopped; nothing written\n";
+            throw Cancelled();
+        }
+        if (!lookupFailure.isEmpty()) {
+            err << "korvane-cli poi: warning: " << adminLookupFailureText(lookupFailure).toStdString()
+                << '\n';
+        }
+        return rows;
+    }
+
+    void write(const std::vector<PoiData>& pois, const PlaceServices& services, std::ostream& out,
+               std::ostream& err) const {
         if (m_out.isEmpty()) {
-            out << csvText(poiSheetRows(pois, m_coord));
+            out << csvText(sheetRows(pois, services, err));
             return;
         }
         if (pois.empty()) {
@@ -270,28 +299,20 @@ private:
         }
         switch (m_format) {
             case PoiFileFormat::Csv: {
+                const std::vector<QStringList> rows = sheetRows(pois, services, err);
                 AtomicFileWriter file(m_out);
                 file.write(
                     std::string_view("\xEF\xBB\xBF"));  // spreadsheet programs then read the names as UTF-8
-                file.write(csvText(poiSheetRows(pois, m_coord)));
+                file.write(csvText(rows));
                 file.commit();
                 break;
             }
-            case PoiFileFormat::Spreadsheet: {
-                SpreadsheetWriter sheet(m_out);
-                for (const QStringList& row : poiSheetRows(pois, m_coord)) {
-                    std::vector<SpreadsheetWriter::Cell> cells;
-                    for (const QString& cell : row) {
-                        cells.emplace_back(cell.toStdString());
-                    }
-                    sheet.addRow(cells);
-                }
-                sheet.commit();
+            case PoiFileFormat::Spreadsheet:
+                writePoiSpreadsheet(m_out, sheetRows(pois, services, err));
                 break;
-            }
             case PoiFileFormat::Kmz:
-                exportPoisKmz(m_out, pois, m_coord,
-                              AppFolders::programDataFile(QStringLiteral("marker-icon.png")));
+                // The icon shipped with the program.
+                exportPoisKmz(m_out, pois, m_coord, QString());
                 break;
         }
         err << pois.size() << " places written to " << m_out.toStdString() << '\n';

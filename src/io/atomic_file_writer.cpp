@@ -38,6 +38,30 @@ QString resolveLink(const QString& fileName) {
     return info.isSymLink() ? info.symLinkTarget() : fileName;
 }
 
+// A new temporary file for `target` (its name goes to `temporary`), created 0666 less the umask
+// as any new file, or with the permissions of the file it replaces (a private file stays
+// private). Throws FileWriteError naming `fileName`.
+FileDescriptor createTemporary(const QString& fileName, const std::string& target, std::string& temporary) {
+    FileDescriptor file;
+    for (int attempt = 0; attempt < kNameAttempts && !file.valid(); ++attempt) {
+        temporary = temporaryNameFor(target);
+        file = FileDescriptor::createNew(temporary);
+        if (!file.valid() && errno != EEXIST) {
+            break;
+        }
+    }
+    if (!file.valid()) {
+        const int error = errno;
+        temporary.clear();
+        throw FileWriteError(writeFailureText("cannot create", fileName, error), writeFailureReason(error));
+    }
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        ::fchmod(file.get(), existing.st_mode & 07777);
+    }
+    return file;
+}
+
 }  // namespace
 
 bool isNoRoomError(int error) {
@@ -63,23 +87,7 @@ std::string writeFailureText(std::string_view what, const QString& fileName, int
 
 AtomicFileWriter::AtomicFileWriter(const QString& fileName, FileSync sync)
     : m_fileName(fileName), m_target(QFile::encodeName(resolveLink(fileName)).toStdString()), m_sync(sync) {
-    for (int attempt = 0; attempt < kNameAttempts && !m_file.valid(); ++attempt) {
-        m_temporary = temporaryNameFor(m_target);
-        m_file = FileDescriptor::createNew(m_temporary);
-        if (!m_file.valid() && errno != EEXIST) {
-            break;
-        }
-    }
-    if (!m_file.valid()) {
-        const int error = errno;
-        m_temporary.clear();
-        throw FileWriteError(writeFailureText("cannot create", m_fileName, error), writeFailureReason(error));
-    }
-    // A replaced file keeps its permissions (a private file stays private).
-    struct stat existing {};
-    if (::stat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        ::fchmod(m_file.get(), existing.st_mode & 07777);
-    }
+    m_file = createTemporary(m_fileName, m_target, m_temporary);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -136,6 +144,12 @@ void AtomicFileWriter::fail(const char* what, int error) {
     ::unlink(m_temporary.c_str());
     m_temporary.clear();
     throw FileWriteError(writeFailureText(what, m_fileName, error), writeFailureReason(error));
+}
+
+std::string createTemporaryFileFor(const QString& fileName) {
+    std::string temporary;
+    createTemporary(fileName, QFile::encodeName(fileName).toStdString(), temporary);
+    return temporary;
 }
 
 void writeFileAtomically(const QString& fileName, std::string_view bytes, FileSync sync) {

@@ -86,6 +86,12 @@ private:
     std::vector<char> m_buffer;
 };
 
+// For a library that writes a file by its name (a zip archive, a workbook, a database): a new,
+// empty, hidden temporary file in the folder of `fileName`, with the permissions the finished file gets from
+// an AtomicFileWriter: those of the file it replaces, else 0666 less the umask. Returns its path; the caller
+// renames it over the target when complete or removes it. Throws FileWriteError naming `fileName`.
+std::string createTemporaryFileFor(const QString& fileName);
+
 // Replaces `fileName` with `bytes` through an AtomicFileWriter. Does not create the folder.
 // Throws FileWriteError naming the file.
 void writeFileAtomically(const QString& fileName, std::string_view bytes, FileSync sync = FileSync::OnCommit);

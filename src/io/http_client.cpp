@@ -84,6 +84,8 @@ void CurlRequest::configure(const HttpClientOptions& options, bool cancellable) 
             set(CURLOPT_PROXYPASSWORD, options.proxyPassword.c_str());
         }
     }
+    // An answer that announces its length is refused before its body is read.
+    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
     set(CURLOPT_WRITEFUNCTION, &collect);
     set(CURLOPT_WRITEDATA, &m_answer);
     if (cancellable) {
@@ -116,7 +118,8 @@ HttpResult CurlRequest::finish(CURLcode code) {
         }
     } else if (code == CURLE_ABORTED_BY_CALLBACK) {
         result.cancelled = true;
-    } else if (m_answer.overflow) {
+    } else if (m_answer.overflow || code == CURLE_FILESIZE_EXCEEDED) {
+        result.tooLarge = true;
         result.error = "answer larger than " + std::to_string(m_answer.limit) + " bytes";
     } else {
         result.error = m_errorText[0] != '\0' ? m_errorText : curl_easy_strerror(code);

@@ -49,6 +49,7 @@ struct HttpResult {
     int status = 0;                   // the final status after redirects, when answered
     bool cancelled = false;           // the caller's cancel flag ended the request
     bool redirectsExhausted = false;  // answered with the last 3xx when redirects ran out
+    bool tooLarge = false;            // the body was longer than the options' maxBodyBytes
     std::string error;                // curl's description of a transport error
 };
 

@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace korvane {
@@ -35,15 +33,13 @@ SpreadsheetWriter::SpreadsheetWriter(const QString& fileName, const std::string&
     if (!info.absoluteDir().exists()) {
         fail(fileName, "the folder does not exist");
     }
-    // A unique name in the target's folder, reserved by creating it; the library writes there.
-    std::string pattern =
-        info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())).toStdString();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        fail(fileName, std::strerror(errno));
+    // A unique name in the target's folder, reserved by creating it with the finished file's
+    // permissions; the library writes there.
+    try {
+        m_temporary = createTemporaryFileFor(info.absoluteFilePath());
+    } catch (const FileWriteError& error) {
+        fail(fileName, error.reason());
     }
-    ::close(fd);
-    m_temporary = pattern;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     m_workbook->book = workbook_new_opt(m_temporary.c_str(), &options);
@@ -96,8 +92,6 @@ void SpreadsheetWriter::commit() {
     if (error != LXW_NO_ERROR) {
         fail(m_fileName, lxw_strerror(error));
     }
-    // The reserved temporary file is private to the owner; the workbook is an ordinary file.
-    ::chmod(m_temporary.c_str(), 0644);
     if (std::rename(m_temporary.c_str(), m_fileName.toStdString().c_str()) != 0) {
         fail(m_fileName, std::strerror(errno));
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
 
 #include <QDateTime>
@@ -12,7 +13,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+
+#include "io/atomic_file_writer.h"
 
 namespace korvane {
 namespace {
@@ -77,14 +79,16 @@ void zipFolder(const QString& folder, const QString& target) {
     });
 
     const QFileInfo targetInfo(target);
-    QTemporaryFile temporary(targetInfo.absoluteDir().filePath(targetInfo.fileName() + ".XXXXXX"));
-    if (!temporary.open()) {
-        throw IoError("cannot write " + native(target) + ": " + temporary.errorString().toStdString());
+    // Created with the mode of an ordinary new file (or of the file it replaces).
+    std::string temporary;
+    try {
+        temporary = createTemporaryFileFor(targetInfo.absoluteFilePath());
+    } catch (const FileWriteError& error) {
+        throw IoError("cannot write " + native(target) + ": " + error.reason());
     }
-    temporary.close();
-    {
-        const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
-        std::unique_ptr<void, ZipCloser> zip(zipOpen64(temporaryName.constData(), APPEND_STATUS_CREATE));
+    const auto removeTemporary = [&temporary] { std::remove(temporary.c_str()); };
+    try {
+        std::unique_ptr<void, ZipCloser> zip(zipOpen64(temporary.c_str(), APPEND_STATUS_CREATE));
         if (!zip) {
             throw IoError("cannot write " + native(target));
         }
@@ -94,12 +98,59 @@ void zipFolder(const QString& folder, const QString& target) {
         if (zipClose(static_cast<zipFile>(zip.release()), nullptr) != ZIP_OK) {
             throw IoError("cannot write " + native(target));
         }
+    } catch (...) {
+        removeTemporary();
+        throw;
     }
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
-                    QFile::encodeName(targetInfo.absoluteFilePath()).constData()) != 0) {
+    if (std::rename(temporary.c_str(), QFile::encodeName(targetInfo.absoluteFilePath()).constData()) != 0) {
+        removeTemporary();
         throw IoError("cannot write " + native(target));
     }
-    temporary.setAutoRemove(false);
+}
+
+QByteArray readFirstZipEntry(const QString& archive, const QString& suffix, qint64 maxBytes) {
+    const QByteArray path = QFile::encodeName(archive);
+    const auto unreadable = [&](const std::string& why) {
+        return IoError("cannot read " + native(archive) + ": " + why);
+    };
+    std::unique_ptr<void, int (*)(unzFile)> zip(unzOpen64(path.constData()), &unzClose);
+    if (!zip) {
+        throw unreadable("not a zip archive");
+    }
+    for (int rc = unzGoToFirstFile(zip.get()); rc == UNZ_OK; rc = unzGoToNextFile(zip.get())) {
+        unz_file_info64 info{};
+        char name[1024];
+        if (unzGetCurrentFileInfo64(zip.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            throw unreadable("a damaged entry");
+        }
+        if (!QString::fromUtf8(name).endsWith(suffix, Qt::CaseInsensitive)) {
+            continue;
+        }
+        if (info.uncompressed_size > static_cast<ZPOS64_T>(maxBytes)) {
+            throw unreadable(std::string(name) + " is larger than " + std::to_string(maxBytes) + " bytes");
+        }
+        if (unzOpenCurrentFile(zip.get()) != UNZ_OK) {
+            throw unreadable(std::string("cannot open ") + name);
+        }
+        QByteArray bytes;
+        char buffer[65536];
+        int read = 0;
+        // The size in the directory is not trusted: reading stops at the limit whatever it says.
+        while ((read = unzReadCurrentFile(zip.get(), buffer, sizeof buffer)) > 0) {
+            if (bytes.size() + read > maxBytes) {
+                unzCloseCurrentFile(zip.get());
+                throw unreadable(std::string(name) + " is larger than " + std::to_string(maxBytes) +
+                                 " bytes");
+            }
+            bytes.append(buffer, read);
+        }
+        const int closed = unzCloseCurrentFile(zip.get());
+        if (read < 0 || closed != UNZ_OK) {
+            throw unreadable(std::string("a damaged entry ") + name);
+        }
+        return bytes;
+    }
+    throw unreadable("no " + suffix.toStdString() + " file in the archive");
 }
 
 }  // namespace korvane

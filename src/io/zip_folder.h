@@ -1,7 +1,9 @@
 #pragma once
 
-// Zip archives (Deflate) of a folder's files, as KMZ files are made.
+// Zip archives (Deflate) of a folder's files, as KMZ files are made, and the one entry a KMZ
+// reader needs from an archive.
 
+#include <QByteArray>
 #include <QString>
 
 #include "core/error.h"
@@ -14,5 +16,11 @@ namespace korvane {
 // a temporary name in the target's folder and renamed when complete. Throws IoError naming the
 // file that could not be read or written.
 void zipFolder(const QString& folder, const QString& target);
+
+// The bytes of the first entry of the zip archive `archive` whose name ends with `suffix`
+// (letter case ignored), as KMZ readers take the first ".kml" entry as the document. Throws
+// IoError naming the archive when it cannot be read, holds no such entry, or the entry is
+// larger than `maxBytes` once unpacked.
+QByteArray readFirstZipEntry(const QString& archive, const QString& suffix, qint64 maxBytes);
 
 }  // namespace korvane

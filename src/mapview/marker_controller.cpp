@@ -11,6 +11,7 @@
 #include "mapview/map_commands.h"
 #include "mapview/marker_editor.h"
 #include "mapview/marker_manager.h"
+#include "places/marker_kmz.h"
 #include "places/marker_remark.h"
 #include "places/marker_store.h"
 #include "places/place_services.h"
@@ -91,11 +92,20 @@ void MarkerController::showMarker(const Marker& m) {
 }
 
 void MarkerController::importMarkers(const QString& fileName) {
+    MarkerImportDefaults defaults;
+    defaults.iconFolder = iconFolder();
+    defaults.defaultIconName = m_settings.text("DefaultIconName");
+    defaults.defaultImageIndex = m_settings.intValue("MarkerImageIndex");
+    defaults.minZoom = m_settings.intValue("MarkerMinZoom");
+    int skipped = 0;
     try {
-        m_store.importFrom(fileName);
+        skipped = importMarkerFile(m_store, fileName, defaults);
     } catch (const Error& e) {
         m_prompts.showInformation(QString::fromUtf8(e.what()));
         return;
+    }
+    if (skipped > 0) {
+        m_prompts.showInformation(QStringLiteral("%1 个地标没有可用的位置，未导入。").arg(skipped));
     }
     m_runJavaScript(mapcommands::deleteAllPOIMarkers());
     drawAllLater();
@@ -152,22 +162,30 @@ void MarkerController::lookUpRemark(const Marker& marker, bool asked) {
         m_isBaiduMap() ? bdToGcj(LatLng{marker.lat, marker.lng}) : LatLng{marker.lat, marker.lng};
     const PlaceServices services = PlaceServices::fromSettings(m_settings, m_hosts);
     auto remark = std::make_shared<QString>();
-    QThread* thread = QThread::create([services, place, remark, cancel = m_cancel] {
+    auto failure = std::make_shared<QString>();
+    QThread* thread = QThread::create([services, place, remark, failure, cancel = m_cancel] {
         try {
             *remark = lookUpMarkerRemark(services, place.lat, place.lng, cancel.get());
-        } catch (const std::exception&) {
+        } catch (const Cancelled&) {
+            // The window is closing.
+        } catch (const std::exception& e) {
             // No key, no answer: the remark stays empty and the user may type one.
+            *failure = QString::fromUtf8(e.what());
         }
     });
     m_lookups.push_back(thread);
     const std::int64_t id = marker.id;
     connect(
         thread, &QThread::finished, this,
-        [this, thread, remark, id, asked] {
+        [this, thread, remark, failure, id, asked] {
             thread->wait();
             std::erase(m_lookups, thread);
             delete thread;
             emit remarkLookedUp(id, *remark, asked);
+            if (asked && !failure->isEmpty()) {
+                // The user asked: say why nothing came ("…连接失败：…", or the missing key).
+                m_prompts.showInformation(*failure);
+            }
         },
         Qt::QueuedConnection);
     thread->start();

@@ -63,8 +63,9 @@ public:
 
     // Shows a stored marker on the map, centred, with its name.
     void showMarker(const Marker& marker);
-    // Replaces every marker with those of a ".marker" file; the page shows them 800 ms later.
-    // A file that cannot be read is reported and changes nothing.
+    // Replaces every marker with those of a ".marker" file or the point placemarks of a KMZ/KML
+    // file; the page shows them 800 ms later. A file that cannot be read is reported and changes
+    // nothing; placemarks without a usable position are counted in a notice.
     void importMarkers(const QString& fileName);
     void deleteMarker(const Marker& marker);
     void deleteAllMarkers();

@@ -59,8 +59,9 @@ MarkerManager::MarkerManager(MarkerController& controller, QWidget* parent)
         exportTo(name);
     });
     connect(m_menu->addAction(QStringLiteral("导入")), &QAction::triggered, this, [this] {
-        const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("导入"), QString(),
-                                                          QStringLiteral("标记文件 (*.marker)"));
+        const QString name =
+            QFileDialog::getOpenFileName(this, QStringLiteral("导入"), QString(),
+                                         QStringLiteral("标记文件 (*.marker);;Google Earth (*.kmz *.kml)"));
         if (!name.isEmpty()) {
             importFrom(name);
         }

@@ -30,7 +30,8 @@ public:
     QMenu* menu() const { return m_menu; }
 
     // The menu's commands with the file already chosen (the menu asks for it with a file dialog).
-    // A name ending in ".marker" gives an exchange file, any other a KMZ file of the listed markers.
+    // A name ending in ".marker" gives an exchange file, any other a KMZ file of the listed markers;
+    // import reads an exchange file or the placemarks of a KMZ/KML file.
     void exportTo(const QString& fileName);
     void importFrom(const QString& fileName);
     // After the user's Yes.

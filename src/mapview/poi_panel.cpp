@@ -45,6 +45,8 @@ namespace korvane {
 namespace {
 
 constexpr int kItemHeight = 61;
+constexpr int kLineHeight = 14;
+constexpr int kLineTop = 4;
 constexpr int kShowAllBreath = 100;  // the window handles its events every this many markers
 
 const QString kTooLarge = QStringLiteral("下载范围过大,系统不支持。");
@@ -59,8 +61,15 @@ public:
     PoiItemDelegate(const std::vector<PoiData>& results, QObject* parent)
         : QStyledItemDelegate(parent), m_results(results) {}
 
+    // Four lines of the list's font: 14 pixels each where the font fits (61 pixels in all), more
+    // where it is taller, so no line (the last, "标签", least of all) is cut off.
+    static int lineHeight(const QFont& font) { return std::max(kLineHeight, QFontMetrics(font).height()); }
+    static int itemHeight(const QFont& font) {
+        return std::max(kItemHeight, kLineTop + 4 * lineHeight(font) + kLineTop - 1);
+    }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), kItemHeight};
+        return {option.rect.width(), itemHeight(option.font)};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -81,15 +90,16 @@ public:
         const int left = option.rect.left() + 4;
         const int top = option.rect.top();
         const QFontMetrics metrics(option.font);
-        const auto line = [&](int y, const QString& text) {
-            painter->drawText(QRect(left, top + y, option.rect.width() - 8, 14),
+        const int height = lineHeight(option.font);
+        const auto line = [&](int index, const QString& text) {
+            painter->drawText(QRect(left, top + kLineTop + index * height, option.rect.width() - 8, height),
                               Qt::AlignLeft | Qt::AlignVCenter,
                               metrics.elidedText(text, Qt::ElideRight, option.rect.width() - 8));
         };
-        line(4, QStringLiteral("名称：") + poi.name);
-        line(18, QStringLiteral("地址：") + poi.address);
-        line(32, QStringLiteral("电话：") + poi.telephone);
-        line(46, QStringLiteral("标签：") + poi.tag);
+        line(0, QStringLiteral("名称：") + poi.name);
+        line(1, QStringLiteral("地址：") + poi.address);
+        line(2, QStringLiteral("电话：") + poi.telephone);
+        line(3, QStringLiteral("标签：") + poi.tag);
         painter->restore();
     }
 
@@ -543,9 +553,10 @@ void PoiPanel::exportTo(const QString& fileName, ExportFormat format, CoordType 
     const PlaceServices services = PlaceServices::fromSettings(m_settings, m_hosts);
     const QString iconFile = m_map.pageFiles().mapApiFolder() + "markers2/marker-icon.png";
     auto failure = std::make_shared<QString>();
+    auto lookupFailure = std::make_shared<QString>();  // the address services failed: columns left empty
     // The worker reports to the panel through queued calls; the panel waits for it when it goes.
     m_exportThread = QThread::create([this, pois = m_results, fileName, format, coordType, services, iconFile,
-                                      failure, cancel = m_exportCancel] {
+                                      failure, lookupFailure, cancel = m_exportCancel] {
         const PoiExportProgress progress = [this](int total, int done) {
             if (done % 10 == 0 || done == total) {
                 QMetaObject::invokeMethod(
@@ -560,13 +571,7 @@ void PoiPanel::exportTo(const QString& fileName, ExportFormat format, CoordType 
             WebServiceClient client(services.http, services.cacheFolder);
             client.setCancelFlag(cancel.get());
             Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
-            const AdminLookup lookup = [&geocoder](double lng, double lat) {
-                try {
-                    return geocoder.splitAdminPath(lng, lat);
-                } catch (const std::exception&) {
-                    return AdminPathParts{};  // a place the services cannot name gets empty columns
-                }
-            };
+            const AdminLookup lookup = adminLookupUntilFailure(geocoder, *lookupFailure);
             writePoiSpreadsheet(fileName, poiSheetRows(pois, coordType, lookup, progress));
         } catch (const std::exception& e) {
             *failure = QString::fromUtf8(e.what());
@@ -574,10 +579,13 @@ void PoiPanel::exportTo(const QString& fileName, ExportFormat format, CoordType 
     });
     connect(
         m_exportThread, &QThread::finished, this,
-        [this, fileName, format, failure] {
+        [this, fileName, format, failure, lookupFailure] {
             m_exportThread->wait();
             delete m_exportThread;
             m_exportThread = nullptr;
+            if (failure->isEmpty() && !lookupFailure->isEmpty()) {
+                m_report(adminLookupFailureText(*lookupFailure), false);
+            }
             onExportDone(fileName, format, *failure);
         },
         Qt::QueuedConnection);

@@ -1,7 +1,8 @@
 #include "places/geocoder.h"
 
+#include <optional>
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -14,16 +15,6 @@ namespace {
 
 QString fixed(double value, int decimals) {
     return QString::number(value, 'f', decimals);  // "." whatever the locale
-}
-
-// The answer as a JSON object; nullopt-like empty object with `ok` false when it is none.
-bool parseObject(const QString& text, QJsonObject& object) {
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (!document.isObject()) {
-        return false;
-    }
-    object = document.object();
-    return true;
 }
 
 // A field the lookup reads without a test: its absence ends the lookup.
@@ -45,15 +36,28 @@ Geocoder::Geocoder(WebServiceClient& client, const ServiceHosts& hosts, Geocoder
     : m_client(client), m_hosts(hosts), m_keys(std::move(keys)) {}
 
 QString Geocoder::reverseGeocodePath(bool allowKeyed, double lng, double lat) {
-    QJsonObject root;
+    // A service that cannot be reached leaves the lookup to the next one; when none names the
+    // point, the first failure is the answer, not an empty path.
+    std::optional<WebServiceError> failure;
+    const auto ask = [&](WebService service, const std::string& url, TextEncoding encoding) {
+        try {
+            return std::optional<QJsonObject>(m_client.fetchJsonObject(service, url, encoding));
+        } catch (const WebServiceError& error) {
+            if (!failure) {
+                failure = error;
+            }
+            return std::optional<QJsonObject>();
+        }
+    };
+
     if (allowKeyed && !m_keys.tencent.isEmpty()) {
         const std::string url = m_hosts.baseUrl(WebService::TencentWebService) +
                                 "/ws/geocoder/v1/?location=" + fixed(lat, 2).toStdString() + "," +
                                 fixed(lng, 2).toStdString() + "&key=" + encodeQuery(m_keys.tencent);
-        if (parseObject(m_client.fetchCachedText(url, TextEncoding::Utf8), root) &&
-            required(root, "status").toInt() == 0) {
+        const auto root = ask(WebService::TencentWebService, url, TextEncoding::Utf8);
+        if (root && required(*root, "status").toInt() == 0) {
             QString path;
-            const QJsonObject result = root.value("result").toObject();
+            const QJsonObject result = root->value("result").toObject();
             if (result.contains("address_component")) {
                 const QJsonObject parts = result.value("address_component").toObject();
                 path = QStringList{requiredText(parts, "nation"), requiredText(parts, "province"),
@@ -73,9 +77,9 @@ QString Geocoder::reverseGeocodePath(bool allowKeyed, double lng, double lat) {
     const std::string rgeoc = m_hosts.baseUrl(WebService::TencentMap) +
                               "/rgeoc/?lnglat=" + fixed(lng, 2).toStdString() + "," +
                               fixed(lat, 2).toStdString() + "&output=json&fr=mapapi";
-    if (parseObject(m_client.fetchCachedText(rgeoc, TextEncoding::Gbk), root)) {
-        const QJsonObject info = required(root, "info").toObject();
-        const QJsonArray results = root.value("detail").toObject().value("results").toArray();
+    if (const auto root = ask(WebService::TencentMap, rgeoc, TextEncoding::Gbk)) {
+        const QJsonObject info = required(*root, "info").toObject();
+        const QJsonArray results = root->value("detail").toObject().value("results").toArray();
         if (required(info, "error").toInt() == 0 && !results.isEmpty()) {
             const QString name = results.first().toObject().value("name").toString();
             if (!name.isEmpty()) {
@@ -90,8 +94,8 @@ QString Geocoder::reverseGeocodePath(bool allowKeyed, double lng, double lat) {
     if (!m_keys.google.isEmpty()) {
         google += "&key=" + encodeQuery(m_keys.google);
     }
-    if (parseObject(m_client.fetchCachedText(google, TextEncoding::Utf8), root)) {
-        const QJsonArray results = required(root, "results").toArray();
+    if (const auto root = ask(WebService::GoogleGeocode, google, TextEncoding::Utf8)) {
+        const QJsonArray results = required(*root, "results").toArray();
         if (!results.isEmpty()) {
             const QJsonArray components = results.first().toObject().value("address_components").toArray();
             QStringList names;
@@ -101,8 +105,13 @@ QString Geocoder::reverseGeocodePath(bool allowKeyed, double lng, double lat) {
                     names << requiredText(component, "long_name");
                 }
             }
-            return names.join(',');
+            if (!names.isEmpty() || !failure) {
+                return names.join(',');
+            }
         }
+    }
+    if (failure) {
+        throw *failure;
     }
     return {};
 }
@@ -117,10 +126,7 @@ void Geocoder::reverseGeocode(bool withPois, double lng, double lat, ReverseGeoc
     if (withPois) {
         url += "&get_poi=1";
     }
-    QJsonObject root;
-    if (!parseObject(m_client.fetchCachedText(url, TextEncoding::Utf8), root)) {
-        return;
-    }
+    const QJsonObject root = m_client.fetchJsonObject(WebService::TencentWebService, url);
     const QJsonValue status = required(root, "status");
     const QString statusText = status.isString() ? status.toString() : QString::number(status.toInt());
     if (statusText != "0") {
@@ -149,10 +155,7 @@ void Geocoder::geocode(const QString& name, GeocodeResponse& response) {
     if (!m_keys.google.isEmpty()) {
         url += "&key=" + encodeQuery(m_keys.google);
     }
-    QJsonObject root;
-    if (!parseObject(m_client.fetchCachedText(url, TextEncoding::Utf8), root)) {
-        return;
-    }
+    const QJsonObject root = m_client.fetchJsonObject(WebService::GoogleGeocode, url);
     if (root.value("status").toString() == "OK") {
         const QJsonObject first = required(root, "results").toArray().first().toObject();
         const QJsonObject location = required(required(first, "geometry").toObject(), "location").toObject();

@@ -51,20 +51,24 @@ public:
     // The administrative path "nation,province,city,district[,town]" of a point (cells of 0.01°),
     // from the first of three services that names it: the Tencent geocoder (only when
     // `allowKeyed` and a Tencent key is set), the Tencent map host's reverse lookup (a single
-    // name), Google's geocoder. Empty when none does. Throws PlaceServiceError when an answer
-    // lacks a field the lookup relies on.
+    // name), Google's geocoder. Empty when the services answered and none names the point.
+    // Throws WebServiceError (the first service that failed) when none names the point and one
+    // of them could not be reached or gave no JSON; PlaceServiceError when an answer lacks a
+    // field the lookup relies on.
     QString reverseGeocodePath(bool allowKeyed, double lng, double lat);
 
     // The address of a point and, with `withPois`, the places near it (Tencent geocoder). Fills
     // `response` only when the service answers with status 0. Throws MissingKeyError without a
-    // TencentMapKey.
+    // TencentMapKey, WebServiceError when the service cannot be reached or gives no JSON.
     void reverseGeocode(bool withPois, double lng, double lat, ReverseGeocodeResponse& response);
 
-    // The position of a place name (Google's geocoder); an answer of no use leaves `response`
-    // as it was. The formatted address loses a leading "中国" and a trailing postal code.
+    // The position of a place name (Google's geocoder); an answer without a place leaves
+    // `response` as it was. The formatted address loses a leading "中国" and a trailing postal
+    // code. Throws WebServiceError when the service cannot be reached or gives no JSON.
     void geocode(const QString& name, GeocodeResponse& response);
 
-    // The province, city, county and town of a point (the keyed service allowed).
+    // The province, city, county and town of a point (the keyed service allowed). Throws as
+    // reverseGeocodePath does.
     AdminPathParts splitAdminPath(double lng, double lat);
 
 private:

@@ -1,6 +1,7 @@
 #include "places/marker_icons.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace korvane {
 
@@ -16,6 +17,29 @@ std::vector<MarkerIconData> markerIconFiles(const QString& folder) {
         icons.push_back({file.fileName(), file.absoluteFilePath()});
     }
     return icons;
+}
+
+QString markerIconSource(const QString& folder, const QString& iconName) {
+    if (iconName.isEmpty() || iconName == "." || iconName == ".." || iconName.contains('/') ||
+        iconName.contains('\\')) {
+        return {};
+    }
+    if (!folder.isEmpty()) {
+        const QString own = QDir(folder).filePath(iconName);
+        if (QFileInfo(own).isFile()) {
+            return own;
+        }
+    }
+    const QString shipped = QDir(shippedIconFolder()).filePath(iconName);
+    return QFileInfo(shipped).isFile() ? shipped : QString();
+}
+
+QString shippedIconFolder() {
+    return QStringLiteral(":/markericons/icons");
+}
+
+QString shippedPoiIconFile() {
+    return QStringLiteral(":/markericons/markers2/marker-icon.png");
 }
 
 }  // namespace korvane

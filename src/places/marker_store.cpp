@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include "config/app_folders.h"
+#include "io/atomic_file_writer.h"
 
 namespace korvane {
 namespace {
@@ -318,15 +318,24 @@ void MarkerStore::importFrom(const QString& fileName) {
     if (!QFileInfo(fileName).isFile()) {
         throw MarkerStoreError(describe(fileName) + " 不存在。");
     }
-    const std::vector<Marker> rows = guarded(fileName, [&] {
+    std::vector<Marker> rows = guarded(fileName, [&] {
         sqlite::Database source(fileName, sqlite::Database::Mode::ReadOnly);
         checkMarkerFile(source, fileName);
         return readAll(source);
     });
+    replaceAll(std::move(rows), fileName);
+}
+
+void MarkerStore::replaceAll(std::vector<Marker> rows, const QString& source) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (const auto problem = markerProblem(rows[i])) {
-            throw MarkerError(describe(fileName) + " 第 " + std::to_string(i + 1) + " 个标记：" +
+            throw MarkerError(describe(source) + " 第 " + std::to_string(i + 1) + " 个标记：" +
                               problem->toStdString());
+        }
+    }
+    for (Marker& row : rows) {
+        if (row.id == 0) {
+            row.id = newMarkerId();
         }
     }
     guarded(m_path, [&] {
@@ -342,29 +351,35 @@ void MarkerStore::importFrom(const QString& fileName) {
 void MarkerStore::exportTo(const QString& fileName) const {
     const std::vector<Marker> rows = markers();
     const QFileInfo target(fileName);
-    QTemporaryFile temporary(target.absoluteDir().filePath(target.fileName() + ".XXXXXX"));
-    temporary.setAutoRemove(true);
-    if (!temporary.open()) {
-        throw MarkerStoreError(describe(fileName) + ": " + temporary.errorString().toStdString());
+    // An exchange file is an ordinary file of the user's: the usual permissions, not private.
+    std::string temporaryName;
+    try {
+        temporaryName = createTemporaryFileFor(target.absoluteFilePath());
+    } catch (const FileWriteError& error) {
+        throw MarkerStoreError(describe(fileName) + ": " + error.reason());
     }
-    temporary.close();
-    guarded(fileName, [&] {
-        // Rows are copied one by one rather than with VACUUM INTO, which may renumber them and so
-        // lose the table order.
-        sqlite::Database copy(temporary.fileName(), sqlite::Database::Mode::ReadWrite);
-        copy.exec("PRAGMA synchronous = FULL");
-        createSchema(copy);
-        sqlite::Transaction transaction(copy);
-        for (const Marker& row : rows) {
-            insertInto(copy, row);
+    const QString temporary = QFile::decodeName(QByteArray::fromStdString(temporaryName));
+    try {
+        guarded(fileName, [&] {
+            // Rows are copied one by one rather than with VACUUM INTO, which may renumber them and
+            // so lose the table order.
+            sqlite::Database copy(temporary, sqlite::Database::Mode::ReadWrite);
+            copy.exec("PRAGMA synchronous = FULL");
+            createSchema(copy);
+            sqlite::Transaction transaction(copy);
+            for (const Marker& row : rows) {
+                insertInto(copy, row);
+            }
+            transaction.commit();
+        });
+        if (std::rename(temporaryName.c_str(), QFile::encodeName(target.absoluteFilePath()).constData()) !=
+            0) {
+            throw MarkerStoreError(describe(fileName) + ": 无法写入。");
         }
-        transaction.commit();
-    });
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        throw MarkerStoreError(describe(fileName) + ": 无法写入。");
+    } catch (...) {
+        std::remove(temporaryName.c_str());
+        throw;
     }
-    temporary.setAutoRemove(false);
 }
 
 }  // namespace korvane

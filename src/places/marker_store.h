@@ -81,6 +81,10 @@ public:
     // Throws MarkerStoreError for a file that cannot be read or is no marker file, MarkerError
     // naming the first bad row; the store is then unchanged.
     void importFrom(const QString& fileName);
+    // Replaces every row with `rows` in one transaction; a row without an id (0) gets a new one.
+    // Throws MarkerError naming `source` and the first row that breaks a rule (counted from 1),
+    // MarkerStoreError when the file cannot be written; the store is then unchanged.
+    void replaceAll(std::vector<Marker> rows, const QString& source);
     // Writes the whole table to a ".marker" exchange file (under a temporary name in the
     // target's folder, renamed when complete). Throws MarkerStoreError naming the file.
     void exportTo(const QString& fileName) const;

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "places/place_errors.h"
@@ -30,24 +27,19 @@ std::vector<PlaceSuggestion> PlaceSuggester::suggest(const QString& keyword, con
         throw MissingKeyError("TencentMapKey", "地名搜索（腾讯地点提示）");
     }
     const std::string url = requestUrl(keyword, region);
-    const QString text = m_client.fetchCachedText(url, TextEncoding::Utf8);
-    if (text.contains(QStringLiteral("\"count\": 0"))) {
+    const QJsonObject answer = m_client.fetchJsonObject(WebService::TencentWebService, url);
+    const QJsonValue count = answer.value("count");
+    if ((count.isDouble() && count.toInt() == 0) || (count.isString() && count.toString() == "0")) {
         // An empty answer may be a passing fault of the service: ask again next time.
-        QFile::remove(QDir(m_client.cacheFolder()).filePath(WebServiceClient::cacheFileName(url)));
+        m_client.forget(url);
         return {};
     }
-    return parseSuggestions(text);
+    return parseSuggestions(answer);
 }
 
-std::vector<PlaceSuggestion> parseSuggestions(const QString& text) {
-    const qsizetype first = text.indexOf('{');
-    const qsizetype last = text.lastIndexOf('}');
-    if (first < 0 || last < first) {
-        return {};
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(text.mid(first, last - first + 1).toUtf8());
+std::vector<PlaceSuggestion> parseSuggestions(const QJsonObject& answer) {
     std::vector<PlaceSuggestion> suggestions;
-    for (const QJsonValue& item : document.object().value("data").toArray()) {
+    for (const QJsonValue& item : answer.value("data").toArray()) {
         const QJsonObject place = item.toObject();
         const QJsonObject location = place.value("location").toObject();
         PlaceSuggestion suggestion;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include <QJsonObject>
 #include <QString>
 
 #include "places/service_hosts.h"
@@ -38,7 +39,8 @@ public:
     // "/ws/place/v1/suggestion/?keyword=..[&region=..]&output=json&key=..".
     std::string requestUrl(const QString& keyword, const QString& region) const;
     // The suggestions for the typed text. An answer with "count": 0 counts as empty and its
-    // cache file is removed. Throws MissingKeyError without a TencentMapKey.
+    // cache file is removed. Throws MissingKeyError without a TencentMapKey, WebServiceError
+    // when the service cannot be reached or gives no JSON.
     std::vector<PlaceSuggestion> suggest(const QString& keyword, const QString& region);
 
 private:
@@ -47,8 +49,8 @@ private:
     QString m_key;
 };
 
-// The suggestions of one answer: the text from its first "{" to its last "}", array "data".
-std::vector<PlaceSuggestion> parseSuggestions(const QString& text);
+// The suggestions of one answer, its array "data".
+std::vector<PlaceSuggestion> parseSuggestions(const QJsonObject& answer);
 
 // "title  [地铁站] 北京市-北京市": the title, the type's label, the province, "-" and the city.
 QString suggestionDisplayText(const PlaceSuggestion& suggestion);

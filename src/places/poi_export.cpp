@@ -5,8 +5,10 @@
 #include <QFileInfo>
 
 #include "core/datum.h"
+#include "core/error.h"
 #include "io/spreadsheet_writer.h"
 #include "places/kmz_file.h"
+#include "places/marker_icons.h"
 
 namespace korvane {
 namespace {
@@ -36,17 +38,22 @@ LatLng toCoordType(const LatLng& bd09, CoordType type) {
     return bd09;
 }
 
-QString poisKml(const std::vector<PoiData>& pois, CoordType type, const PoiExportProgress& progress) {
-    QStringList blocks{QString::fromUtf8(kPoiStyle)};
+QString poisKml(const std::vector<PoiData>& pois, CoordType type, const PoiExportProgress& progress,
+                bool withIcon) {
+    QStringList blocks;
+    if (withIcon) {
+        blocks << QString::fromUtf8(kPoiStyle);
+    }
+    const QString style = withIcon ? QStringLiteral("\t\t\t<styleUrl>#icon-1073</styleUrl>\r\n") : QString();
     const int total = static_cast<int>(pois.size());
     for (int i = 0; i < total; ++i) {
         const PoiData& poi = pois[static_cast<std::size_t>(i)];
         const LatLng position = toCoordType(poi.location, type);
         blocks << QStringLiteral(
                       "\t\t<Placemark>\r\n\t\t\t<name>%1</name>\r\n\t\t\t<description>%2</description>\r\n"
-                      "\t\t\t<styleUrl>#icon-1073</styleUrl>\r\n\t\t\t<Point>\r\n"
-                      "\t\t\t\t<coordinates>%3,%4,0</coordinates>\r\n\t\t\t</Point>\r\n\t\t</Placemark>")
-                      .arg(kmz::cdata(poi.name), kmz::cdata(poi.address), fixed6(position.lng),
+                      "%3\t\t\t<Point>\r\n"
+                      "\t\t\t\t<coordinates>%4,%5,0</coordinates>\r\n\t\t\t</Point>\r\n\t\t</Placemark>")
+                      .arg(kmz::cdata(poi.name), kmz::cdata(poi.address), style, fixed6(position.lng),
                            fixed6(position.lat));
         if (progress) {
             progress(total, i + 1);
@@ -60,7 +67,12 @@ void exportPoisKmz(const QString& target, const std::vector<PoiData>& pois, Coor
     if (pois.empty()) {
         return;
     }
-    kmz::write(target, poisKml(pois, type, progress), {{"marker-icon.png", iconFile}});
+    // The given icon, else the one shipped with the program; without either no icon is named.
+    QString icon = QFileInfo(iconFile).isFile() ? iconFile : shippedPoiIconFile();
+    const bool withIcon = QFileInfo(icon).isFile();
+    kmz::write(
+        target, poisKml(pois, type, progress, withIcon),
+        withIcon ? std::vector<kmz::IconFile>{{"marker-icon.png", icon}} : std::vector<kmz::IconFile>{});
 }
 
 std::vector<QStringList> poiSheetRows(const std::vector<PoiData>& pois, CoordType type,
@@ -91,13 +103,41 @@ void writePoiSpreadsheet(const QString& fileName, const std::vector<QStringList>
     for (const QStringList& row : rows) {
         std::vector<SpreadsheetWriter::Cell> cells;
         cells.reserve(static_cast<std::size_t>(row.size()));
-        for (const QString& text : row) {
-            cells.emplace_back(text.toStdString());
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            bool number = false;
+            const double value = row[column].toDouble(&number);
+            // Longitude and latitude are numbers, so spreadsheet programs and GDAL read them
+            // as such (and the first row, all text, as the header).
+            if (!header && (column == kLongitudeColumn || column == kLatitudeColumn) && number) {
+                cells.emplace_back(value);
+            } else {
+                cells.emplace_back(row[column].toStdString());
+            }
         }
         sheet.addRow(cells, header);
         header = false;
     }
     sheet.commit();
+}
+
+AdminLookup adminLookupUntilFailure(Geocoder& geocoder, QString& failure) {
+    return [&geocoder, &failure](double lng, double lat) {
+        if (!failure.isEmpty()) {
+            return AdminPathParts{};
+        }
+        try {
+            return geocoder.splitAdminPath(lng, lat);
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+            return AdminPathParts{};
+        }
+    };
+}
+
+QString adminLookupFailureText(const QString& failure) {
+    return QStringLiteral("行政区划未能查询，其后各行的省/市/县/乡镇列为空：%1").arg(failure);
 }
 
 QString poiSpreadsheetFileName(const QString& chosen, int resultCount) {

@@ -39,10 +39,21 @@ void exportPoisKmz(const QString& target, const std::vector<PoiData>& pois, Coor
 std::vector<QStringList> poiSheetRows(const std::vector<PoiData>& pois, CoordType type,
                                       const AdminLookup& lookup = {}, const PoiExportProgress& progress = {});
 
-// Writes the rows as a workbook under `fileName`: every cell a text in "宋体" 12 point, the
-// first row (the header) in bold type. Throws FileWriteError naming the file; an older file of
-// that name then stays as it was.
+// Writes the rows of poiSheetRows as a workbook under `fileName`, every cell in "宋体" 12 point,
+// the first row (the header) in bold type: longitude and latitude (columns B and C) as numbers,
+// every other cell as text. The one spreadsheet writer of the window and the command line.
+// Throws FileWriteError naming the file; an older file of that name then stays as it was.
 void writePoiSpreadsheet(const QString& fileName, const std::vector<QStringList>& rows);
+inline constexpr qsizetype kLongitudeColumn = 1;
+inline constexpr qsizetype kLatitudeColumn = 2;
+
+// The administrative lookup of an export through `geocoder` (the keyed service allowed). The
+// first failure of the services is kept in `failure` and ends the lookups: the later rows get
+// empty columns at once instead of waiting for a dead service row after row. Cancelled passes
+// through. `geocoder` and `failure` must outlive the lookup.
+AdminLookup adminLookupUntilFailure(Geocoder& geocoder, QString& failure);
+// What the user is told when the lookups ended with `failure`.
+QString adminLookupFailureText(const QString& failure);
 
 // The classic ".xls" workbook holds 65,536 rows: a list of 65,536 results or more (header
 // row included, more than it holds) is written as ".xlsx" under the chosen name with that

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QSet>
+
 #include "core/area.h"
 #include "core/datum.h"
 #include "places/place_errors.h"
@@ -35,6 +37,7 @@ PoiSearchOutcome runPoiSearch(const PoiSearchRequest& request, PoiSearcher& sear
     const bool filter = request.polygon.size() > 3;
     std::vector<LatLngBound> subAreas = initialSubAreas(request.box, request.subAreaKm2);
     BaiduApiKey current = request.keys.front();
+    QSet<QString> seen;  // the identifiers of the places reported so far
     std::size_t keyCursor = 1;
 
     const auto endWith = [&](const QString& text) {
@@ -70,7 +73,15 @@ PoiSearchOutcome runPoiSearch(const PoiSearchRequest& request, PoiSearcher& sear
         bool unsplitFull = false;  // a full result set in a piece too small to split again
         do {
             PoiResponse response;
-            std::vector<PoiData> page = searcher.get(params, response);
+            std::vector<PoiData> page;
+            try {
+                page = searcher.get(params, response);
+            } catch (const Cancelled&) {
+                if (!cancel) {
+                    throw;
+                }
+                break;  // the cancel flag ended the request
+            }
             total = response.total;
             if (total == kFullResultTotal && params.pageIndex == 0) {
                 if (boxSizeKm2(area) >= kSmallestSubAreaKm2) {
@@ -95,6 +106,14 @@ PoiSearchOutcome runPoiSearch(const PoiSearchRequest& request, PoiSearcher& sear
             if (response.status == 0) {
                 for (PoiData& poi : page) {
                     ++received;
+                    // Neighbouring sub-areas overlap on their edges and the service also lists a
+                    // place just outside a box: a place is listed once, where it came first.
+                    if (!poi.uid.isEmpty()) {
+                        if (seen.contains(poi.uid)) {
+                            continue;
+                        }
+                        seen.insert(poi.uid);
+                    }
                     if (filter && !isLatLngInPolygon(bdToGcj(poi.location), request.polygon)) {
                         reports.result(std::nullopt, -1, -1);
                     } else {

@@ -35,7 +35,8 @@ struct PoiSearchReports {
     // The number of sub-areas now known (it grows when a full sub-area is split) and finished.
     std::function<void(int known, int finished)> progress;
     // A result to list (nullopt for a result outside the polygon), with (-1, -1); or, after each
-    // page, nullopt with (total / 20, the page index).
+    // page, nullopt with (total / 20, the page index). A place whose identifier was reported
+    // before (from another sub-area) is not reported again.
     std::function<void(const std::optional<PoiData>& poi, int pageCount, int pageIndex)> result;
     // A status text that ends the search.
     std::function<void(const QString& text)> error;
@@ -63,7 +64,8 @@ inline constexpr int kPoiPageSize = 20;
 
 // Runs the search. The cancel flag is read before each sub-area, after each result and after
 // each page. Throws MissingKeyError when `request.keys` is empty, PlaceServiceError when a
-// response lacks a field the search relies on.
+// response lacks a field the search relies on, WebServiceError when the service cannot be
+// reached or gives an answer that is no JSON object (the search ends there).
 PoiSearchOutcome runPoiSearch(const PoiSearchRequest& request, PoiSearcher& searcher,
                               const PoiSearchReports& reports, std::atomic<bool>& cancel);
 

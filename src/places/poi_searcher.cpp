@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "places/place_errors.h"
@@ -72,17 +71,7 @@ std::string PoiSearcher::requestUrl(const PoiRequestParam& params) const {
 }
 
 std::vector<PoiData> PoiSearcher::get(const PoiRequestParam& params, PoiResponse& response) {
-    const QString text = m_client.fetchCachedText(requestUrl(params), TextEncoding::Utf8);
-    const qsizetype first = text.indexOf('{');
-    const qsizetype last = text.lastIndexOf('}');
-    if (first < 0 || last < first) {
-        return {};
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(text.mid(first, last - first + 1).toUtf8());
-    if (!document.isObject()) {
-        return {};
-    }
-    const QJsonObject root = document.object();
+    const QJsonObject root = m_client.fetchJsonObject(WebService::BaiduPlace, requestUrl(params));
     response.status = required(root, "status").toInt();
     if (response.status != 0) {
         return {};

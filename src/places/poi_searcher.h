@@ -42,10 +42,11 @@ public:
     std::string requestUrl(const PoiRequestParam& params) const;
 
     // Performs one request (from the cache when it was made before) and returns the page's
-    // results; empty when the fetch failed, the body is no JSON object or the status is not 0.
-    // `response.status` is overwritten whenever a response was read; message and total only
-    // on status 0. Throws PlaceServiceError when the response lacks "status", or on status 0
-    // lacks "message", "total" or "results".
+    // results; empty when the status is not 0. `response.status` is overwritten whenever a
+    // response was read; message and total only on status 0. Throws WebServiceError when the
+    // service cannot be reached or its answer is no JSON object (a dead service is never "no
+    // results"), Cancelled when the client's cancel flag ended the request, PlaceServiceError
+    // when the response lacks "status", or on status 0 lacks "message", "total" or "results".
     std::vector<PoiData> get(const PoiRequestParam& params, PoiResponse& response);
 
 private:

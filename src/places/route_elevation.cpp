@@ -82,12 +82,12 @@ std::string GoogleRouteElevation::fetch(const std::string& url) {
     if (m_key.trimmed().isEmpty()) {
         throw MissingKeyError("GoogleMapsKey", "路线和高程服务");
     }
-    std::string body;
     // Uncached: a failure status (over the limit, a server error) must not stick.
-    if (!m_client.httpGetToStream(url + "&key=" + encodeQuery(m_key.trimmed()), body)) {
-        throw RouteError("无法连接路线和高程服务，请检查网络和代理设置。");
+    try {
+        return m_client.get(WebService::GoogleMaps, url + "&key=" + encodeQuery(m_key.trimmed()));
+    } catch (const WebServiceError& error) {
+        throw RouteError("无法连接路线和高程服务（" + error.reason() + "），请检查网络和代理设置。");
     }
-    return body;
 }
 
 std::vector<LatLng> GoogleRouteElevation::route(const std::vector<LatLng>& points, const QString& mode) {

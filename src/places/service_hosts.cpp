@@ -15,22 +15,46 @@
 namespace korvane {
 namespace {
 
+constexpr std::size_t kMiB = 1024 * 1024;
+
 struct BuiltIn {
     WebService service;
     const char* name;
+    const char* title;  // the service in the words of messages
     ServiceHost host;
+    // The largest answer read. A page of 20 places, an address or a list of suggestions is a few
+    // kilobytes; outlines and routes are long texts. Anything above is refused, not parsed.
+    std::size_t maxAnswerBytes;
     bool serverNumbered = false;  // the host may hold "{s}", filled in by the map page
 };
 
 const std::array<BuiltIn, kWebServiceCount> kBuiltIn{{
-    {WebService::BaiduPlace, "baiduPlace", {"api.map.baidu.com", false}},
-    {WebService::TencentWebService, "tencentWebService", {"apis.map.qq.com", true}},
-    {WebService::TencentMap, "tencentMap", {"apis.map.qq.com", false}},
-    {WebService::GoogleGeocode, "googleGeocode", {"maps.google.cn", false}},
-    {WebService::AmapDistrict, "amapDistrict", {"restapi.amap.com", false}},
-    {WebService::GoogleMaps, "googleMaps", {"maps.googleapis.com", true}},
-    {WebService::BaiduRoadImage, "baiduRoadImage", {"shangetu{s}.map.bdimg.com", false}, true},
-    {WebService::BaiduLabelImage, "baiduLabelImage", {"shangetu{s}.map.bdimg.com", false}, true},
+    {WebService::BaiduPlace, "baiduPlace", "百度地点检索", {"api.map.baidu.com", false}, 1 * kMiB},
+    {WebService::TencentWebService,
+     "tencentWebService",
+     "腾讯地图Web服务",
+     {"apis.map.qq.com", true},
+     1 * kMiB},
+    {WebService::TencentMap, "tencentMap", "腾讯地图地址服务", {"apis.map.qq.com", false}, 1 * kMiB},
+    {WebService::GoogleGeocode, "googleGeocode", "谷歌地理编码服务", {"maps.google.cn", false}, 1 * kMiB},
+    {WebService::AmapDistrict,
+     "amapDistrict",
+     "高德地图行政区划服务",
+     {"restapi.amap.com", false},
+     32 * kMiB},
+    {WebService::GoogleMaps, "googleMaps", "谷歌路线和高程服务", {"maps.googleapis.com", true}, 4 * kMiB},
+    {WebService::BaiduRoadImage,
+     "baiduRoadImage",
+     "百度高清路网图",
+     {"shangetu{s}.map.bdimg.com", false},
+     1 * kMiB,
+     true},
+    {WebService::BaiduLabelImage,
+     "baiduLabelImage",
+     "百度高清注记图",
+     {"shangetu{s}.map.bdimg.com", false},
+     1 * kMiB,
+     true},
 }};
 
 QString serviceNames() {
@@ -56,6 +80,14 @@ std::string ServiceHosts::baseUrl(WebService service) const {
 
 const char* ServiceHosts::serviceName(WebService service) {
     return kBuiltIn[static_cast<std::size_t>(service)].name;
+}
+
+QString ServiceHosts::serviceTitle(WebService service) {
+    return QString::fromUtf8(kBuiltIn[static_cast<std::size_t>(service)].title);
+}
+
+std::size_t ServiceHosts::maxAnswerBytes(WebService service) {
+    return kBuiltIn[static_cast<std::size_t>(service)].maxAnswerBytes;
 }
 
 ServiceHosts ServiceHosts::fromJson(const QByteArray& json, const QString& fileName,

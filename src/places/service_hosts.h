@@ -6,6 +6,7 @@
 //   [ ..., {"services": {"baiduPlace": {"host": "api.example.org", "https": true}}} ]
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ public:
     // The name used in sources.json ("baiduPlace", "tencentWebService", "tencentMap", "googleGeocode",
     // "amapDistrict", "googleMaps", "baiduRoadImage", "baiduLabelImage").
     static const char* serviceName(WebService service);
+    // The service in the words of messages ("百度地点检索").
+    static QString serviceTitle(WebService service);
+    // The largest answer the program reads from the service (the README lists them); a longer
+    // answer is refused unread.
+    static std::size_t maxAnswerBytes(WebService service);
 
     // The built-in hosts with the "services" entries of a sources.json text applied. A bad entry
     // (unknown service, a host that is not a host name) adds a "file:line"-less message to

@@ -1,17 +1,21 @@
 #pragma once
 
-// The one client of the place web services (POI search, geocoding, suggestions): GET through
-// the configured proxy with time-outs, and a response cache on disk that never expires, one
-// file per URL named by the MD5 of the URL. A repeated lookup of the same URL costs no request.
+// The one client of the web services (POI search, geocoding, suggestions, outlines, routes):
+// GET through the configured proxy with the settings' time-outs, an answer limit per service,
+// and a response cache on disk that never expires, one file per URL named by the MD5 of the
+// URL. A repeated lookup of the same URL costs no request. Every failure is an exception that
+// names the service: a dead or stalled service never reads as "nothing found".
 
 #include <atomic>
 #include <memory>
 #include <string>
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include "io/http_client.h"
+#include "places/service_hosts.h"
 
 namespace korvane {
 
@@ -32,7 +36,8 @@ public:
     WebServiceClient(const WebServiceClient&) = delete;
     WebServiceClient& operator=(const WebServiceClient&) = delete;
 
-    // The proxy of the settings (as tile downloads use it) and the place services' time-outs.
+    // The proxy and the time-outs (ConnectTimeout, TransferTimeout) of the settings, as tile
+    // downloads use them.
     static HttpClientOptions optionsFromSettings(const Settings& settings);
     // <data folder>/cache/web.
     static QString defaultCacheFolder();
@@ -42,28 +47,39 @@ public:
     // removed. Throws IoError naming a file that could not be removed.
     static int clearCache(const QString& cacheFolder = defaultCacheFolder());
 
-    // A request in progress ends soon after `cancel` becomes true (the fetch then fails).
+    // A request in progress ends soon after `cancel` becomes true (the fetch then throws
+    // Cancelled).
     void setCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
 
-    // GETs `url` into `body`; true only for an answer with HTTP status 200. Never throws: a
-    // transport failure, a refused address or any other status gives false.
-    bool httpGetToStream(const std::string& url, std::string& body);
+    // GETs `url` of `service` without the cache and returns the body of an HTTP 200 answer.
+    // Throws WebServiceError naming the service for a transport failure (no connection, a
+    // time-out), another status, an empty answer or one longer than the service's limit;
+    // Cancelled when the cancel flag ended the request.
+    std::string get(WebService service, const std::string& url);
 
-    // The response to `url` from the cache, or fetched and then cached when the answer was
-    // HTTP 200. Empty when nothing could be fetched. A cache file that cannot be written is
-    // not an error: the answer is returned all the same. Never throws.
-    QByteArray fetchCachedBytes(const std::string& url);
-    // fetchCachedBytes decoded with `encoding`; an empty text means nothing was fetched.
-    QString fetchCachedText(const std::string& url, TextEncoding encoding);
+    // The JSON object `service` answers to `url`: the text from its first "{" to its last "}",
+    // read with `encoding`. From the cache when a readable answer is cached there (an unreadable
+    // cached file is removed and the answer fetched again); else fetched as get() does, and
+    // cached only when it reads as a JSON object. Throws WebServiceError as get() does and for
+    // an answer that is no JSON object; Cancelled as get() does. A cache file that cannot be
+    // written costs the cache, not the answer.
+    QJsonObject fetchJsonObject(WebService service, const std::string& url,
+                                TextEncoding encoding = TextEncoding::Utf8);
+
+    // Removes the cached answer to `url`, if any.
+    void forget(const std::string& url) const;
 
     const QString& cacheFolder() const { return m_cacheFolder; }
 
 private:
-    HttpClient& http();
+    HttpClient& http(std::size_t maxBodyBytes);
+    // get() into m_body.
+    void request(WebService service, const std::string& url);
 
     HttpClientOptions m_options;
     QString m_cacheFolder;
     std::unique_ptr<HttpClient> m_http;  // made on first use, on the thread that uses it
+    std::size_t m_configuredLimit = 0;
     const std::atomic<bool>* m_cancel = nullptr;
     std::string m_body;
 };

@@ -14,6 +14,7 @@
 
 #include "boundary/district_query.h"
 #include "config/settings.h"
+#include "places/place_errors.h"
 #include "places/service_hosts.h"
 #include "places/web_service_client.h"
 #include "platform/secret_store.h"
@@ -117,10 +118,17 @@ TEST_F(DistrictQueryTest, RefusedOrBrokenAnswersGiveNothingAndIncompleteOnesAreE
             EXPECT_TRUE(parseDistrictAnswer(c.body).empty()) << c.body;
         }
     }
-    // No server at all: nothing, and nothing cached.
+    // No server at all is a failure that names the service, never "no outline"; nothing cached.
     DistrictService nowhere = service();
     nowhere.host = "127.0.0.1:1";
-    EXPECT_TRUE(queryDistricts(nowhere, "东城区", DistrictLevel::City).empty());
+    try {
+        queryDistricts(nowhere, "东城区", DistrictLevel::City);
+        ADD_FAILURE() << "a service that cannot be reached gave an answer";
+    } catch (const WebServiceError& error) {
+        EXPECT_NE(std::string(error.what()).find("高德地图行政区划服务连接失败"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(QDir(cache.path()).isEmpty());
 }
 
 // sources.json moves the service (so users follow a moved host and tests reach a fake); the

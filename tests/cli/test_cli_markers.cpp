@@ -127,5 +127,40 @@ TEST_F(CliMarkersTest, ExportedFilesCarryTheMarkersAndImportReplacesThem) {
     EXPECT_EQ(run("markers", {"list"}).out, listed);
 }
 
+// Without an icon folder (no window has unpacked one) the KMZ carries the shipped icon each marker
+// names, and `import` reads the KMZ back: the same markers, by name, position, remark and icon.
+TEST_F(CliMarkersTest, KmzCarriesTheShippedIconsAndImportsBack) {
+    ASSERT_EQ(run("markers", {"add", "--name", "Gate", "--lat", "39.123456789012344", "--lng", "116.39747",
+                              "--content", "east <side>"})
+                  .status,
+              0);
+    ASSERT_EQ(run("markers",
+                  {"add", "--name", "Tower", "--lat", "31.5", "--lng", "121.25", "--icon", "dot-red.png"})
+                  .status,
+              0);
+    const auto withoutIds = [](const std::string& list) {
+        std::vector<std::string> rows;
+        for (const std::string& line : lines(list)) {
+            rows.push_back(line.substr(line.find('\t')));
+        }
+        return rows;
+    };
+    const std::vector<std::string> listed = withoutIds(run("markers", {"list"}).out);
+
+    const CliRun kmz = run("markers", {"export", path("mine.kmz")});
+    ASSERT_EQ(kmz.status, 0) << kmz.err;
+    QProcess unzip;
+    unzip.start("unzip", {"-Z1", m_dir.filePath("mine.kmz")});
+    unzip.waitForFinished();
+    EXPECT_EQ(QString::fromUtf8(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"doc.kml", "files/dot-ltblue.png", "files/dot-red.png"}));
+
+    ASSERT_EQ(run("markers", {"delete", "Gate"}).status, 0);
+    const CliRun imported = run("markers", {"import", path("mine.kmz")});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "");
+    EXPECT_EQ(withoutIds(run("markers", {"list"}).out), listed);
+}
+
 }  // namespace
 }  // namespace korvane::cli

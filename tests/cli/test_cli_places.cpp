@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -36,18 +38,21 @@ using testutil::FakeRequest;
 
 class CliPlaces : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // Every place service at 127.0.0.1:port.
+    static void moveServicesTo(int port) {
         const QString sources = AppFolders::sourcesFile();
         QDir().mkpath(QFileInfo(sources).absolutePath());
         QFile file(sources);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QString host =
-            QStringLiteral("{\"host\": \"127.0.0.1:%1\", \"https\": false}").arg(m_fake.port());
+        const QString host = QStringLiteral("{\"host\": \"127.0.0.1:%1\", \"https\": false}").arg(port);
         file.write(QStringLiteral("[{\"services\": {\"baiduPlace\": %1, \"tencentWebService\": %1, "
                                   "\"tencentMap\": %1, \"googleGeocode\": %1}}]")
                        .arg(host)
                        .toUtf8());
-        file.close();
+    }
+
+    void SetUp() override {
+        moveServicesTo(m_fake.port());
         WebServiceClient::clearCache();
         ::setenv("KORVANE_SECRET_BAIDUAK", "key1", 1);
         ::unsetenv("KORVANE_SECRET_TENCENTMAPKEY");
@@ -59,16 +64,28 @@ protected:
     }
 
     // Every Baidu place request: the first sub-area asked for holds a place inside the area whose
-    // name needs quoting and one without identifier; the others hold nothing.
-    void answerPlaces(int firstStatus = 0) {
+    // name needs quoting and one without identifier; the others hold nothing, or with
+    // `everySubArea` the same two places again. The Tencent geocoder names the place's district.
+    void answerPlaces(int firstStatus = 0, bool everySubArea = false) {
         auto first = std::make_shared<QString>();
         const std::string at = "{\"lat\":" + fixed(kPlace.lat) + ",\"lng\":" + fixed(kPlace.lng) + "}";
-        m_fake.setPlan([firstStatus, first, at](const FakeRequest& r) {
+        m_fake.setPlan([firstStatus, everySubArea, first, at](const FakeRequest& r) {
+            if (testutil::pathOf(r.target) == "/ws/geocoder/v1/") {
+                return testutil::json(
+                    R"({"status":0,"result":{"address_component":{"nation":"中国","province":"北京市",
+                    "city":"北京市","district":"海淀区"},"address_reference":{"town":{"title":"万寿路街道"}}}})");
+            }
+            if (testutil::pathOf(r.target) == "/rgeoc/") {
+                return testutil::json(R"({"info":{"error":1}})");
+            }
+            if (testutil::pathOf(r.target) == "/maps/api/geocode/json") {
+                return testutil::json(R"({"status":"ZERO_RESULTS","results":[]})");
+            }
             const QString bounds = testutil::queryItem(r.target, "bounds");
             if (first->isEmpty()) {
                 *first = bounds;
             }
-            if (bounds != *first) {
+            if (bounds != *first && !everySubArea) {
                 return testutil::json(R"({"status":0,"message":"ok","total":0,"results":[]})");
             }
             return testutil::json(R"({"status":)" + std::to_string(firstStatus) +
@@ -93,19 +110,27 @@ std::vector<std::string> searchWith(std::vector<std::string> more) {
 }
 
 TEST_F(CliPlaces, PoiWritesTheListedPlacesInTheChosenDatum) {
-    answerPlaces();
+    // Every sub-area answers with the same place: it is listed once.
+    answerPlaces(0, true);
+    ::setenv("KORVANE_SECRET_TENCENTMAPKEY", "TKEY", 1);
     const CliRun result = run(searchWith({"--coord", "baidu"}));
     ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
     // The header names the datum; the place without identifier is not listed; the name with a
-    // comma and quotes stays one field.
+    // comma and quotes stays one field; province, city, county and town come from the geocoder.
     const auto newline = result.out.find('\n');
     ASSERT_NE(newline, std::string::npos);
     EXPECT_NE(result.out.substr(0, newline).find("经度"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.substr(newline + 1),
-              "u1," + fixed(kPlace.lng) + "," + fixed(kPlace.lat) + ",\"酒店, \"\"东\"\"\",,,,,一号,010,,\n")
+              "u1," + fixed(kPlace.lng) + "," + fixed(kPlace.lat) +
+                  ",\"酒店, \"\"东\"\"\",北京市,北京市,海淀区,万寿路街道,一号,010,,\n")
         << result.out;
+    ::unsetenv("KORVANE_SECRET_TENCENTMAPKEY");
     EXPECT_EQ(result.out.find("无编号"), std::string::npos);
     for (const FakeRequest& r : m_fake.requests()) {
+        if (testutil::pathOf(r.target) != "/place/v2/search") {
+            continue;  // the address lookups of the province, city, county and town
+        }
         EXPECT_EQ(testutil::queryItem(r.target, "query"), QStringLiteral("酒店"));
         EXPECT_EQ(testutil::queryItem(r.target, "ak"), QStringLiteral("key1"));
     }
@@ -156,6 +181,59 @@ TEST_F(CliPlaces, PoiRefusalsAndFailuresSayWhatToDo) {
         EXPECT_EQ(result.status, c.status) << korvane::cli::testing::joined(c.args) << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
+}
+
+// A service that cannot be asked is a failure with one line naming it and the reason, never an
+// empty list: a closed port, a gateway's HTML page, an empty answer, and a stalled answer that
+// the settings' short time-out ends.
+TEST_F(CliPlaces, TransportFailuresAreErrorsThatNameTheService) {
+    ASSERT_EQ(run({"settings", "set", "TransferTimeout", "1"}).status, 0);
+    testutil::ClosedPort closed;
+    const struct {
+        const char* what;
+        std::optional<FakeAnswer> answer;  // none: the services' port is closed
+        std::vector<std::string> args;
+        const char* line;  // the start of the one line on stderr
+        const char* reason;
+    } cases[] = {
+        {"closed port", std::nullopt, searchWith({}), "korvane-cli poi: 百度地点检索连接失败：", "connect"},
+        {"gateway page", FakeAnswer::error(502, "<html><h1>502 Bad Gateway</h1></html>"), searchWith({}),
+         "korvane-cli poi: 百度地点检索连接失败：", "HTTP 502"},
+        {"html with 200", testutil::json("<html>maintenance</html>"), searchWith({}),
+         "korvane-cli poi: 百度地点检索连接失败：", "不是 JSON"},
+        {"empty answer", testutil::json(""), searchWith({"--out", "never.csv"}),
+         "korvane-cli poi: 百度地点检索连接失败：", "回答为空"},
+        {"stalled", testutil::json("{}").heldBack(), searchWith({}),
+         "korvane-cli poi: 百度地点检索连接失败：", "timed out"},
+        {"geocode, closed port",
+         std::nullopt,
+         {"geocode", "天安门"},
+         "korvane-cli geocode: 谷歌地理编码服务连接失败：",
+         "connect"},
+        {"rgeo, gateway page",
+         FakeAnswer::error(502),
+         {"rgeo", "39.9", "116.4"},
+         "korvane-cli rgeo: 腾讯地图地址服务连接失败：",
+         "HTTP 502"},
+    };
+    for (const auto& c : cases) {
+        WebServiceClient::clearCache();
+        if (c.answer) {
+            moveServicesTo(m_fake.port());
+            m_fake.setPlan([answer = *c.answer](const FakeRequest&) { return answer; });
+        } else {
+            moveServicesTo(closed.port());
+        }
+        const CliRun result = run(c.args);
+        EXPECT_EQ(result.status, 1) << c.what << ": " << result.err;
+        EXPECT_EQ(result.out, "") << c.what;
+        EXPECT_EQ(result.err.rfind(c.line, 0), 0u) << c.what << ": " << result.err;
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << c.what << ": " << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.what << ": " << result.err;
+    }
+    EXPECT_FALSE(QFile::exists("never.csv"));
+    m_fake.release();
+    ASSERT_EQ(run({"settings", "set", "TransferTimeout", "60"}).status, 0);
 }
 
 TEST_F(CliPlaces, MissingKeysAreNamedWithWhereToSetThem) {

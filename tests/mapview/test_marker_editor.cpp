@@ -209,6 +209,23 @@ private slots:
         QCOMPARE(f.scripts, QStringList{QStringLiteral("deleteAllPOIMarkers();")});
         QTRY_COMPARE(f.scripts.size(), 3);
 
+        // The KMZ it exports imports as well: the same names, places and remarks, in order.
+        const std::vector<Marker> exported = f.store.markers();
+        f.store.addMarker(stored(3, "Third"));
+        f.scripts.clear();
+        manager->importFrom(dir.filePath("mine.kmz"));
+        const std::vector<Marker> imported = f.store.markers();
+        QCOMPARE(int(imported.size()), int(exported.size()));
+        for (std::size_t i = 0; i < imported.size(); ++i) {
+            QCOMPARE(imported[i].name, exported[i].name);
+            QCOMPARE(imported[i].content, exported[i].content);
+            QCOMPARE(markerPositionKey(imported[i].lat, imported[i].lng),
+                     markerPositionKey(exported[i].lat, exported[i].lng));
+        }
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(f.scripts, QStringList{QStringLiteral("deleteAllPOIMarkers();")});
+        QTRY_COMPARE(f.scripts.size(), 3);
+
         const QStringList disabled{QStringLiteral("上传到服务器"), QStringLiteral("从服务器下载")};
         for (QAction* action : manager->menu()->actions()) {
             QCOMPARE(action->isEnabled(), !disabled.contains(action->text()));
@@ -342,17 +359,23 @@ private slots:
                      .queryItemValue("location"),
                  QStringLiteral("39.600000,116.500000"));
 
-        // A failed lookup leaves the remark empty; the editor stays usable.
+        // A failed lookup leaves the remark empty; the editor stays usable. The automatic lookup
+        // fails quietly; one the user asked for says the service could not be reached.
         serviceUp = false;
+        const int promptsBefore = int(f.prompts.calls.size());
         f.controller.markerCompleted("3", 39.4, 116.4, "", "", "", 0, true, true);
         QVERIFY(lookedUp.wait(20000));
         QCOMPARE(remark->toPlainText(), QString());
         QVERIFY(f.editor()->isVisible());
+        QCOMPARE(int(f.prompts.calls.size()), promptsBefore);
         remark->setPlainText("typed");
         update->click();
         QVERIFY(lookedUp.wait(20000));
         QCOMPARE(remark->toPlainText(), QStringLiteral("typed"));
         QVERIFY(update->isEnabled());
+        QCOMPARE(int(f.prompts.calls.size()), promptsBefore + 1);
+        QVERIFY2(f.prompts.calls.last().contains(QStringLiteral("腾讯地图Web服务连接失败：HTTP 500")),
+                 qPrintable(f.prompts.calls.last()));
 
         // Switched off: no request at all.
         f.settings.setText("AddMarkerReverseGeo", "false");

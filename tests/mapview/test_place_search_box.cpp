@@ -282,6 +282,21 @@ private slots:
         QCOMPARE(failed.count(), 1);
         QCOMPARE(m_fake->requestCount(), 0);
     }
+
+    // A suggestion service that answers with a gateway's page is reported once as a connection
+    // failure that names the service, not shown as "no suggestions".
+    void aDeadServiceIsReportedAsAConnectionFailure() {
+        m_fake->setPlan(
+            [](const FakeRequest&) { return FakeAnswer::error(502, "<html>Bad Gateway</html>"); });
+        QSignalSpy failed(m_box, &PlaceSearchBox::lookupFailed);
+        m_box->setFocus();
+        type(QStringLiteral("天"));
+        QVERIFY(failed.wait(10000));
+        const QString text = failed.front().front().toString();
+        QVERIFY2(text.startsWith(QStringLiteral("腾讯地图Web服务连接失败：")) && text.contains("HTTP 502"),
+                 qPrintable(text));
+        QVERIFY(!m_box->suggestionList()->popup()->isVisible());
+    }
 };
 
 QTEST_MAIN(PlaceSearchBoxTest)

@@ -230,6 +230,41 @@ private slots:
         QCOMPARE(styleOf.value("B2"), styleOf.value("A2"));
     }
 
+    // Four lines of the list's font fit each card, with a large font too: the last line (the
+    // tag) is not cut off.
+    void eachCardHoldsItsFourLinesWhateverTheFont() {
+        QVERIFY(m_panel->list()->count() > 0);
+        for (const int pixels : {12, 18, 26}) {
+            QFont font = m_panel->list()->font();
+            font.setPixelSize(pixels);
+            m_panel->list()->setFont(font);
+            const int needed = 4 + 4 * std::max(14, QFontMetrics(font).height());
+            QVERIFY2(m_panel->list()->sizeHintForRow(0) >= needed,
+                     qPrintable(QString("font %1 px: card %2 < %3")
+                                    .arg(pixels)
+                                    .arg(m_panel->list()->sizeHintForRow(0))
+                                    .arg(needed)));
+        }
+    }
+
+    // A service that cannot be reached is an error the window shows ("…连接失败…"), not an empty
+    // list.
+    void aDeadServiceIsReportedAsAConnectionFailure() {
+        WebServiceClient::clearCache();
+        m_proxy.setPlan(
+            [](const FakeRequest&) { return FakeAnswer::error(502, "<html>Bad Gateway</html>"); });
+        const int reportsBefore = int(m_reports.size());
+        QSignalSpy finished(m_panel.get(), &PoiPanel::searchFinished);
+        m_panel->search();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(int(m_reports.size()), reportsBefore + 1);
+        QVERIFY2(m_reports.last().startsWith(QStringLiteral("error:百度地点检索连接失败：")),
+                 qPrintable(m_reports.last()));
+        QVERIFY2(m_reports.last().contains("HTTP 502"), qPrintable(m_reports.last()));
+        QCOMPARE(m_panel->list()->count(), 0);
+        QVERIFY(m_panel->findChild<QPushButton*>("btnSearchPOIs")->isEnabled());
+    }
+
     void cleanupTestCase() { m_panel.reset(); }
 
 private:

@@ -85,12 +85,47 @@ TEST_F(GeocoderTest, ThePathComesFromTheFirstOfThreeServicesThatNamesThePoint) {
     // Without its key (or not allowed) the keyed service is not asked at all.
     Geocoder keyless(client, hosts, {});
     const int before = proxy.requestCount();
-    answer({kTencentPath, "fail", "fail"});
+    answer({kTencentPath, R"({"info":{"error":1}})", R"({"status":"ZERO_RESULTS","results":[]})"});
     EXPECT_TRUE(keyless.reverseGeocodePath(true, 100.11, 30.11).isEmpty());
     EXPECT_TRUE(keyed.reverseGeocodePath(false, 100.21, 30.21).isEmpty());
     for (std::size_t i = static_cast<std::size_t>(before); i < paths().size(); ++i) {
         EXPECT_FALSE(paths()[i].startsWith("/ws/")) << paths()[i].toStdString();
     }
+}
+
+// A service that cannot be reached hands the lookup to the next one; when no service names the
+// point, the first failure is the answer rather than an empty path.
+TEST_F(GeocoderTest, AServiceThatFailsIsSkippedButNeverReadsAsNoName) {
+    Geocoder keyed(client, hosts, {"TKEY", ""});
+    const char* const zero = R"({"status":"ZERO_RESULTS","results":[]})";
+    const struct {
+        ServiceAnswers answers;
+        const char* path;     // the path found, or empty
+        const char* failure;  // the failure that ends the lookup, or empty
+    } cases[] = {
+        {{"fail", "fail", kGooglePath}, "中国,北京市,海淀区", ""},
+        {{"fail", "fail", "fail"}, "", "腾讯地图Web服务连接失败：HTTP 500"},
+        {{R"({"status":311})", "fail", zero}, "", "腾讯地图地址服务连接失败：HTTP 500"},
+        {{R"({"status":311})", R"({"info":{"error":1}})", zero}, "", ""},
+    };
+    double lat = 30.0;
+    for (const auto& c : cases) {
+        answer(c.answers);
+        lat += 0.1;  // a cell of its own: no cached answer
+        try {
+            EXPECT_EQ(keyed.reverseGeocodePath(true, 116.0, lat), QString::fromUtf8(c.path)) << c.path;
+            EXPECT_STREQ(c.failure, "") << "no error for " << c.failure;
+        } catch (const WebServiceError& error) {
+            EXPECT_EQ(std::string(error.what()), c.failure);
+        }
+    }
+
+    // The name lookup and the address lookup fail the same way.
+    answer({"fail", "fail", "fail"});
+    GeocodeResponse response;
+    EXPECT_THROW(keyed.geocode("无法连接", response), WebServiceError);
+    ReverseGeocodeResponse address;
+    EXPECT_THROW(keyed.reverseGeocode(true, 116.7, 39.7, address), WebServiceError);
 }
 
 TEST_F(GeocoderTest, AMissingFieldEndsTheLookupWithAnError) {
@@ -115,7 +150,7 @@ TEST_F(GeocoderTest, GeocodeTrimsTheNationAndThePostalCode) {
 
     GeocodeResponse untouched;
     untouched.formattedAddress = "earlier";
-    answer({"fail", "fail", "fail"});
+    answer({"fail", "fail", R"({"status":"ZERO_RESULTS","results":[]})"});
     geocoder.geocode("nowhere", untouched);
     EXPECT_TRUE(untouched.status.isEmpty());
     EXPECT_EQ(untouched.formattedAddress, "earlier");

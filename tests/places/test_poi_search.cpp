@@ -98,9 +98,10 @@ TEST_F(PoiSearchTest, FetchesPagesWhileTwentyTimesThePageIndexIsAtMostTheTotal) 
 TEST_F(PoiSearchTest, AFullSubAreaIsSplitAndItsPiecesAppended) {
     // The first sub-area (its south-west corner is the box's) holds more than the service gives.
     proxy.setPlan([](const FakeRequest& r) {
-        const bool first =
-            testutil::queryItem(r.target, "bounds") == "39.900000,116.300000,39.905000,116.305000";
-        return testutil::json(first ? page(0, 400) : page(0, 1, "[" + result("u", 39.901, 116.301) + "]"));
+        const QString bounds = testutil::queryItem(r.target, "bounds");
+        const bool first = bounds == "39.900000,116.300000,39.905000,116.305000";
+        return testutil::json(first ? page(0, 400)
+                                    : page(0, 1, "[" + result(bounds.toStdString(), 39.901, 116.301) + "]"));
     });
     Recorder recorder;
     run(request(), recorder);
@@ -204,10 +205,67 @@ TEST_F(PoiSearchTest, APolygonOfMoreThanThreePointsFiltersResultsAndUidlessResul
     r.polygon.pop_back();  // three points: only the box counts
     Recorder unfiltered;
     run(r, unfiltered);
-    EXPECT_EQ(unfiltered.listed.size(), 4u * 3u);
+    // Each of the 4 sub-areas answers the same page: "in" and "out" are reported once, the
+    // result without uid (which can repeat nothing) every time.
+    EXPECT_EQ(unfiltered.listed.size(), 2u + 4u);
     EXPECT_EQ(unfiltered.dropped, 0);
     const auto listable = std::count_if(unfiltered.listed.begin(), unfiltered.listed.end(), isListedPoi);
-    EXPECT_EQ(listable, 4 * 2) << "a result without uid is never listed";
+    EXPECT_EQ(listable, 2) << "a result without uid is never listed";
+}
+
+// Neighbouring sub-areas give the same places again (the service also answers with places just
+// outside a box): each place is reported once, where it came first, whatever the sub-area.
+TEST_F(PoiSearchTest, APlaceFromSeveralSubAreasIsReportedOnce) {
+    const std::string shared = result("a", 39.901, 116.301) + "," + result("b", 39.902, 116.302) + "," +
+                               result("c", 39.903, 116.303);
+    proxy.setPlan([shared](const FakeRequest& r) {
+        // The last sub-area also holds a place of its own, between repeated ones.
+        const bool last =
+            testutil::queryItem(r.target, "bounds") == "39.905000,116.305000,39.910000,116.310000";
+        return testutil::json(last ? page(0, 4,
+                                          "[" + result("b", 39.902, 116.302) + "," +
+                                              result("own", 39.907, 116.307) + "," + shared + "]")
+                                   : page(0, 3, "[" + shared + "]"));
+    });
+    Recorder recorder;
+    run(request(), recorder);
+    std::vector<QString> uids;
+    for (const PoiData& poi : recorder.listed) {
+        uids.push_back(poi.uid);
+    }
+    EXPECT_EQ(uids, (std::vector<QString>{"a", "b", "c", "own"}));
+    EXPECT_EQ(proxy.requestCount(), 4);
+}
+
+// A service that cannot be asked ends the search with an error naming it: a dead service never
+// reads as an area without places.
+TEST_F(PoiSearchTest, TransportFailuresEndTheSearchWithAnErrorNamingTheService) {
+    const struct {
+        const char* what;
+        FakeAnswer answer;
+        const char* reason;
+    } cases[] = {
+        {"gateway page", FakeAnswer::error(502, "<html>Bad Gateway</html>"), "HTTP 502"},
+        {"empty body", testutil::json(""), "回答为空"},
+        {"html with 200", testutil::json("<html>Bad Gateway</html>"), "不是 JSON"},
+        {"connection closed mid-answer",
+         testutil::json(page(0, 1, "[" + result("u", 39.9, 116.3) + "]")).broken(), ""},
+    };
+    for (const auto& c : cases) {
+        proxy.setPlan([answer = c.answer](const FakeRequest&) { return answer; });
+        cacheFolder = testutil::freshCacheFolder("transport");
+        Recorder recorder;
+        try {
+            run(request(), recorder);
+            ADD_FAILURE() << c.what << ": the search ended without an error";
+        } catch (const WebServiceError& error) {
+            const std::string text = error.what();
+            EXPECT_EQ(text.rfind("百度地点检索连接失败：", 0), 0u) << c.what << ": " << text;
+            EXPECT_NE(text.find(c.reason), std::string::npos) << c.what << ": " << text;
+        }
+        EXPECT_TRUE(recorder.listed.empty()) << c.what;
+        EXPECT_TRUE(QDir(cacheFolder).isEmpty()) << c.what << ": a failure must not be cached";
+    }
 }
 
 TEST_F(PoiSearchTest, ASecondIdenticalSearchMakesNoRequest) {

@@ -153,7 +153,8 @@ TEST_F(PoiSearcherTest, BuildsTheRequestAndReadsThePageBetweenTheOuterBraces) {
 
 TEST_F(PoiSearcherTest, StatusesAndBrokenAnswers) {
     PoiResponse response;
-    EXPECT_TRUE(getWith("not json at all", response).empty());
+    // An unreadable answer is a failure of the service, not a page without results.
+    EXPECT_THROW(getWith("not json at all", response), WebServiceError);
     EXPECT_EQ(response.status, 1) << "an unreadable answer leaves the preset status";
 
     response = {};

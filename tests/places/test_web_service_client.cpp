@@ -13,6 +13,7 @@
 #include "config/settings.h"
 #include "config/source_overrides.h"
 #include "places/fake_place_services.h"
+#include "places/place_errors.h"
 #include "places/service_hosts.h"
 #include "places/web_service_client.h"
 #include "platform/secret_store.h"
@@ -22,17 +23,18 @@ namespace korvane {
 namespace {
 
 using testutil::FakeAnswer;
+using testutil::FakeRequest;
 using testutil::FakeTileProxy;
 
-TEST(WebServiceClient, CachesOnlyOkAnswersUnderTheMd5OfTheUrlInAPrivateFolder) {
+TEST(WebServiceClient, CachesOnlyReadableOkAnswersUnderTheMd5OfTheUrlInAPrivateFolder) {
     FakeTileProxy proxy;
     const QString folder = testutil::freshCacheFolder("ok");
     WebServiceClient client(testutil::throughProxy(proxy), folder);
     const std::string url = "http://api.map.baidu.com/place/v2/search?query=%E9%85%92%E5%BA%97";
 
     proxy.enqueue({testutil::json("{\"status\":0}")});
-    EXPECT_EQ(client.fetchCachedText(url, TextEncoding::Utf8), "{\"status\":0}");
-    EXPECT_EQ(client.fetchCachedText(url, TextEncoding::Utf8), "{\"status\":0}");
+    EXPECT_EQ(client.fetchJsonObject(WebService::BaiduPlace, url).value("status").toInt(-1), 0);
+    EXPECT_EQ(client.fetchJsonObject(WebService::BaiduPlace, url).value("status").toInt(-1), 0);
     ASSERT_EQ(proxy.requestCount(), 1) << "the second lookup must come from the cache";
     // Through the configured proxy, with the program's user agent.
     EXPECT_EQ(proxy.requests()[0].target, url);
@@ -46,23 +48,74 @@ TEST(WebServiceClient, CachesOnlyOkAnswersUnderTheMd5OfTheUrlInAPrivateFolder) {
     ASSERT_EQ(::stat(folder.toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-    // Failures are neither returned nor stored: the next lookup asks again.
+    // Failures are errors and never stored: the next lookup asks again.
     const std::string other = "http://api.map.baidu.com/other";
-    proxy.enqueue({FakeAnswer::error(503, "busy"), FakeAnswer::error(404, "gone")});
-    EXPECT_TRUE(client.fetchCachedText(other, TextEncoding::Utf8).isEmpty());
-    EXPECT_TRUE(client.fetchCachedText(other, TextEncoding::Utf8).isEmpty());
+    proxy.enqueue({FakeAnswer::error(503, "busy"), testutil::json("<html>502</html>")});
+    EXPECT_THROW(client.fetchJsonObject(WebService::BaiduPlace, other), WebServiceError);
+    EXPECT_THROW(client.fetchJsonObject(WebService::BaiduPlace, other), WebServiceError);
     EXPECT_EQ(proxy.requestCount(), 3);
     EXPECT_FALSE(QFile::exists(QDir(folder).filePath(WebServiceClient::cacheFileName(other))));
+
+    // A cached file this version cannot read (an older version kept an HTML page) is dropped
+    // and the answer fetched again.
+    const std::string stale = "http://api.map.baidu.com/stale";
+    {
+        QFile file(QDir(folder).filePath(WebServiceClient::cacheFileName(stale)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html>gateway</html>");
+    }
+    proxy.enqueue({testutil::json("{\"status\":7}")});
+    EXPECT_EQ(client.fetchJsonObject(WebService::BaiduPlace, stale).value("status").toInt(), 7);
+    EXPECT_EQ(proxy.requestCount(), 4);
 }
 
-TEST(WebServiceClient, AProxyThatIsDownGivesNothingAndNoCacheFile) {
+// Every way a service fails is an error that names the service and the reason, in the words a
+// user reads, and never the request's address (it carries the key).
+TEST(WebServiceClient, FailuresNameTheServiceAndTheReason) {
+    FakeTileProxy proxy;
     testutil::ClosedPort closed;
-    HttpClientOptions options;
-    options.proxyUrl = httpProxyUrl("127.0.0.1", std::to_string(closed.port()));
-    const QString folder = testutil::freshCacheFolder("down");
-    WebServiceClient client(options, folder);
-    EXPECT_TRUE(client.fetchCachedText("http://api.map.baidu.com/x", TextEncoding::Utf8).isEmpty());
-    EXPECT_TRUE(QDir(folder).isEmpty());
+    HttpClientOptions down;
+    down.proxyUrl = httpProxyUrl("127.0.0.1", std::to_string(closed.port()));
+    HttpClientOptions impatient = testutil::throughProxy(proxy);
+    impatient.transferTimeout = std::chrono::seconds(1);
+    const struct {
+        const char* what;
+        HttpClientOptions options;
+        FakeAnswer answer;
+        WebService service;
+        const char* reason;
+    } cases[] = {
+        {"closed port", down, {}, WebService::BaiduPlace, "connect"},
+        {"gateway page", testutil::throughProxy(proxy),
+         FakeAnswer::error(502, "<html><title>502 Bad Gateway</title></html>"), WebService::BaiduPlace,
+         "HTTP 502"},
+        {"empty body", testutil::throughProxy(proxy), testutil::json(""), WebService::TencentWebService,
+         "回答为空"},
+        {"html body", testutil::throughProxy(proxy), testutil::json("<html><body>维护中</body></html>"),
+         WebService::GoogleGeocode, "回答不是 JSON（“<html><body>"},
+        {"too large", testutil::throughProxy(proxy),
+         testutil::json("{\"a\":\"" + std::string(1100000, 'x') + "\"}"), WebService::BaiduPlace,
+         "回答超过 1 MB 的上限"},
+        {"stalled", impatient, testutil::json("{}").heldBack(), WebService::AmapDistrict, "timed out"},
+    };
+    for (const auto& c : cases) {
+        proxy.setPlan([answer = c.answer](const FakeRequest&) { return answer; });
+        WebServiceClient client(c.options, testutil::freshCacheFolder("fail"));
+        const std::string url = "http://api.example.org/x?key=SECRETKEY";
+        try {
+            client.fetchJsonObject(c.service, url);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const WebServiceError& error) {
+            const std::string text = error.what();
+            EXPECT_EQ(error.kind(), ErrorKind::Network);
+            EXPECT_EQ(text.rfind(ServiceHosts::serviceTitle(c.service).toStdString() + "连接失败：", 0), 0u)
+                << c.what << ": " << text;
+            EXPECT_NE(text.find(c.reason), std::string::npos) << c.what << ": " << text;
+            EXPECT_EQ(text.find("SECRETKEY"), std::string::npos) << c.what << ": " << text;
+        }
+        EXPECT_TRUE(QDir(client.cacheFolder()).isEmpty()) << c.what;
+    }
+    proxy.release();
 }
 
 TEST(WebServiceClient, SettingsGiveTheConfiguredProxyWithItsCredentials) {
@@ -78,6 +131,12 @@ TEST(WebServiceClient, SettingsGiveTheConfiguredProxyWithItsCredentials) {
     EXPECT_EQ(options.proxyPassword, "s3cret");
     settings->setText("ProxyType", "0");
     EXPECT_TRUE(WebServiceClient::optionsFromSettings(*settings).proxyUrl.empty());
+
+    // The time-outs are the settings' (as tile downloads use them).
+    settings->setText("ConnectTimeout", "3");
+    settings->setText("TransferTimeout", "7");
+    EXPECT_EQ(WebServiceClient::optionsFromSettings(*settings).connectTimeout, std::chrono::seconds(3));
+    EXPECT_EQ(WebServiceClient::optionsFromSettings(*settings).transferTimeout, std::chrono::seconds(7));
 }
 
 // Two lookups of one URL at the same time both write the file; a reader in between must only
@@ -85,7 +144,7 @@ TEST(WebServiceClient, SettingsGiveTheConfiguredProxyWithItsCredentials) {
 TEST(WebServiceClient, RacingLookupsNeverLeaveATornCacheFile) {
     FakeTileProxy proxy;
     const std::string body(512 * 1024, 'x');
-    proxy.setDefaultAnswer(testutil::json("{" + body + "}").slow(std::chrono::milliseconds(20)));
+    proxy.setDefaultAnswer(testutil::json("{\"x\":\"" + body + "\"}").slow(std::chrono::milliseconds(20)));
     const QString folder = testutil::freshCacheFolder("race");
     const std::string url = "http://apis.map.qq.com/ws/geocoder/v1/?location=39.90,116.40";
     const QString file = QDir(folder).filePath(WebServiceClient::cacheFileName(url));
@@ -95,7 +154,7 @@ TEST(WebServiceClient, RacingLookupsNeverLeaveATornCacheFile) {
     std::thread reader([&] {
         while (!done) {
             QFile cached(file);
-            if (cached.open(QIODevice::ReadOnly) && cached.size() != static_cast<qint64>(body.size() + 2)) {
+            if (cached.open(QIODevice::ReadOnly) && cached.size() != static_cast<qint64>(body.size() + 8)) {
                 ++torn;
             }
         }
@@ -106,7 +165,9 @@ TEST(WebServiceClient, RacingLookupsNeverLeaveATornCacheFile) {
         for (int i = 0; i < 4; ++i) {
             lookups.emplace_back([&] {
                 WebServiceClient client(testutil::throughProxy(proxy), folder);
-                EXPECT_EQ(client.fetchCachedBytes(url).size(), static_cast<qsizetype>(body.size() + 2));
+                EXPECT_EQ(
+                    client.fetchJsonObject(WebService::TencentWebService, url).value("x").toString().size(),
+                    static_cast<qsizetype>(body.size()));
             });
         }
         for (auto& lookup : lookups) {
