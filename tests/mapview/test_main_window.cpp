@@ -33,6 +33,8 @@
 
 using namespace korvane;
 
+Q_DECLARE_METATYPE(korvane::MapType)
+
 namespace {
 
 // Six tiles at zoom 9 and 10 around (30.5, 110.5).
@@ -241,6 +243,34 @@ private slots:
         const TaskProfile profiles = ProfileStore::load(ProfileStore().folder() + "window-download.vpx");
         QCOMPARE(profiles.coordinates(), kArea);
         QVERIFY(profiles.tileBounds()[10].checked);
+    }
+
+    // The summary under the zoom list counts what the download fetches and korvane-cli counts,
+    // on the Baidu grid as on Web Mercator; its columns and rows are those of the level it names.
+    void summaryCountsWhatTheDownloadFetches_data() {
+        QTest::addColumn<MapType>("type");
+        QTest::newRow("Google road map") << MapType::GoogleRoadMap;
+        QTest::newRow("Baidu road map") << MapType::BaiduRoadMap;
+    }
+
+    void summaryCountsWhatTheDownloadFetches() {
+        QFETCH(MapType, type);
+        m_window->changeMapType(type);
+        chooseArea(kArea, {9, 10});
+        const cli::testing::CliRun counted =
+            cli::testing::run({"count", "--map", std::to_string(ordinal(type)), "--area", kArea.toStdString(),
+                               "--zooms", "9,10"});
+        QCOMPARE(counted.status, cli::kExitOk);
+        const QString printed = QString::fromStdString(counted.out);
+        const QString total = printed.section("total=", 1).trimmed();
+        const QString line = m_window->zoomLevelPanel()->summary().section("\r\n", 0, 0);
+        QCOMPARE(line, printed.section('\n', 0, 0));
+        QVERIFY2(line.startsWith(QStringLiteral("共 %1 瓦片，第 10 级 ").arg(total)), qPrintable(line));
+
+        m_window->taskPanel()->setTaskName(QStringLiteral("count-%1").arg(ordinal(type)));
+        button("btnStart")->click();
+        QVERIFY(waitForStatus(DownloadStatus::Stopped));
+        QCOMPARE(QString::number(m_window->downloadController()->job().info().total), total);
     }
 
     void stopShowsNoReportAndClosingAsksOnlyWhileDownloading() {
