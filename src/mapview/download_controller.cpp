@@ -172,8 +172,10 @@ void DownloadController::onJobFinished(bool userStopped, const QString& report) 
         m_prompts.showInformation(report);
         return;
     }
-    if (m_settings.boolValue("AutoCombineImage") || m_prompts.askYesNo(report)) {
-        emit mergeRequested();
+    if (m_settings.boolValue("AutoCombineImage")) {
+        emit mergeRequested(true);
+    } else if (m_prompts.askYesNo(report)) {
+        emit mergeRequested(false);
     }
 }
 

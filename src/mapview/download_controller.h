@@ -75,8 +75,10 @@ signals:
     // The download ended (status already Stopped). Sent before the power-off countdown and the
     // report; `userStopped` also when the workers refused the settings.
     void finished(bool userStopped);
-    // The user accepted the report's offer to merge, or AutoCombineImage is on.
-    void mergeRequested();
+    // The download's tiles are to be merged: `startNow` when AutoCombineImage is on (the merge
+    // starts unasked), false when the user accepted the report's offer (the merge window opens
+    // for the user to check its settings and start).
+    void mergeRequested(bool startNow);
 
 private:
     void pause();

@@ -948,8 +948,8 @@ void MainWindow::onDownloadProgress(qint64 position, qint64 maximum, const QStri
     m_statusBar->setProgress(position, maximum, caption);
 }
 
-void MainWindow::offerMerge() {
-    showMergeWindow(true);
+void MainWindow::offerMerge(bool start) {
+    showMergeWindow(start);
 }
 
 void MainWindow::showMergeWindow(bool start) {

@@ -198,6 +198,10 @@ private slots:
             }
         }
         QCOMPARE(rig.merges.size(), merges);
+        // Only the automatic merge starts unasked; the user's Yes opens the merge window.
+        if (merges > 0) {
+            QCOMPARE(rig.merges.first().first().toBool(), autoCombine);
+        }
         QVERIFY(rig.panelStopped());
         QCOMPARE(rig.controller.status(), DownloadStatus::Stopped);
     }
