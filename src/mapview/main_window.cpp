@@ -80,12 +80,21 @@ int settingIndex(std::string_view key) {
     return Settings::find(key)->index;
 }
 
-// Whether two areas have the same vertices, up to the rounding of the page's coordinates.
 // Why an area string cannot be downloaded; empty when it can.
 QString areaProblem(const QString& coordinates) {
     const std::string text = coordinates.toStdString();
-    if (strToArray(text).size() < 2) {
+    const LatLngList points = strToArray(text);
+    if (points.size() < 2) {
         return QStringLiteral("至少需要两个点，经度或纬度为0的点不算在内。");
+    }
+    // Past the poles or the antimeridian the tile arithmetic would quietly count the map's edge.
+    for (const LatLng& point : points) {
+        if (!(std::abs(point.lng) <= 180.0)) {
+            return QStringLiteral("经度 %1 超出 -180 到 180 的范围。").arg(point.lng);
+        }
+        if (!(std::abs(point.lat) <= 90.0)) {
+            return QStringLiteral("纬度 %1 超出 -90 到 90 的范围。").arg(point.lat);
+        }
     }
     const AreaExtent extent = getBounds(text);
     if (extent.maxX <= extent.minX || extent.maxY <= extent.minY) {
@@ -94,6 +103,7 @@ QString areaProblem(const QString& coordinates) {
     return QString();
 }
 
+// Whether two areas have the same vertices, up to the rounding of the page's coordinates.
 bool sameArea(const LatLngList& a, const LatLngList& b) {
     constexpr double kTolerance = 1e-5;
     if (a.empty() || a.size() != b.size())
@@ -515,6 +525,8 @@ void MainWindow::connectPage() {
             QStringLiteral("经纬度:%1,%2").arg(QString::number(lng, 'f', 5), QString::number(lat, 'f', 5)));
     });
     connect(host, &MapHost::latlngsPlotted, this, &MainWindow::onPlotLatlngs);
+    // The clear button on the area's label: what is no longer on the map is not downloaded.
+    connect(host, &MapHost::areaCleared, this, &MainWindow::clearArea);
 }
 
 void MainWindow::changeMapType(MapType type) {

@@ -215,6 +215,8 @@ private slots:
     }
 
     void startNeedsAnAreaAndAZoomLevel() {
+        // Off until an area is chosen; pressed anyway (a keyboard shortcut), it says why.
+        QVERIFY(!button("btnStart")->isEnabled());
         button("btnStart")->setEnabled(true);
         m_window->startDownload();
         QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:您未选择要下载的区域。")});
@@ -408,6 +410,12 @@ private slots:
         QTest::newRow("one point") << "110.5,30.5"
                                    << QStringLiteral("至少需要两个点，经度或纬度为0的点不算在内。");
         QTest::newRow("no width") << "110.5,30.5,110.5,30.4" << QStringLiteral("范围的宽度或高度为0。");
+        QTest::newRow("longitude past 180")
+            << "200,30.5,110.4,30.4" << QStringLiteral("经度 200 超出 -180 到 180 的范围。");
+        QTest::newRow("latitude past 90")
+            << "110.5,95,110.4,30.4" << QStringLiteral("纬度 95 超出 -90 到 90 的范围。");
+        QTest::newRow("longitude past -180 in a polygon")
+            << "110.5,30.5,-180.5,30.4,110.4,30.3" << QStringLiteral("经度 -180.5 超出 -180 到 180 的范围。");
     }
 
     // A rejected area replaces the one before: no summary, no area for 开始, and the reason.
@@ -441,6 +449,33 @@ private slots:
         m_window->action("actclearShapeAndAreaMarker")->trigger();
         QVERIFY(m_window->zoomLevelPanel()->summary().isEmpty());
         QVERIFY(m_window->coordinates().isEmpty());
+        m_window->startDownload();
+        QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:您未选择要下载的区域。")});
+        QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Stopped);
+    }
+
+    // The clear button on the area's label removes the area from the map and from the window:
+    // no summary, and 开始 is off and has nothing to download.
+    void clearButtonOnTheAreaLabelClearsTheArea() {
+        MapHost* host = m_window->mapView()->host();
+        m_window->coordinatePanel()->setText(kArea);
+        QSignalSpy plotted(host, &MapHost::latlngsPlotted);
+        m_window->coordinatePanel()->showBoundsButton()->click();
+        QVERIFY(plotted.wait(10000));
+        for (int zoom = 0; zoom < kZoomLevelCount; ++zoom)
+            m_window->zoomLevelPanel()->levelBox(zoom)->setChecked(zoom == 9);
+        m_window->calculateStart();
+        QVERIFY(!m_window->zoomLevelPanel()->summary().isEmpty());
+        QVERIFY(button("btnStart")->isEnabled());
+
+        QSignalSpy cleared(host, &MapHost::areaCleared);
+        m_window->mapView()->runJavaScript("document.querySelector('.korvane-clear-button img').click();");
+        QVERIFY(cleared.wait(10000));
+        QCOMPARE(m_window->mapView()->execJavaScript("String(vpx.customPolygon)"), "null");
+        QVERIFY(m_window->coordinates().isEmpty());
+        QVERIFY(m_window->zoomLevelPanel()->summary().isEmpty());
+        QVERIFY(!button("btnStart")->isEnabled());
+        m_prompts.calls.clear();
         m_window->startDownload();
         QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:您未选择要下载的区域。")});
         QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Stopped);
