@@ -15,6 +15,7 @@
 #include "platform/browser_sandbox.h"
 #include "platform/single_instance.h"
 #include "tasks/engine_context.h"
+#include "widgets/error_text.h"
 #include "widgets/message_box.h"
 #include "widgets/style_preview.h"
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
             }
         });
     } catch (const Error& e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(errorSentence(e));
         return 1;
     }
     Settings* settings = &engine->settings();

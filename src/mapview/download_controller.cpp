@@ -11,6 +11,7 @@
 #include "download/download_format.h"
 #include "download/download_settings.h"
 #include "download/tile_url_builder.h"
+#include "widgets/error_text.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
@@ -63,7 +64,7 @@ void DownloadController::start(const TileBounds& bounds, std::int64_t count, Map
         } else {
             onJobFinished(true, QString());
         }
-        m_prompts.showInformation(QString::fromStdString(error.what()));
+        m_prompts.showInformation(errorSentence(error));
         return;
     }
     if (m_job.status() == DownloadStatus::Downloading) {

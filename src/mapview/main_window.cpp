@@ -62,6 +62,7 @@
 #include "tools/elevation_window.h"
 #include "tools/historic_imagery_window.h"
 #include "tools/styled_map_wizard.h"
+#include "widgets/error_text.h"
 #include "widgets/message_box_prompts.h"
 #include "widgets/settings_dialog.h"
 #include "widgets/text_file_window.h"
@@ -764,7 +765,7 @@ std::optional<SavedTask> MainWindow::saveTaskProfile() {
         m_taskFile = saved->fileName;
         m_tasks->setNames(m_taskService->names());
     } catch (const Error& e) {
-        m_prompts->showInformation(QString::fromUtf8(e.what()));
+        m_prompts->showInformation(errorSentence(e));
         return std::nullopt;
     }
     m_isRectangle = isRectangle(m_coordinateString.toStdString());
@@ -801,7 +802,7 @@ void MainWindow::loadTask() {
         *m_task = m_taskService->load(m_taskService->fileOf(name));
         m_taskFile = m_taskService->fileOf(name);
     } catch (const Error& e) {
-        m_prompts->showInformation(QString::fromUtf8(e.what()));
+        m_prompts->showInformation(errorSentence(e));
         return;
     }
     m_zoomChoice = m_task->zoomLevels();
@@ -842,7 +843,7 @@ void MainWindow::deleteTask() {
     try {
         m_taskService->remove(name);
     } catch (const Error& e) {
-        m_prompts->showInformation(QString::fromUtf8(e.what()));
+        m_prompts->showInformation(errorSentence(e));
         return;
     }
     m_task->clear();

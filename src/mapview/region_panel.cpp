@@ -21,6 +21,7 @@
 #include "places/geocoder.h"
 #include "places/place_errors.h"
 #include "places/web_service_client.h"
+#include "widgets/error_text.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
@@ -306,8 +307,7 @@ void RegionPanel::saveSelectedOutline() {
     try {
         m_boundary->save(m_regions.node(*index).text, m_encodedPath.toStdString());
     } catch (const Error& error) {
-        m_prompts.showInformation(
-            QStringLiteral("边界线无法保存：%1").arg(QString::fromStdString(error.what())));
+        m_prompts.showInformation(QStringLiteral("边界线无法保存：%1").arg(errorSentence(error)));
     }
 }
 
