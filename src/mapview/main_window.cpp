@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -231,10 +232,8 @@ void MainWindow::buildLeftColumn() {
                 m_map->runJavaScript(mapcommands::addMarker(lat, lng, zoom, title));
             });
 
-    m_leftColumn = new QWidget;
-    m_leftColumn->setObjectName("pnlLeft");
-    m_leftColumn->setFixedWidth(250);
-    auto* column = new QVBoxLayout(m_leftColumn);
+    auto* columnPanels = new QWidget;
+    auto* column = new QVBoxLayout(columnPanels);
     column->setContentsMargins(2, 2, 2, 2);
     auto* coordinatePanel = new CollapsiblePanel(QStringLiteral("坐标范围"), m_coordinates);
     coordinatePanel->setCollapsed(true);
@@ -244,6 +243,16 @@ void MainWindow::buildLeftColumn() {
     column->addWidget(new CollapsiblePanel(QStringLiteral("地图路径"), m_storage));
     column->addWidget(new CollapsiblePanel(QStringLiteral("地图下载"), m_downloadPanel));
     column->addWidget(new CollapsiblePanel(QStringLiteral("行政区划"), m_regions), 1);
+    // On a small screen the column scrolls instead of making the window taller than the screen
+    // (an opened panel, a long list of region matches).
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName("pnlLeft");
+    scroller->setFixedWidth(250);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(columnPanels);
+    m_leftColumn = scroller;
 
     auto* dock = new QWidget;
     auto* dockLayout = new QHBoxLayout(dock);

@@ -7,8 +7,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include "../download/fake_tile_proxy.h"
 #include "config/profile_store.h"
@@ -479,6 +481,35 @@ private slots:
         m_window->startDownload();
         QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:您未选择要下载的区域。")});
         QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Stopped);
+    }
+
+    // On a 1366x768 screen (less a panel) a search in the region panel lists its matches
+    // without making the window taller: the list takes its room from the tree, and the left
+    // column scrolls rather than push the status bar off the screen.
+    void regionSearchKeepsTheWindowOnASmallScreen() {
+        const QSize screen(1366, 728);
+        m_window->resize(screen);
+        QTRY_COMPARE(m_window->size(), screen);
+        QVERIFY(m_window->minimumSizeHint().height() <= screen.height());
+        auto* search = m_window->findChild<QLineEdit*>("btnEdtSearch");
+        auto* matches = m_window->findChild<QWidget*>("lstSearhResult");
+        QVERIFY(search != nullptr && matches != nullptr);
+        for (const QString& text : {QStringLiteral("区"), QStringLiteral("市"), QStringLiteral("州")}) {
+            search->setText(text);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            QVERIFY2(matches->isVisible() && matches->height() > 20, qPrintable(text));
+            QCOMPARE(m_window->size(), screen);
+            QVERIFY(m_window->minimumSizeHint().height() <= screen.height());
+        }
+        // Every panel open at once still fits: the column scrolls.
+        for (auto* header : m_window->findChild<QWidget*>("pnlLeft")->findChildren<QToolButton*>()) {
+            if (header->arrowType() == Qt::RightArrow)
+                header->click();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_window->size(), screen);
     }
 
     // While a download runs, loading another task cannot swap the levels or the area under it.
