@@ -251,6 +251,8 @@ void MainWindow::buildLeftColumn() {
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
+    // The panels take the column's width, as they did before they could scroll.
+    columnPanels->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     scroller->setWidget(columnPanels);
     m_leftColumn = scroller;
 
