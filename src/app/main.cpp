@@ -1,3 +1,5 @@
+#include <iostream>
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -10,13 +12,19 @@
 #include "mapview/main_window.h"
 #include "mapview/map_view.h"
 #include "mapview/tile_scheme_handler.h"
+#include "platform/browser_sandbox.h"
 #include "platform/single_instance.h"
 #include "tasks/engine_context.h"
+#include "widgets/error_text.h"
 #include "widgets/message_box.h"
 #include "widgets/style_preview.h"
 
 int main(int argc, char** argv) {
     using namespace korvane;
+    // Before anything starts the web engine: run as root, it would end the program at once.
+    if (const std::string notice = disableBrowserSandboxForRoot(); !notice.empty()) {
+        std::cerr << notice << std::endl;
+    }
     // The page's offline tile scheme must be known before the application object exists.
     TileSchemeHandler::registerScheme();
     QApplication app(argc, argv);
@@ -41,7 +49,7 @@ int main(int argc, char** argv) {
             }
         });
     } catch (const Error& e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(errorSentence(e));
         return 1;
     }
     Settings* settings = &engine->settings();

@@ -14,9 +14,9 @@ public:
     std::string usage() const override {
         return "Usage: korvane-cli count --map ORD|ENUMERATOR --area TEXT|--region NAME --zooms LIST\n"
                "                         [--set Key=Value]...\n"
-               "Prints the two summary lines of the tile count (columns x rows of the highest zoom and\n"
-               "the total; width and height in cm at PrintDPI), then 'total=N', the exact 64-bit count\n"
-               "of the bounding rectangles before the Baidu correction.\n"
+               "Prints the two summary lines of the tile count (the total, then the highest zoom with its\n"
+               "columns x rows; width and height in cm at PrintDPI), then 'total=N', the same total as\n"
+               "an exact 64-bit count: the tiles the download fetches (bounding rectangles).\n"
                "  --area   lng,lat,lng,lat,...: two points are a rectangle, three or more a polygon\n"
                "  --region the stored outline of an administrative region as the area (see 'regions')\n"
                "  --zooms  zoom levels, e.g. 10,12,14; levels the map does not offer are left out\n"
@@ -25,8 +25,9 @@ public:
     }
 
     bool setup(const std::vector<std::string>& args) override {
-        const Arguments arguments(args,
-                                  {{"--map", true}, {"--area", true}, {"--region", true}, {"--zooms", true}, {"--set", true}});
+        const Arguments arguments(
+            args,
+            {{"--map", true}, {"--area", true}, {"--region", true}, {"--zooms", true}, {"--set", true}});
         if (arguments.help()) {
             return false;
         }

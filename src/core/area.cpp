@@ -250,7 +250,6 @@ TileCountSummary summarizeTileBounds(const TileBounds& bounds, std::int64_t tota
                                      bool bigFontMode, int printDpi) {
     TileCountSummary summary;
     summary.total = total;
-    summary.shownTotal = total;
     const TileBound* highest = nullptr;
     for (const TileBound& bound : bounds) {
         if (bound.checked) {
@@ -260,21 +259,17 @@ TileCountSummary summarizeTileBounds(const TileBounds& bounds, std::int64_t tota
     if (highest == nullptr) {
         return summary;
     }
+    summary.zoom = static_cast<int>(highest - bounds.data());
     summary.cols = highest->maxCol - highest->minCol + 1;
     summary.rows = highest->maxRow - highest->minRow + 1;
-    if (isBaiduMap(type)) {
-        // Baidu tiles cover about 2.79 times the ground of a Web-Mercator tile of the same
-        // zoom, so the bounding rectangles overstate what is fetched.
-        summary.shownTotal = static_cast<std::int64_t>(std::trunc(static_cast<double>(total) / 2.79));
-    }
     const int size = tileSize(type, bigFontMode);
     const double dpi = printDpi > 0 ? printDpi : 150;
     summary.widthCm = static_cast<int>(std::trunc(summary.cols * static_cast<double>(size) / dpi * 2.54));
     summary.heightCm = static_cast<int>(std::trunc(summary.rows * static_cast<double>(size) / dpi * 2.54));
     char line1[128];
     char line2[128];
-    std::snprintf(line1, sizeof line1, "%d 列 x %d 行 = %lld 瓦片 ", summary.cols, summary.rows,
-                  static_cast<long long>(summary.shownTotal));
+    std::snprintf(line1, sizeof line1, "共 %lld 瓦片，第 %d 级 %d 列 x %d 行", static_cast<long long>(total),
+                  summary.zoom, summary.cols, summary.rows);
     std::snprintf(line2, sizeof line2, "宽 %d cm x 高 %d cm (dpi:%d)", summary.widthCm, summary.heightCm,
                   printDpi);
     summary.text = std::string(line1) + "\r\n" + line2;

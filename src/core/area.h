@@ -94,15 +94,19 @@ bool isTileInPolygonArea(const TilePoint& tile, const TileBound& bound);
 // Google road, satellite, hybrid and terrain maps (labelled or not); 256 otherwise.
 int tileSize(MapType type, bool bigFontMode);
 
-// The two summary lines shown under the zoom list, and the figures behind them.
+// The two summary lines shown under the zoom list (and printed by the command line), and the
+// figures behind them. The total is the one count of the download: every checked level's
+// bounding rectangle, the figure the download's progress and report count to. The columns,
+// rows and print size are those of the highest checked level, which the line names.
 struct TileCountSummary {
-    std::int64_t total = 0;       // tiles of every checked level (bounding rectangles)
-    std::int64_t shownTotal = 0;  // what the user sees: total / 2.79 for Baidu maps
-    int cols = 0;                 // of the highest checked level
+    std::int64_t total = 0;  // tiles of every checked level (bounding rectangles)
+    int zoom = 0;            // the highest checked level
+    int cols = 0;            // of that level
     int rows = 0;
     int widthCm = 0;
     int heightCm = 0;
-    std::string text;  // "%d 列 x %d 行 = %d 瓦片 \r\n宽 %d cm x 高 %d cm (dpi:%d)"; empty when no level
+    std::string
+        text;  // "共 %lld 瓦片，第 %d 级 %d 列 x %d 行\r\n宽 %d cm x 高 %d cm (dpi:%d)"; empty when no level
 };
 TileCountSummary summarizeTileBounds(const TileBounds& bounds, std::int64_t total, MapType type,
                                      bool bigFontMode, int printDpi);

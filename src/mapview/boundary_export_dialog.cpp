@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "core/error.h"
 #include "core/image_type.h"
+#include "widgets/error_text.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
@@ -104,8 +105,7 @@ void exportBoundaryInteractively(QWidget* parent, Settings& settings, UserPrompt
     try {
         exportBoundary(area.toStdString(), fileName, format, dialog.coordType());
     } catch (const Error& error) {
-        prompts.showInformation(
-            QStringLiteral("边界线无法导出：%1").arg(QString::fromStdString(error.what())));
+        prompts.showInformation(QStringLiteral("边界线无法导出：%1").arg(errorSentence(error)));
         return;
     }
     settings.setText("ExportBoundaryDlgFilterIndex", QString::number(static_cast<int>(format)));

@@ -11,6 +11,7 @@
 #include "download/download_format.h"
 #include "download/download_settings.h"
 #include "download/tile_url_builder.h"
+#include "widgets/error_text.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
@@ -63,7 +64,7 @@ void DownloadController::start(const TileBounds& bounds, std::int64_t count, Map
         } else {
             onJobFinished(true, QString());
         }
-        m_prompts.showInformation(QString::fromStdString(error.what()));
+        m_prompts.showInformation(errorSentence(error));
         return;
     }
     if (m_job.status() == DownloadStatus::Downloading) {
@@ -74,32 +75,45 @@ void DownloadController::start(const TileBounds& bounds, std::int64_t count, Map
 void DownloadController::togglePause() {
     switch (m_job.status()) {
         case DownloadStatus::Downloading:
-            if (!m_prompts.askYesNo(QString::fromUtf8(kPauseQuestion))) {
-                return;
+            // Paused while the question is open: an answer comes to a download that still waits
+            // for it, never to one that finished behind the question.
+            pause();
+            if (!ask(kPauseQuestion) && m_job.status() == DownloadStatus::Paused) {
+                resume();
             }
-            // The download may have ended while the question was open.
-            if (m_job.status() != DownloadStatus::Downloading) {
-                return;
-            }
-            m_poll.stop();
-            m_run->pause();
-            emit statusChanged(DownloadStatus::Paused);
             break;
         case DownloadStatus::Paused:
-            m_run->resume();
-            m_poll.start();
-            emit statusChanged(DownloadStatus::Downloading);
+            resume();
             break;
         case DownloadStatus::Stopped:
             break;
     }
 }
 
+void DownloadController::pause() {
+    m_poll.stop();
+    m_run->pause();
+    emit statusChanged(DownloadStatus::Paused);
+}
+
+void DownloadController::resume() {
+    m_run->resume();
+    m_poll.start();
+    emit statusChanged(DownloadStatus::Downloading);
+}
+
+bool DownloadController::ask(const char* question) {
+    m_asking = true;
+    const bool yes = m_prompts.askYesNo(QString::fromUtf8(question));
+    m_asking = false;
+    return yes;
+}
+
 void DownloadController::stop() {
     if (m_job.status() == DownloadStatus::Stopped) {
         return;
     }
-    if (!m_prompts.askYesNo(QString::fromUtf8(kStopQuestion))) {
+    if (!ask(kStopQuestion)) {
         return;
     }
     m_job.stop();  // does nothing when the download ended while the question was open
@@ -109,7 +123,7 @@ bool DownloadController::confirmClose() {
     if (m_job.status() != DownloadStatus::Downloading) {
         return true;
     }
-    return m_prompts.askYesNo(QString::fromUtf8(kCloseQuestion));
+    return ask(kCloseQuestion);
 }
 
 DownloadStatus DownloadController::status() const {
@@ -137,6 +151,12 @@ void DownloadController::emitProgress() {
 
 void DownloadController::onJobFinished(bool userStopped, const QString& report) {
     m_poll.stop();
+    // The download ended while a question about it was open (the event loop of its box runs the
+    // checks): it goes before the report, which would otherwise open under it.
+    if (m_asking) {
+        m_asking = false;
+        m_prompts.closeOpenQuestion();
+    }
     emit statusChanged(DownloadStatus::Stopped);
     emitProgress();
     emit finished(userStopped);
@@ -153,8 +173,10 @@ void DownloadController::onJobFinished(bool userStopped, const QString& report) 
         m_prompts.showInformation(report);
         return;
     }
-    if (m_settings.boolValue("AutoCombineImage") || m_prompts.askYesNo(report)) {
-        emit mergeRequested();
+    if (m_settings.boolValue("AutoCombineImage")) {
+        emit mergeRequested(true);
+    } else if (m_prompts.askYesNo(report)) {
+        emit mergeRequested(false);
     }
 }
 

@@ -21,7 +21,9 @@ class TileUrlBuilder;
 class UserPrompts;
 
 // Lives on the GUI thread; every method is called there. The workers report on their own
-// threads into the job; this object only reads the job's counters from its timers.
+// threads into the job; this object only reads the job's counters from its timers. A question
+// of this object still open when the download ends (its box's event loop runs the checks) is
+// closed as answered No before the report: it asks about a download that no longer runs.
 class DownloadController : public QObject {
     Q_OBJECT
 
@@ -48,7 +50,8 @@ public:
     // of 0 finishes at once without a report. Does nothing unless stopped. When the workers
     // refuse the settings (a bad proxy port), the user is told and the download ends unreported.
     void start(const TileBounds& bounds, std::int64_t count, MapType type, const QString& logFileName);
-    // Downloading: asks kPauseQuestion and pauses on Yes. Paused: resumes without a question.
+    // Downloading: pauses, then asks kPauseQuestion; the download stays paused on Yes and
+    // resumes on No, so nothing finishes behind the question. Paused: resumes without a question.
     void togglePause();
     // Downloading or paused: asks kStopQuestion; on Yes stops without a report.
     void stop();
@@ -72,10 +75,16 @@ signals:
     // The download ended (status already Stopped). Sent before the power-off countdown and the
     // report; `userStopped` also when the workers refused the settings.
     void finished(bool userStopped);
-    // The user accepted the report's offer to merge, or AutoCombineImage is on.
-    void mergeRequested();
+    // The download's tiles are to be merged: `startNow` when AutoCombineImage is on (the merge
+    // starts unasked), false when the user accepted the report's offer (the merge window opens
+    // for the user to check its settings and start).
+    void mergeRequested(bool startNow);
 
 private:
+    void pause();
+    void resume();
+    // Asks one of this object's questions, noting that it is open.
+    bool ask(const char* question);
     void poll();
     void onJobFinished(bool userStopped, const QString& report);
     void emitProgress();
@@ -86,6 +95,7 @@ private:
     DownloadJob& m_job;
     QTimer m_poll;  // drives the run's clock while downloading
     std::int64_t m_maximum = 0;
+    bool m_asking = false;  // one of this object's questions is open
 };
 
 }  // namespace korvane

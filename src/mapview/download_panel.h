@@ -22,8 +22,7 @@ public:
     // `controller` must outlive the panel.
     explicit DownloadPanel(DownloadController& controller, QWidget* parent = nullptr);
 
-    // Whether an area is chosen; Start needs one. Until told otherwise the panel assumes one is,
-    // leaving the check to the window's start.
+    // Whether an area is chosen; Start needs one, and is off until the window tells of one.
     void setAreaChosen(bool chosen);
     // Shows the buttons of `status`: Start while stopped, Stop in its place otherwise; Pause
     // ("继续" while paused) only during a download; Settings only while stopped.
@@ -41,7 +40,7 @@ private:
     QPushButton* m_pause = nullptr;
     QPushButton* m_settings = nullptr;
     DownloadStatus m_status = DownloadStatus::Stopped;
-    bool m_areaChosen = true;
+    bool m_areaChosen = false;
 };
 
 }  // namespace korvane

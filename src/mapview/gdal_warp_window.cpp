@@ -24,6 +24,7 @@
 #include "core/error.h"
 #include "export/clip_run.h"
 #include "mapview/colour_box.h"
+#include "widgets/error_text.h"
 #include "widgets/picker_button.h"
 #include "widgets/run_generation.h"
 #include "widgets/user_prompts.h"
@@ -167,7 +168,7 @@ void GdalWarpWindow::startClip() {
         } catch (const ClipCancelled&) {
             cancelled = true;
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            error = errorSentence(e);
         }
         post([this, output, error, cancelled] { onEnded(output, error, cancelled); });
     });
@@ -210,7 +211,7 @@ void GdalWarpWindow::closeEvent(QCloseEvent* event) {
     try {
         m_settings.setText("NoDataValue", QString::number(m_colour->colourValue()));
     } catch (const Error& e) {
-        m_prompts.showInformation(QString::fromUtf8(e.what()));
+        m_prompts.showInformation(errorSentence(e));
     }
     event->accept();
 }

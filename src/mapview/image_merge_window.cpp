@@ -30,6 +30,7 @@
 #include "export/tile_run.h"
 #include "mapview/colour_box.h"
 #include "tasks/task_service.h"
+#include "widgets/error_text.h"
 #include "widgets/picker_button.h"
 #include "widgets/run_generation.h"
 #include "widgets/user_prompts.h"
@@ -300,7 +301,7 @@ void ImageMergeWindow::loadTask() {
         m_profiles = TaskService().load(file);
     } catch (const Error& e) {
         m_taskLoaded = false;
-        m_prompts.showInformation(QString::fromUtf8(e.what()));
+        m_prompts.showInformation(errorSentence(e));
         return;
     }
     m_taskLoaded = true;
@@ -393,7 +394,7 @@ void ImageMergeWindow::startMerge() {
     try {
         storeRunSettings();
     } catch (const Error& e) {
-        m_prompts.showInformation(QString::fromUtf8(e.what()));
+        m_prompts.showInformation(errorSentence(e));
         return;
     }
     stopWorker();
@@ -439,12 +440,12 @@ void ImageMergeWindow::startMerge() {
                 const MergeResult result = worker->run();
                 post([this, result] { onRunEnded(result); });
             } catch (const std::exception& e) {
-                const QString text = QString::fromUtf8(e.what());
+                const QString text = errorSentence(e);
                 post([this, text] { onRunFailed(text); });
             }
         });
     } catch (const std::exception& e) {
-        m_prompts.showInformation(QString::fromUtf8(e.what()));
+        m_prompts.showInformation(errorSentence(e));
         return;
     }
     // A run reports its end before its thread ends; one that ended without a report is a
@@ -501,7 +502,7 @@ void ImageMergeWindow::closeEvent(QCloseEvent* event) {
     try {
         storeWindowSettings();
     } catch (const Error& e) {
-        m_prompts.showInformation(QString::fromUtf8(e.what()));
+        m_prompts.showInformation(errorSentence(e));
     }
     event->accept();
 }

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -63,6 +64,7 @@
 #include "tools/elevation_window.h"
 #include "tools/historic_imagery_window.h"
 #include "tools/styled_map_wizard.h"
+#include "widgets/error_text.h"
 #include "widgets/message_box_prompts.h"
 #include "widgets/settings_dialog.h"
 #include "widgets/text_file_window.h"
@@ -81,12 +83,21 @@ int settingIndex(std::string_view key) {
     return Settings::find(key)->index;
 }
 
-// Whether two areas have the same vertices, up to the rounding of the page's coordinates.
 // Why an area string cannot be downloaded; empty when it can.
 QString areaProblem(const QString& coordinates) {
     const std::string text = coordinates.toStdString();
-    if (strToArray(text).size() < 2) {
+    const LatLngList points = strToArray(text);
+    if (points.size() < 2) {
         return QStringLiteral("至少需要两个点，经度或纬度为0的点不算在内。");
+    }
+    // Past the poles or the antimeridian the tile arithmetic would quietly count the map's edge.
+    for (const LatLng& point : points) {
+        if (!(std::abs(point.lng) <= 180.0)) {
+            return QStringLiteral("经度 %1 超出 -180 到 180 的范围。").arg(point.lng);
+        }
+        if (!(std::abs(point.lat) <= 90.0)) {
+            return QStringLiteral("纬度 %1 超出 -90 到 90 的范围。").arg(point.lat);
+        }
     }
     const AreaExtent extent = getBounds(text);
     if (extent.maxX <= extent.minX || extent.maxY <= extent.minY) {
@@ -95,6 +106,7 @@ QString areaProblem(const QString& coordinates) {
     return QString();
 }
 
+// Whether two areas have the same vertices, up to the rounding of the page's coordinates.
 bool sameArea(const LatLngList& a, const LatLngList& b) {
     constexpr double kTolerance = 1e-5;
     if (a.empty() || a.size() != b.size())
@@ -221,10 +233,8 @@ void MainWindow::buildLeftColumn() {
                 m_map->runJavaScript(mapcommands::addMarker(lat, lng, zoom, title));
             });
 
-    m_leftColumn = new QWidget;
-    m_leftColumn->setObjectName("pnlLeft");
-    m_leftColumn->setFixedWidth(250);
-    auto* column = new QVBoxLayout(m_leftColumn);
+    auto* columnPanels = new QWidget;
+    auto* column = new QVBoxLayout(columnPanels);
     column->setContentsMargins(2, 2, 2, 2);
     auto* coordinatePanel = new CollapsiblePanel(QStringLiteral("坐标范围"), m_coordinates);
     coordinatePanel->setCollapsed(true);
@@ -234,6 +244,18 @@ void MainWindow::buildLeftColumn() {
     column->addWidget(new CollapsiblePanel(QStringLiteral("地图路径"), m_storage));
     column->addWidget(new CollapsiblePanel(QStringLiteral("地图下载"), m_downloadPanel));
     column->addWidget(new CollapsiblePanel(QStringLiteral("行政区划"), m_regions), 1);
+    // On a small screen the column scrolls instead of making the window taller than the screen
+    // (an opened panel, a long list of region matches).
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName("pnlLeft");
+    scroller->setFixedWidth(250);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    // The panels take the column's width, as they did before they could scroll.
+    columnPanels->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    scroller->setWidget(columnPanels);
+    m_leftColumn = scroller;
 
     auto* dock = new QWidget;
     auto* dockLayout = new QHBoxLayout(dock);
@@ -517,6 +539,8 @@ void MainWindow::connectPage() {
             QStringLiteral("经纬度:%1,%2").arg(QString::number(lng, 'f', 5), QString::number(lat, 'f', 5)));
     });
     connect(host, &MapHost::latlngsPlotted, this, &MainWindow::onPlotLatlngs);
+    // The clear button on the area's label: what is no longer on the map is not downloaded.
+    connect(host, &MapHost::areaCleared, this, &MainWindow::clearArea);
 }
 
 void MainWindow::changeMapType(MapType type) {
@@ -754,7 +778,7 @@ std::optional<SavedTask> MainWindow::saveTaskProfile() {
         m_taskFile = saved->fileName;
         m_tasks->setNames(m_taskService->names());
     } catch (const Error& e) {
-        m_prompts->showInformation(QString::fromUtf8(e.what()));
+        m_prompts->showInformation(errorSentence(e));
         return std::nullopt;
     }
     m_isRectangle = isRectangle(m_coordinateString.toStdString());
@@ -791,7 +815,7 @@ void MainWindow::loadTask() {
         *m_task = m_taskService->load(m_taskService->fileOf(name));
         m_taskFile = m_taskService->fileOf(name);
     } catch (const Error& e) {
-        m_prompts->showInformation(QString::fromUtf8(e.what()));
+        m_prompts->showInformation(errorSentence(e));
         return;
     }
     m_zoomChoice = m_task->zoomLevels();
@@ -832,7 +856,7 @@ void MainWindow::deleteTask() {
     try {
         m_taskService->remove(name);
     } catch (const Error& e) {
-        m_prompts->showInformation(QString::fromUtf8(e.what()));
+        m_prompts->showInformation(errorSentence(e));
         return;
     }
     m_task->clear();
@@ -950,8 +974,8 @@ void MainWindow::onDownloadProgress(qint64 position, qint64 maximum, const QStri
     m_statusBar->setProgress(position, maximum, caption);
 }
 
-void MainWindow::offerMerge() {
-    showMergeWindow(true);
+void MainWindow::offerMerge(bool start) {
+    showMergeWindow(start);
 }
 
 void MainWindow::showMergeWindow(bool start) {

@@ -119,7 +119,8 @@ private:
     // Offers to continue the download that was running when the program last ended.
     void offerInterruptedDownload();
     void onDownloadProgress(qint64 position, qint64 maximum, const QString& caption);
-    void offerMerge();
+    // Opens the merge window on the task just downloaded; `start` starts the merge at once.
+    void offerMerge(bool start);
     // Shows the merge window on the current task; `start` presses its start button.
     void showMergeWindow(bool start);
     // Saves the task of the name box, the map, the area and the checked levels; tells the

@@ -28,6 +28,9 @@ void MapHost::mapCenterChangedEvent(double lat, double lng) {
 void MapHost::plotLatlngsEvent(const QString& results) {
     emit latlngsPlotted(results);
 }
+void MapHost::areaClearedEvent() {
+    emit areaCleared();
+}
 void MapHost::mapBoundsChangedEvent(const QString& results) {
     emit mapBoundsChanged(results);
 }

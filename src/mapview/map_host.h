@@ -24,6 +24,8 @@ public:
     Q_INVOKABLE void mapZoomChangedEvent(int zoom);
     Q_INVOKABLE void mapCenterChangedEvent(double lat, double lng);
     Q_INVOKABLE void plotLatlngsEvent(const QString& results);
+    // The user removed the area shape with the clear button of its label.
+    Q_INVOKABLE void areaClearedEvent();
     Q_INVOKABLE void mapBoundsChangedEvent(const QString& results);
     Q_INVOKABLE void mapMarkerClickEvent(const QVariant& id);
     Q_INVOKABLE void mapMarkerDblClickEvent(const QVariant& id);
@@ -38,6 +40,7 @@ signals:
     void mapZoomChanged(int zoom);
     void mapCenterChanged(double lat, double lng);
     void latlngsPlotted(const QString& results);
+    void areaCleared();
     void mapBoundsChanged(const QString& results);
     void markerClicked(const QString& id);
     void markerDoubleClicked(const QString& id);

@@ -1,5 +1,7 @@
 #include "mapview/region_panel.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -21,6 +23,7 @@
 #include "places/geocoder.h"
 #include "places/place_errors.h"
 #include "places/web_service_client.h"
+#include "widgets/error_text.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
@@ -306,8 +309,7 @@ void RegionPanel::saveSelectedOutline() {
     try {
         m_boundary->save(m_regions.node(*index).text, m_encodedPath.toStdString());
     } catch (const Error& error) {
-        m_prompts.showInformation(
-            QStringLiteral("边界线无法保存：%1").arg(QString::fromStdString(error.what())));
+        m_prompts.showInformation(QStringLiteral("边界线无法保存：%1").arg(errorSentence(error)));
     }
 }
 
@@ -397,6 +399,9 @@ void RegionPanel::onQueryDone(const QString& region, const PartitionDistricts& d
 }
 
 void RegionPanel::onSearchChanged(const QString& text) {
+    // The height the tree and an open list share now (the layout follows a hidden list later).
+    const int shared =
+        m_tree->height() + (m_matches->isVisible() ? m_matches->height() + layout()->spacing() : 0);
     m_matches->hide();
     const std::vector<int> found = m_regions.matches(text);
     if (text.isEmpty()) {
@@ -412,9 +417,12 @@ void RegionPanel::onSearchChanged(const QString& text) {
     if (found.empty()) {
         return;
     }
+    // The list takes its room from the tree, which keeps its smallest height: the panel (and the
+    // window with it) does not grow for a search.
     const int rowHeight = m_matches->sizeHintForRow(0);
+    const int spare = shared - m_tree->minimumSizeHint().height() - layout()->spacing();
     m_matches->setFixedHeight(
-        std::min(static_cast<int>(found.size()) * rowHeight + 5, std::max(m_tree->height(), 60)));
+        std::min(static_cast<int>(found.size()) * rowHeight + 5, std::max(spare, 3 * rowHeight + 5)));
     m_matches->show();
     if (found.size() == 1) {
         m_matches->setCurrentRow(0);

@@ -1,5 +1,7 @@
 #include "tools/coordinate_dialog.h"
 
+#include <cmath>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -8,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "core/datum.h"
 #include "core/tile_math.h"
@@ -39,16 +43,41 @@ QLineEdit* field(const QString& name, int maxLength, QWidget* parent) {
     return result;
 }
 
-double number(const QLineEdit* edit, double fallback) {
+// The widest text the result field shows: both coordinates at their longest.
+const QString kWidestResult = QStringLiteral("-179.99999999,-89.99999999");
+
+// A field read for a position: its number, or why it cannot be used (shown to the user).
+struct FieldValue {
+    double value = 0.0;
+    QString problem;
+};
+
+// An empty field reads as `empty`; any other text must be a finite number (or a whole number
+// when `whole`) within -limit..limit.
+FieldValue readField(const QLineEdit* edit, const QString& name, double empty, bool whole, double limit) {
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty()) {
+        return {empty, QString()};
+    }
     bool ok = false;
-    const double value = edit->text().trimmed().toDouble(&ok);
-    return ok ? value : fallback;
+    const double value = whole ? static_cast<double>(text.toInt(&ok)) : text.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        return {0.0, QStringLiteral("%1“%2”不是%3。")
+                         .arg(name, text, whole ? QStringLiteral("整数") : QStringLiteral("数字"))};
+    }
+    if (std::abs(value) > limit) {
+        return {0.0, QStringLiteral("%1 %2 超出 %3 到 %4 的范围。").arg(name, text).arg(-limit).arg(limit)};
+    }
+    return {value, QString()};
 }
 
-int integer(const QLineEdit* edit) {
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok);
-    return ok ? value : 0;
+// Shows why `field` cannot be used; false when it can.
+bool refuse(UserPrompts& prompts, const FieldValue& field) {
+    if (field.problem.isEmpty()) {
+        return false;
+    }
+    prompts.showInformation(field.problem, QStringLiteral("坐标定位"));
+    return true;
 }
 
 }  // namespace
@@ -125,6 +154,14 @@ CoordinateDialog::CoordinateDialog(UserPrompts& prompts, QWidget* parent)
     m_latTest = field(QStringLiteral("edtLatTest"), 0, convertGroup);
     m_latTest->setText(QStringLiteral("39.906769"));
     m_result = field(QStringLiteral("edtlatlngTest"), 0, convertGroup);
+    {
+        // Wide enough for the longest result with the frame and the field's own margins.
+        QStyleOptionFrame frame;
+        frame.initFrom(m_result);
+        const QSize text(m_result->fontMetrics().horizontalAdvance(kWidestResult) + 8, 0);
+        m_result->setMinimumWidth(
+            m_result->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, m_result).width());
+    }
     m_type = new QComboBox(convertGroup);
     m_type->setObjectName(QStringLiteral("cbbType"));
     m_type->addItems({QStringLiteral("谷歌坐标 => GPS坐标"), QStringLiteral("GPS坐标  => 谷歌坐标"),
@@ -187,16 +224,44 @@ void CoordinateDialog::locate() {
     double lat = 0.0;
     double lng = 0.0;
     if (m_byDms->isChecked()) {
-        lng = dmsToDegrees(integer(m_lngDegree), integer(m_lngMinute), number(m_lngSecond, 0.0));
-        lat = dmsToDegrees(integer(m_latDegree), integer(m_latMinute), number(m_latSecond, 0.0));
+        const FieldValue parts[] = {
+            readField(m_lngDegree, QStringLiteral("经度的度"), 0.0, true, 180.0),
+            readField(m_lngMinute, QStringLiteral("经度的分"), 0.0, true, 59.0),
+            readField(m_lngSecond, QStringLiteral("经度的秒"), 0.0, false, 60.0),
+            readField(m_latDegree, QStringLiteral("纬度的度"), 0.0, true, 90.0),
+            readField(m_latMinute, QStringLiteral("纬度的分"), 0.0, true, 59.0),
+            readField(m_latSecond, QStringLiteral("纬度的秒"), 0.0, false, 60.0),
+        };
+        for (const FieldValue& part : parts) {
+            if (refuse(m_prompts, part)) {
+                return;
+            }
+        }
+        lng =
+            dmsToDegrees(static_cast<int>(parts[0].value), static_cast<int>(parts[1].value), parts[2].value);
+        lat =
+            dmsToDegrees(static_cast<int>(parts[3].value), static_cast<int>(parts[4].value), parts[5].value);
+        // 180° with minutes or seconds on top is still past the antimeridian.
+        if (std::abs(lng) > 180.0 || std::abs(lat) > 90.0) {
+            m_prompts.showInformation(std::abs(lng) > 180.0
+                                          ? QStringLiteral("经度超出 -180° 到 180° 的范围。")
+                                          : QStringLiteral("纬度超出 -90° 到 90° 的范围。"),
+                                      QStringLiteral("坐标定位"));
+            return;
+        }
         if (lat == 0.0 && lng == 0.0) {
             return;
         }
         m_lng->setText(QString::asprintf("%.6f", lng));
         m_lat->setText(QString::asprintf("%.6f", lat));
     } else {
-        lat = number(m_lat, 0.0);
-        lng = number(m_lng, 0.0);
+        const FieldValue lngField = readField(m_lng, QStringLiteral("经度"), 0.0, false, 180.0);
+        const FieldValue latField = readField(m_lat, QStringLiteral("纬度"), 0.0, false, 90.0);
+        if (refuse(m_prompts, lngField) || refuse(m_prompts, latField)) {
+            return;
+        }
+        lat = latField.value;
+        lng = lngField.value;
         if (lat == 0.0 && lng == 0.0) {
             return;
         }
@@ -216,9 +281,16 @@ void CoordinateDialog::locate() {
 }
 
 void CoordinateDialog::convert() {
-    const LatLng input{number(m_latTest, kFallbackLat), number(m_lngTest, kFallbackLng)};
+    const FieldValue lngField = readField(m_lngTest, QStringLiteral("经度"), kFallbackLng, false, 180.0);
+    const FieldValue latField = readField(m_latTest, QStringLiteral("纬度"), kFallbackLat, false, 90.0);
+    if (refuse(m_prompts, lngField) || refuse(m_prompts, latField)) {
+        return;
+    }
+    const LatLng input{latField.value, lngField.value};
     const LatLng output = convertDatum(m_type->currentIndex(), input);
     m_result->setText(QString::asprintf("%.8f,%.8f", output.lng, output.lat));
+    // The field shows the text from its first digit, also when it is narrower than the text.
+    m_result->setCursorPosition(0);
     emit markerRequested(output.lat, output.lng, kMarkerZoom);
 }
 

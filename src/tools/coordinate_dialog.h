@@ -29,9 +29,11 @@ public:
     explicit CoordinateDialog(UserPrompts& prompts, QWidget* parent = nullptr);
 
     // "定位": fills the other form of the position and asks for a marker there; nothing when
-    // both coordinates are 0.
+    // both coordinates are 0. An empty field reads as 0; text that is not a number (a whole
+    // number for degrees and minutes) or a coordinate past its range is refused with the reason.
     void locate();
-    // "转换": converts the right group's position and asks for a marker at the result.
+    // "转换": converts the right group's position and asks for a marker at the result. An empty
+    // field reads as a fixed position; bad text and out-of-range numbers are refused as above.
     void convert();
     // "清空": empties every field of the left group.
     void clearLeftGroup();

@@ -33,6 +33,7 @@
 #include "places/route_elevation.h"
 #include "places/web_service_client.h"
 #include "tools/elevation_chart_view.h"
+#include "widgets/error_text.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
@@ -411,7 +412,7 @@ void ElevationWindow::save() {
     try {
         saveTo(dialog.selectedFiles().front(), static_cast<CoordType>(types->currentIndex()));
     } catch (const Error& e) {
-        m_prompts.showError(QString::fromStdString(e.what()));
+        m_prompts.showError(errorSentence(e));
     }
 }
 

@@ -19,19 +19,38 @@ void MessageBoxPrompts::showError(const QString& text) {
 }
 
 bool MessageBoxPrompts::askYesNo(const QString& text) {
-    return korvane::askYesNo(text, QString(), m_parent);
+    return ask(text, QString(), MsgDlgType::Information, false);
 }
 
 bool MessageBoxPrompts::askYesNoWarning(const QString& text) {
-    return korvane::askYesNoWarning(text, QString(), m_parent);
+    return ask(text, QString(), MsgDlgType::Warning, false);
 }
 
 bool MessageBoxPrompts::askYesNoWarning(const QString& text, const QString& caption) {
-    return korvane::askYesNoWarning(text, caption, m_parent);
+    return ask(text, caption, MsgDlgType::Warning, false);
 }
 
 bool MessageBoxPrompts::askYesNoWarningDefaultNo(const QString& text, const QString& caption) {
-    return korvane::askYesNoWarningDefaultNo(text, caption, m_parent);
+    return ask(text, caption, MsgDlgType::Warning, true);
+}
+
+bool MessageBoxPrompts::ask(const QString& text, const QString& caption, MsgDlgType kind, bool defaultNo) {
+    MessageForm box(text, kind, MsgDlgBtn::Yes | MsgDlgBtn::No, m_parent);
+    if (!caption.isEmpty())
+        box.setWindowTitle(caption);
+    if (defaultNo)
+        box.setDefaultButton(QStringLiteral("No"));
+    // A question asked while another waits lies over it; the outer one is open again after.
+    const QPointer<MessageForm> outer = m_question;
+    m_question = &box;
+    const MsgResult result = box.execModal();
+    m_question = outer;
+    return result == MsgResult::Yes;
+}
+
+void MessageBoxPrompts::closeOpenQuestion() {
+    if (m_question)
+        m_question->done(static_cast<int>(MsgResult::No));
 }
 
 bool MessageBoxPrompts::powerOffCountdown() {

@@ -1,5 +1,8 @@
 #pragma once
 // The window's questions and notices as the program's message boxes.
+#include <QPointer>
+
+#include "widgets/message_box.h"
 #include "widgets/user_prompts.h"
 
 class QWidget;
@@ -18,9 +21,14 @@ public:
     bool askYesNoWarning(const QString& text, const QString& caption) override;
     bool askYesNoWarningDefaultNo(const QString& text, const QString& caption) override;
     bool powerOffCountdown() override;
+    void closeOpenQuestion() override;
 
 private:
+    // A Yes/No box of `kind`; remembered as the open question while it waits for the answer.
+    bool ask(const QString& text, const QString& caption, MsgDlgType kind, bool defaultNo);
+
     QWidget* m_parent;
+    QPointer<MessageForm> m_question;  // the innermost question box open, if any
 };
 
 }  // namespace korvane

@@ -28,6 +28,7 @@
 #include "core/vocabulary.h"
 #include "download/system_proxy.h"
 #include "widgets/application_title.h"
+#include "widgets/error_text.h"
 #include "widgets/message_box.h"
 #include "widgets/settings_controls.h"
 #include "widgets/style_preview.h"
@@ -511,8 +512,7 @@ void SettingsDialog::save() {
             applyApplicationStyle(m_styles->currentText());
         }
     } catch (const Error& error) {
-        showError(QStringLiteral("设置未能全部保存：%1").arg(QString::fromUtf8(error.what())), QString(),
-                  this);
+        showError(QStringLiteral("设置未能全部保存：%1").arg(errorSentence(error)), QString(), this);
         return;
     }
     done(changed ? QDialog::Accepted : QDialog::Rejected);

@@ -36,6 +36,11 @@ public:
     virtual bool askYesNoWarningDefaultNo(const QString& text, const QString& caption) {
         return askYesNoWarning(text, caption);
     }
+
+    // Closes the question that is open (the one asked last, from inside whose wait this is
+    // called) as if the user had answered No: what it asked about has ended meanwhile. Does
+    // nothing when no question is open.
+    virtual void closeOpenQuestion() {}
 };
 
 }  // namespace korvane

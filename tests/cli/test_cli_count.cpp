@@ -23,22 +23,22 @@ TEST(CliCount, PrintsSummaryOfTheHighestZoomAndTheTotal) {
     };
     const Row rows[] = {
         {{"count", "--map", "8", "--area", kArea, "--zooms", "10,12"},
-         "9 列 x 6 行 = 60 瓦片 \n宽 39 cm x 高 26 cm (dpi:150)\ntotal=60\n"},
+         "共 60 瓦片，第 12 级 9 列 x 6 行\n宽 39 cm x 高 26 cm (dpi:150)\ntotal=60\n"},
         {{"count", "--map", "8", "--area", kArea, "--zooms", "12", "--set", "PrintDPI=300"},
-         "9 列 x 6 行 = 54 瓦片 \n宽 19 cm x 高 13 cm (dpi:300)\ntotal=54\n"},
+         "共 54 瓦片，第 12 级 9 列 x 6 行\n宽 19 cm x 高 13 cm (dpi:300)\ntotal=54\n"},
         // Big-font Google tiles are 512 pixels wide.
         {{"count", "--map", "mtGoogleRoadMap", "--area", kArea, "--zooms", "12", "--set", "BigFontMode=true"},
-         "9 列 x 6 行 = 54 瓦片 \n宽 78 cm x 高 52 cm (dpi:150)\ntotal=54\n"},
+         "共 54 瓦片，第 12 级 9 列 x 6 行\n宽 78 cm x 高 52 cm (dpi:150)\ntotal=54\n"},
         // Semicolons separate points as well; zoom 0 is one tile.
         {{"count", "--map", "5", "--area", "110.56641,25.41847;109.93469,25.02091", "--zooms", "0"},
-         "1 列 x 1 行 = 1 瓦片 \n宽 4 cm x 高 4 cm (dpi:150)\ntotal=1\n"},
+         "共 1 瓦片，第 0 级 1 列 x 1 行\n宽 4 cm x 高 4 cm (dpi:150)\ntotal=1\n"},
         // Levels the map does not offer are left out: Tianditu terrain starts at 2.
         {{"count", "--map", "40", "--area", kArea, "--zooms", "0,1"}, ""},
         // Areas past the map's edges count the world's tiles, never more.
         {{"count", "--map", "8", "--area", "1e308,1e308,-1e308,-1e308", "--zooms", "10"},
-         "1024 列 x 1024 行 = 1048576 瓦片 \n宽 4438 cm x 高 4438 cm (dpi:150)\ntotal=1048576\n"},
+         "共 1048576 瓦片，第 10 级 1024 列 x 1024 行\n宽 4438 cm x 高 4438 cm (dpi:150)\ntotal=1048576\n"},
         {{"count", "--map", "8", "--area", "-180,85.1,180,-85.1", "--zooms", "18"},
-         "262144 列 x 262144 行 = 68719476736 瓦片 \n宽 1136376 cm x 高 1136376 cm (dpi:150)\n"
+         "共 68719476736 瓦片，第 18 级 262144 列 x 262144 行\n宽 1136376 cm x 高 1136376 cm (dpi:150)\n"
          "total=68719476736\n"},
     };
     for (const Row& row : rows) {
@@ -50,15 +50,16 @@ TEST(CliCount, PrintsSummaryOfTheHighestZoomAndTheTotal) {
     }
 }
 
-TEST(CliCount, BaiduTotalsAreDividedBy279) {
+// Baidu maps count their own tile grid: the line shows the same total as 'total=', the count
+// the download fetches, with no correction of its own.
+TEST(CliCount, BaiduLineShowsTheTotalTheDownloadFetches) {
     const CliRun result =
         run({"count", "--map", "48", "--area", "116.3,39.8,116.5,40.0", "--zooms", "15,16"});
     ASSERT_EQ(result.status, 0) << result.err;
     const auto totalAt = result.out.find("total=");
     ASSERT_NE(totalAt, std::string::npos);
     const long long total = std::stoll(result.out.substr(totalAt + 6));
-    const std::string shown = " = " + std::to_string(static_cast<long long>(total / 2.79)) + " 瓦片 \n";
-    EXPECT_NE(result.out.find(shown), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.rfind("共 " + std::to_string(total) + " 瓦片，第 16 级 ", 0), 0u) << result.out;
 }
 
 TEST(CliCount, BadAreaOrZoomsAreUsageErrors) {

@@ -173,17 +173,20 @@ TEST(TileSummary, ShowsHighestZoomSizeAndTotal) {
     EXPECT_EQ(summary.rows, bounds[12].maxRow - bounds[12].minRow + 1);
     const int width = static_cast<int>(summary.cols * 256 / 150.0 * 2.54);
     const int height = static_cast<int>(summary.rows * 256 / 150.0 * 2.54);
-    EXPECT_EQ(summary.text, std::to_string(summary.cols) + " 列 x " + std::to_string(summary.rows) +
-                                " 行 = " + std::to_string(count) + " 瓦片 \r\n宽 " + std::to_string(width) +
-                                " cm x 高 " + std::to_string(height) + " cm (dpi:150)");
+    // The total of every level first, then the level the columns and rows belong to.
+    EXPECT_EQ(summary.zoom, 12);
+    EXPECT_EQ(summary.text, "共 " + std::to_string(count) + " 瓦片，第 12 级 " +
+                                std::to_string(summary.cols) + " 列 x " + std::to_string(summary.rows) +
+                                " 行\r\n宽 " + std::to_string(width) + " cm x 高 " + std::to_string(height) +
+                                " cm (dpi:150)");
+    EXPECT_GT(count, std::int64_t{summary.cols} * summary.rows);
 
-    // Baidu maps show the total divided by 2.79, truncated: 1000 tiles show as 358.
+    // Baidu maps show the count as it is: it is what their download fetches.
     TileBounds fake{};
     fake[5] = {0, 9, 0, 99, {}, 5, true, {}};
     const TileCountSummary baidu = summarizeTileBounds(fake, 1000, MapType::BaiduRoadMap, false, 150);
-    EXPECT_EQ(baidu.shownTotal, 358);
     EXPECT_EQ(baidu.total, 1000);
-    EXPECT_EQ(baidu.text.substr(0, baidu.text.find('\r')), "100 列 x 10 行 = 358 瓦片 ");
+    EXPECT_EQ(baidu.text.substr(0, baidu.text.find('\r')), "共 1000 瓦片，第 5 级 100 列 x 10 行");
 
     EXPECT_TRUE(summarizeTileBounds(TileBounds{}, 0, MapType::GoogleHybrid, false, 150).text.empty());
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Answers the window's questions in tests: records every prompt as "info:", "error:", "ask:" or "warn:"
 // and its text, or "countdown"; answers Yes/No through `answer` (No when unset). `beforeAnswer`
-// runs inside a question, as the event loop of a real box would let things happen meanwhile.
+// runs inside a question, as the event loop of a real box would let things happen meanwhile;
+// a question closed from there (closeOpenQuestion) is recorded as "closed:" and its text, and
+// answers No.
 #include <functional>
 
 #include <QStringList>
@@ -16,6 +18,8 @@ struct FakePrompts final : UserPrompts {
     std::function<void(const QString&)> beforeAnswer;
     int countdowns = 0;
     QStringList defaultNo;  // the questions asked with No as their default
+    QStringList open;       // the questions waiting for their answer, innermost last
+    QList<bool> closed;     // for each of them: closed by the program
 
     void showInformation(const QString& text) override { calls << "info:" + text; }
     void showInformation(const QString& text, const QString&) override { showInformation(text); }
@@ -33,11 +37,22 @@ struct FakePrompts final : UserPrompts {
         return false;
     }
 
+    void closeOpenQuestion() override {
+        if (open.isEmpty() || closed.last())
+            return;
+        closed.last() = true;
+        calls << "closed:" + open.last();
+    }
+
     bool ask(const QString& kind, const QString& text) {
         calls << kind + text;
+        open << text;
+        closed << false;
         if (beforeAnswer)
             beforeAnswer(text);
-        return answer && answer(text);
+        const bool wasClosed = closed.takeLast();
+        open.removeLast();
+        return !wasClosed && answer && answer(text);
     }
 };
 

@@ -198,6 +198,10 @@ private slots:
             }
         }
         QCOMPARE(rig.merges.size(), merges);
+        // Only the automatic merge starts unasked; the user's Yes opens the merge window.
+        if (merges > 0) {
+            QCOMPARE(rig.merges.first().first().toBool(), autoCombine);
+        }
         QVERIFY(rig.panelStopped());
         QCOMPARE(rig.controller.status(), DownloadStatus::Stopped);
     }
@@ -210,11 +214,13 @@ private slots:
         rig.settings.setText("AutoCombineImage", "true");
         rig.proxy.setPlan([](const FakeRequest& request) {
             FakeAnswer answer = FakeAnswer::image(tinyPng());
-            return request.target.find("TranTiles") != std::string::npos ? answer.slow(std::chrono::milliseconds(15))
-                                                                         : answer;
+            return request.target.find("TranTiles") != std::string::npos
+                       ? answer.slow(std::chrono::milliseconds(15))
+                       : answer;
         });
         const std::string mainFolder = mainLayerFolder(rig.tileFolder().toStdString(), MapType::SosoHybrid);
-        const std::string overlayFolder = overlayLayerFolder(rig.tileFolder().toStdString(), MapType::SosoHybrid);
+        const std::string overlayFolder =
+            overlayLayerFolder(rig.tileFolder().toStdString(), MapType::SosoHybrid);
         ZoomLevelArray zooms{};
         zooms[10] = true;
         std::int64_t count = 0;
@@ -246,7 +252,8 @@ private slots:
         QCOMPARE(rig.merges.size(), 20);
         QCOMPARE(rig.prompts.calls.size(), 1);
         const QString report = rig.prompts.calls.first();
-        QVERIFY2(report.startsWith(QString("info:已成功下载 0 张瓦片，服务器拒绝提供 %1 张瓦片（HTTP 400），").arg(count)),
+        QVERIFY2(report.startsWith(
+                     QString("info:已成功下载 0 张瓦片，服务器拒绝提供 %1 张瓦片（HTTP 400），").arg(count)),
                  qPrintable(report));
         QVERIFY2(!report.contains("请重新下载一次") && !report.contains("拼接"), qPrintable(report));
     }
@@ -302,11 +309,16 @@ private slots:
         rig.settings.setText("MaxThread", "1");
         rig.holdFrom(3);
         rig.prompts.answer = [](const QString& text) { return text == DownloadController::kPauseQuestion; };
+        DownloadStatus whileAsked = DownloadStatus::Stopped;
+        rig.prompts.beforeAnswer = [&rig, &whileAsked](const QString&) {
+            whileAsked = rig.controller.status();
+        };
         rig.start();
         QVERIFY(rig.proxy.waitForRequests(4));
 
         QTest::mouseClick(rig.button("btnPause"), Qt::LeftButton);
         QCOMPARE(rig.prompts.calls, QStringList{QString("ask:") + DownloadController::kPauseQuestion});
+        QCOMPARE(whileAsked, DownloadStatus::Paused);
         QCOMPARE(rig.controller.status(), DownloadStatus::Paused);
         QCOMPARE(rig.statusHistory(), (Statuses{DownloadStatus::Downloading, DownloadStatus::Paused}));
         QCOMPARE(rig.button("btnPause")->text(), QString("继续"));
@@ -338,28 +350,42 @@ private slots:
         QVERIFY(rig.panelStopped());
     }
 
+    // No to the pause question takes the paused download up again; No to the stop question
+    // leaves it running. Either way every tile is fetched once and the report comes.
     void questionAnsweredNoKeepsDownloading_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("question");
-        QTest::newRow("pause") << "btnPause" << DownloadController::kPauseQuestion;
-        QTest::newRow("stop") << "btnStop" << DownloadController::kStopQuestion;
+        QTest::addColumn<bool>("pausedWhileAsked");
+        QTest::newRow("pause") << "btnPause" << DownloadController::kPauseQuestion << true;
+        QTest::newRow("stop") << "btnStop" << DownloadController::kStopQuestion << false;
     }
 
     void questionAnsweredNoKeepsDownloading() {
         QFETCH(QString, button);
         QFETCH(QString, question);
+        QFETCH(bool, pausedWhileAsked);
         Rig rig;
         rig.holdFrom(2);
+        DownloadStatus whileAsked = DownloadStatus::Stopped;
+        rig.prompts.beforeAnswer = [&rig, &whileAsked](const QString&) {
+            whileAsked = rig.controller.status();
+        };
         rig.start();
         QVERIFY(rig.proxy.waitForRequests(3));
         QTest::mouseClick(rig.button(qPrintable(button)), Qt::LeftButton);
         QCOMPARE(rig.prompts.calls, QStringList{"ask:" + question});
+        QCOMPARE(whileAsked, pausedWhileAsked ? DownloadStatus::Paused : DownloadStatus::Downloading);
         QCOMPARE(rig.controller.status(), DownloadStatus::Downloading);
-        QCOMPARE(rig.statusHistory(), Statuses{DownloadStatus::Downloading});
+        QCOMPARE(rig.statusHistory(), pausedWhileAsked
+                                          ? (Statuses{DownloadStatus::Downloading, DownloadStatus::Paused,
+                                                      DownloadStatus::Downloading})
+                                          : Statuses{DownloadStatus::Downloading});
+        QCOMPARE(rig.button("btnPause")->text(), QString("暂停"));
 
         rig.proxy.release();
         QVERIFY(rig.waitFinished());
         QCOMPARE(rig.finished.first().first().toBool(), false);
+        QCOMPARE(rig.proxy.requestCount(), static_cast<int>(rig.count));
         QCOMPARE(rig.prompts.calls.size(), 2);
         QVERIFY2(rig.prompts.calls.at(1).startsWith(rig.reportStart(rig.count)),
                  qPrintable(rig.prompts.calls.at(1)));
@@ -401,16 +427,16 @@ private slots:
         QVERIFY(rig.proxy.requestCount() >= static_cast<int>(rig.count));
     }
 
-    // The download may end while a pause or stop question is open; a late Yes changes nothing.
-    void yesAfterTheDownloadEndedDoesNothing_data() {
-        QTest::addColumn<QString>("button");
+    // The download may end while the stop or close question is open (the pause question holds
+    // it): the question closes by itself before the report comes, and answers No, so a late
+    // Yes changes nothing and the window stays to show the report.
+    void questionOpenWhenTheDownloadEndsIsClosed_data() {
         QTest::addColumn<QString>("question");
-        QTest::newRow("pause") << "btnPause" << DownloadController::kPauseQuestion;
-        QTest::newRow("stop") << "btnStop" << DownloadController::kStopQuestion;
+        QTest::newRow("stop") << DownloadController::kStopQuestion;
+        QTest::newRow("close") << DownloadController::kCloseQuestion;
     }
 
-    void yesAfterTheDownloadEndedDoesNothing() {
-        QFETCH(QString, button);
+    void questionOpenWhenTheDownloadEndsIsClosed() {
         QFETCH(QString, question);
         Rig rig;
         rig.holdFrom(2);
@@ -423,15 +449,21 @@ private slots:
         };
         rig.start();
         QVERIFY(rig.proxy.waitForRequests(3));
-        QTest::mouseClick(rig.button(qPrintable(button)), Qt::LeftButton);
+        if (question == DownloadController::kStopQuestion) {
+            QTest::mouseClick(rig.button("btnStop"), Qt::LeftButton);
+        } else {
+            QVERIFY(!rig.controller.confirmClose());
+        }
 
         QCOMPARE(rig.finished.size(), 1);
         QCOMPARE(rig.finished.first().first().toBool(), false);
         QCOMPARE(rig.statusHistory(), kStartedAndEnded);
         QCOMPARE(rig.controller.status(), DownloadStatus::Stopped);
-        QCOMPARE(rig.prompts.calls.size(), 2);
-        QVERIFY2(rig.prompts.calls.at(1).startsWith(rig.reportStart(rig.count)),
-                 qPrintable(rig.prompts.calls.at(1)));
+        QCOMPARE(rig.prompts.calls.size(), 3);
+        QCOMPARE(rig.prompts.calls.at(0), "ask:" + question);
+        QCOMPARE(rig.prompts.calls.at(1), "closed:" + question);
+        QVERIFY2(rig.prompts.calls.at(2).startsWith(rig.reportStart(rig.count)),
+                 qPrintable(rig.prompts.calls.at(2)));
         QVERIFY(rig.panelStopped());
     }
 

@@ -7,8 +7,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include "../download/fake_tile_proxy.h"
 #include "config/profile_store.h"
@@ -32,6 +34,8 @@
 #include "widgets/modal_helper.h"
 
 using namespace korvane;
+
+Q_DECLARE_METATYPE(korvane::MapType)
 
 namespace {
 
@@ -213,6 +217,8 @@ private slots:
     }
 
     void startNeedsAnAreaAndAZoomLevel() {
+        // Off until an area is chosen; pressed anyway (a keyboard shortcut), it says why.
+        QVERIFY(!button("btnStart")->isEnabled());
         button("btnStart")->setEnabled(true);
         m_window->startDownload();
         QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:您未选择要下载的区域。")});
@@ -241,6 +247,34 @@ private slots:
         const TaskProfile profiles = ProfileStore::load(ProfileStore().folder() + "window-download.vpx");
         QCOMPARE(profiles.coordinates(), kArea);
         QVERIFY(profiles.tileBounds()[10].checked);
+    }
+
+    // The summary under the zoom list counts what the download fetches and korvane-cli counts,
+    // on the Baidu grid as on Web Mercator; its columns and rows are those of the level it names.
+    void summaryCountsWhatTheDownloadFetches_data() {
+        QTest::addColumn<MapType>("type");
+        QTest::newRow("Google road map") << MapType::GoogleRoadMap;
+        QTest::newRow("Baidu road map") << MapType::BaiduRoadMap;
+    }
+
+    void summaryCountsWhatTheDownloadFetches() {
+        QFETCH(MapType, type);
+        m_window->changeMapType(type);
+        chooseArea(kArea, {9, 10});
+        const cli::testing::CliRun counted =
+            cli::testing::run({"count", "--map", std::to_string(ordinal(type)), "--area", kArea.toStdString(),
+                               "--zooms", "9,10"});
+        QCOMPARE(counted.status, cli::kExitOk);
+        const QString printed = QString::fromStdString(counted.out);
+        const QString total = printed.section("total=", 1).trimmed();
+        const QString line = m_window->zoomLevelPanel()->summary().section("\r\n", 0, 0);
+        QCOMPARE(line, printed.section('\n', 0, 0));
+        QVERIFY2(line.startsWith(QStringLiteral("共 %1 瓦片，第 10 级 ").arg(total)), qPrintable(line));
+
+        m_window->taskPanel()->setTaskName(QStringLiteral("count-%1").arg(ordinal(type)));
+        button("btnStart")->click();
+        QVERIFY(waitForStatus(DownloadStatus::Stopped));
+        QCOMPARE(QString::number(m_window->downloadController()->job().info().total), total);
     }
 
     void stopShowsNoReportAndClosingAsksOnlyWhileDownloading() {
@@ -378,6 +412,12 @@ private slots:
         QTest::newRow("one point") << "110.5,30.5"
                                    << QStringLiteral("至少需要两个点，经度或纬度为0的点不算在内。");
         QTest::newRow("no width") << "110.5,30.5,110.5,30.4" << QStringLiteral("范围的宽度或高度为0。");
+        QTest::newRow("longitude past 180")
+            << "200,30.5,110.4,30.4" << QStringLiteral("经度 200 超出 -180 到 180 的范围。");
+        QTest::newRow("latitude past 90")
+            << "110.5,95,110.4,30.4" << QStringLiteral("纬度 95 超出 -90 到 90 的范围。");
+        QTest::newRow("longitude past -180 in a polygon")
+            << "110.5,30.5,-180.5,30.4,110.4,30.3" << QStringLiteral("经度 -180.5 超出 -180 到 180 的范围。");
     }
 
     // A rejected area replaces the one before: no summary, no area for 开始, and the reason.
@@ -414,6 +454,62 @@ private slots:
         m_window->startDownload();
         QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:您未选择要下载的区域。")});
         QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Stopped);
+    }
+
+    // The clear button on the area's label removes the area from the map and from the window:
+    // no summary, and 开始 is off and has nothing to download.
+    void clearButtonOnTheAreaLabelClearsTheArea() {
+        MapHost* host = m_window->mapView()->host();
+        m_window->coordinatePanel()->setText(kArea);
+        QSignalSpy plotted(host, &MapHost::latlngsPlotted);
+        m_window->coordinatePanel()->showBoundsButton()->click();
+        QVERIFY(plotted.wait(10000));
+        for (int zoom = 0; zoom < kZoomLevelCount; ++zoom)
+            m_window->zoomLevelPanel()->levelBox(zoom)->setChecked(zoom == 9);
+        m_window->calculateStart();
+        QVERIFY(!m_window->zoomLevelPanel()->summary().isEmpty());
+        QVERIFY(button("btnStart")->isEnabled());
+
+        QSignalSpy cleared(host, &MapHost::areaCleared);
+        m_window->mapView()->runJavaScript("document.querySelector('.korvane-clear-button img').click();");
+        QVERIFY(cleared.wait(10000));
+        QCOMPARE(m_window->mapView()->execJavaScript("String(vpx.customPolygon)"), "null");
+        QVERIFY(m_window->coordinates().isEmpty());
+        QVERIFY(m_window->zoomLevelPanel()->summary().isEmpty());
+        QVERIFY(!button("btnStart")->isEnabled());
+        m_prompts.calls.clear();
+        m_window->startDownload();
+        QCOMPARE(m_prompts.calls, QStringList{QStringLiteral("info:您未选择要下载的区域。")});
+        QCOMPARE(m_window->downloadController()->status(), DownloadStatus::Stopped);
+    }
+
+    // On a 1366x768 screen (less a panel) a search in the region panel lists its matches
+    // without making the window taller: the list takes its room from the tree, and the left
+    // column scrolls rather than push the status bar off the screen.
+    void regionSearchKeepsTheWindowOnASmallScreen() {
+        const QSize screen(1366, 728);
+        m_window->resize(screen);
+        QTRY_COMPARE(m_window->size(), screen);
+        QVERIFY(m_window->minimumSizeHint().height() <= screen.height());
+        auto* search = m_window->findChild<QLineEdit*>("btnEdtSearch");
+        auto* matches = m_window->findChild<QWidget*>("lstSearhResult");
+        QVERIFY(search != nullptr && matches != nullptr);
+        for (const QString& text : {QStringLiteral("区"), QStringLiteral("市"), QStringLiteral("州")}) {
+            search->setText(text);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            QVERIFY2(matches->isVisible() && matches->height() > 20, qPrintable(text));
+            QCOMPARE(m_window->size(), screen);
+            QVERIFY(m_window->minimumSizeHint().height() <= screen.height());
+        }
+        // Every panel open at once still fits: the column scrolls.
+        for (auto* header : m_window->findChild<QWidget*>("pnlLeft")->findChildren<QToolButton*>()) {
+            if (header->arrowType() == Qt::RightArrow)
+                header->click();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_window->size(), screen);
     }
 
     // While a download runs, loading another task cannot swap the levels or the area under it.

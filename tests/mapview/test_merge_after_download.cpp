@@ -1,9 +1,12 @@
 // A download from the main window ends in a merge without the command line: automatically
-// when AutoCombineImage is on, or when the user accepts the report's offer.
+// when AutoCombineImage is on; when the user accepts the report's offer, the merge window opens
+// on the task for the user to check and start.
 #include <QtTest>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include "../download/fake_tile_proxy.h"
 #include "config/profile_store.h"
@@ -44,7 +47,7 @@ private slots:
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("asked");
         QTest::newRow("AutoCombineImage merges unasked") << true << false << false;
-        QTest::newRow("Yes on the report merges") << false << true << true;
+        QTest::newRow("Yes on the report opens the merge window") << false << true << true;
     }
     void mergesAfterTheDownload() {
         QFETCH(bool, autoCombine);
@@ -97,6 +100,17 @@ private slots:
         m_window->taskPanel()->setTaskName("after-download");
         QSignalSpy ended(merge, &ImageMergeWindow::mergeEnded);
         m_window->startDownload();
+        if (!autoCombine) {
+            // Yes opens the window on the task, its level chosen, and waits for 开始.
+            QTRY_VERIFY_WITH_TIMEOUT(merge->isVisible(), 60000);
+            QVERIFY(!merge->isMerging());
+            QVERIFY(ended.isEmpty());
+            QCOMPARE(merge->findChild<QLineEdit*>("edtProjectName")->text(),
+                     ProfileStore().fileName("after-download"));
+            auto* start = merge->findChild<QPushButton*>("btnImageCombine");
+            QVERIFY(start->isEnabled());
+            QTest::mouseClick(start, Qt::LeftButton);
+        }
         QVERIFY(ended.wait(60000));
         QCOMPARE(ended.first().first().toBool(), true);
         QCOMPARE(m_window->imageMergeWindow(), merge);  // created once

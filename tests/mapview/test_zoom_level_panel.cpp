@@ -22,12 +22,12 @@ private slots:
         layout->addStretch(1);
         column.show();
         QVERIFY(QTest::qWaitForWindowExposed(&column));
-        panel->setSummary(QStringLiteral("5 列 x 4 行 = 20 瓦片 \r\n宽 2 cm x 高 1 cm (dpi:150)"));
+        panel->setSummary(QStringLiteral("共 20 瓦片，第 5 级 5 列 x 4 行\r\n宽 2 cm x 高 1 cm (dpi:150)"));
         QCoreApplication::processEvents();
         const int shortTop = below->y();
 
         const QString china = QStringLiteral(
-            "44597 列 x 44131 行 = 1968098891 瓦片 \r\n宽 1902806 cm x 高 1882944 cm (dpi:150)");
+            "共 1968098891 瓦片，第 18 级 44597 列 x 44131 行\r\n宽 1902806 cm x 高 1882944 cm (dpi:150)");
         panel->setSummary(china);
         QCoreApplication::processEvents();
         QCOMPARE(below->y(), shortTop);
@@ -40,7 +40,9 @@ private slots:
             QVERIFY2(metrics.horizontalAdvance(line) <= panel->summaryLabel()->contentsRect().width(),
                      qPrintable(line));
         QVERIFY(shown[0].endsWith(QChar(0x2026)) ||
-                shown[0] == QStringLiteral("44597 列 x 44131 行 = 1968098891 瓦片 "));
+                shown[0] == QStringLiteral("共 1968098891 瓦片，第 18 级 44597 列 x 44131 行"));
+        // Cut at its end, the line keeps the count.
+        QVERIFY2(shown[0].startsWith(QStringLiteral("共 1968098891 瓦片")), qPrintable(shown[0]));
     }
 };
 

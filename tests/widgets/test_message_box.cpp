@@ -1,15 +1,19 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
 #include "modal_helper.h"
 #include "widgets/auto_close_dialog.h"
 #include "widgets/message_box.h"
+#include "widgets/message_box_prompts.h"
 
 using korvane::testing::clickButton;
 using korvane::testing::finishBox;
@@ -397,6 +401,37 @@ private slots:
         QVERIFY(stillOpen);
         QCOMPARE(box.modalResult(), MsgResult::No);
         QVERIFY(!counterVisible);  // nothing counts, so no "0 秒后关闭"
+    }
+
+    // The program closes the question it no longer needs an answer to: the innermost open box
+    // closes answering No, a question under it stays open for the user, and with no question
+    // open nothing happens.
+    void programClosesTheInnermostQuestion() {
+        MessageBoxPrompts prompts(nullptr);
+        prompts.closeOpenQuestion();
+
+        QPointer<QWidget> outerBox;
+        bool innerAnswer = true;
+        bool outerOpenAfterInner = false;
+        auto outerShown = whenModalShown([&](QWidget* box) {
+            outerBox = box;
+            QTimer innerShown;
+            innerShown.setInterval(10);
+            connect(&innerShown, &QTimer::timeout, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (modal != nullptr && modal != outerBox && modal->isVisible()) {
+                    innerShown.stop();
+                    prompts.closeOpenQuestion();
+                }
+            });
+            innerShown.start();
+            innerAnswer = prompts.askYesNo(QStringLiteral("里面的问题"));
+            outerOpenAfterInner = outerBox != nullptr && outerBox->isVisible();
+            clickButton(box, QStringLiteral("Yes"));
+        });
+        QVERIFY(prompts.askYesNoWarning(QStringLiteral("外面的问题")));
+        QVERIFY(!innerAnswer);
+        QVERIFY(outerOpenAfterInner);
     }
 };
 

@@ -8,6 +8,7 @@ export const HOST_METHODS = [
   'mapZoomChangedEvent',
   'mapCenterChangedEvent',
   'plotLatlngsEvent',
+  'areaClearedEvent',
   'mapBoundsChangedEvent',
   'mapMarkerClickEvent',
   'mapMarkerDblClickEvent',

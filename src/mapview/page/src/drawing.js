@@ -303,7 +303,11 @@ export class Drawing {
       image.height = 16;
       image.title = '清除';
       image.alt = '清除';
-      image.addEventListener('click', () => this.clearShapes());
+      image.addEventListener('click', () => {
+        this.clearShapes();
+        // The area is gone from the map: the host must not download it any more.
+        this.page.host.hostAreaClearedEvent();
+      });
       const label = document.createElement('div');
       label.className = 'labels';
       element.append(image, label);

@@ -50,7 +50,7 @@ test('without a host the wrappers do nothing and never throw', () => {
   host.hostMapMousemoveEvent(1, 2);
   assert.deepEqual(bridge.pending, []);
   assert.equal(typeof host.hostExecJsReturnValueEvent, 'function');
-  assert.equal(Object.keys(host).length, 10);
+  assert.equal(Object.keys(host).length, 11);
 });
 
 test('attribution notice: prefix and the credits valid for the view', () => {
