@@ -163,15 +163,15 @@ void TileDatabaseExport::exportLevels(TileDatabase& database, MergeResult& resul
             return LevelEnd::Next;
         }
         // The files are read on a thread of their own while SQLite stores the tiles before.
-        TileReadAhead readAhead(range, [&source, &vertexTiles, z](int x, int y) -> std::optional<QString> {
-            if (!source.isMerged(TilePoint{x, y}, vertexTiles)) {
+        TileReadAhead readAhead(range, [&source, z](int x, int y) -> std::optional<QString> {
+            if (!source.isMerged(TilePoint{x, y}, z)) {
                 return std::nullopt;
             }
             return QString::fromStdString(source.tileFile(x, y, z));
         });
         const auto store = [&](int x, int y, bool last) {
             try {
-                if (!source.isMerged(TilePoint{x, y}, vertexTiles)) {
+                if (!source.isMerged(TilePoint{x, y}, z)) {
                     return;
                 }
                 std::optional<TileReadAhead::Tile> read = readAhead.take(x, y);
