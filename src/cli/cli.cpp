@@ -4,6 +4,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/interrupt_guard.h"
 #include "core/error.h"
 
 namespace korvane::cli {
@@ -86,10 +87,18 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "korvane-cli: unknown command '" << args[0] << "' (see korvane-cli --help)\n";
         return kExitUsage;
     }
+    if (!command->stopsOnInterrupt()) {
+        releaseInterrupts();
+    }
     try {
         if (!command->setup(std::vector<std::string>(args.begin() + 1, args.end()))) {
             out << command->usage();
             return kExitOk;
+        }
+        if (command->stopsOnInterrupt() && InterruptGuard::interrupted()) {
+            err << "korvane-cli " << command->name()
+                << ": interrupted before it began; nothing was changed\n";
+            return kExitInterrupted;
         }
         command->run(out, err);
         return kExitOk;

@@ -9,8 +9,8 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/region_area.h"
 #include "cli/interrupt_guard.h"
+#include "cli/region_area.h"
 #include "config/download_log.h"
 #include "config/profile_text.h"
 #include "config/settings.h"
@@ -95,6 +95,8 @@ public:
                "again), 2 bad input, 130 interrupted.\n";
     }
 
+    bool stopsOnInterrupt() const override { return true; }
+
     bool setup(const std::vector<std::string>& args) override {
         const Arguments arguments(args, {{"--task", true},
                                          {"--map", true},
@@ -111,8 +113,8 @@ public:
             return false;
         }
         arguments.expectPositional(0, "no positional arguments");
-        const bool defining = arguments.has("--map") || arguments.has("--area") || arguments.has("--region") ||
-                              arguments.has("--zooms") ||
+        const bool defining = arguments.has("--map") || arguments.has("--area") ||
+                              arguments.has("--region") || arguments.has("--zooms") ||
                               arguments.has("--name");
         if (arguments.has("--task")) {
             if (defining) {
@@ -233,7 +235,8 @@ private:
         }
         const std::optional<MapType> type = mapTypeFromOrdinal(profile->mapTypeIndex());
         if (!type) {
-            throw UsageError("the task's map type " + std::to_string(profile->mapTypeIndex()) + " is unknown");
+            throw UsageError("the task's map type " + std::to_string(profile->mapTypeIndex()) +
+                             " is unknown");
         }
         refuseBaidu3D(*type);
         // The name also names the task's log.

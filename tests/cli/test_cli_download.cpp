@@ -181,7 +181,8 @@ TEST_F(CliDownloadTest, TilesMissingOnTheServerPassButOtherFailuresExitOne) {
          "korvane-cli download: 1 tiles failed; run the same command again to fetch them\n"},
         // Refused every time: another run would not get it either.
         {FakeAnswer::error(500, "<html>no</html>"), kExitFailure,
-         "已成功下载 5 张瓦片，服务器拒绝提供 1 张瓦片（HTTP 500），重新下载也无法获得，请检查地图源或稍后再试。\n"
+         "已成功下载 5 张瓦片，服务器拒绝提供 1 张瓦片（HTTP "
+         "500），重新下载也无法获得，请检查地图源或稍后再试。\n"
          "文件大小为 ",
          "korvane-cli download: 1 tiles failed; the server refuses them, another run would not get them\n"},
     };
@@ -212,8 +213,8 @@ TEST_F(CliDownloadTest, ASavedTaskDownloadsIntoItsOwnFolder) {
     ASSERT_EQ(proxy.requestCount(), 6);
     fs::remove(tilePath(tiles.back()));  // a partial download
 
-    const CliRun rerun = run({"download", "--task", "cli-dl-own-folder", "--proxy", proxy.hostAndPort(), "--set",
-                              "DownloadDelay=0"});
+    const CliRun rerun = run({"download", "--task", "cli-dl-own-folder", "--proxy", proxy.hostAndPort(),
+                              "--set", "DownloadDelay=0"});
     ASSERT_EQ(rerun.status, kExitOk) << rerun.err;
     EXPECT_EQ(proxy.requestCount(), 7) << "only the missing tile is fetched";
     EXPECT_NE(rerun.out.find("其中 5 张瓦片本地已有，本次下载 1 张。"), std::string::npos) << rerun.out;
@@ -222,12 +223,13 @@ TEST_F(CliDownloadTest, ASavedTaskDownloadsIntoItsOwnFolder) {
     EXPECT_EQ(ProfileStore::load(file).directory(), output.path());
 
     QTemporaryDir other;
-    const CliRun elsewhere = run({"download", "--task", "cli-dl-own-folder", "--out", other.path().toStdString(),
-                                  "--proxy", proxy.hostAndPort(), "--set", "DownloadDelay=0"});
+    const CliRun elsewhere =
+        run({"download", "--task", "cli-dl-own-folder", "--out", other.path().toStdString(), "--proxy",
+             proxy.hostAndPort(), "--set", "DownloadDelay=0"});
     ASSERT_EQ(elsewhere.status, kExitOk) << elsewhere.err;
     EXPECT_EQ(proxy.requestCount(), 13) << "--out wins";
-    EXPECT_TRUE(fs::is_regular_file(tileFilePath(mainLayerFolder(other.path().toStdString(), kMap), tiles.back(), 0,
-                                                 ".png")));
+    EXPECT_TRUE(fs::is_regular_file(
+        tileFilePath(mainLayerFolder(other.path().toStdString(), kMap), tiles.back(), 0, ".png")));
     EXPECT_EQ(ProfileStore::load(file).directory(), other.path());
 }
 
@@ -324,6 +326,65 @@ TEST_F(CliDownloadProcessTest, AnInterruptStopsAfterTheCountsWithStatus130) {
     EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(process.readAllStandardOutput().toStdString(), "已成功下载 10 张瓦片，失败 0 张。\n");
     EXPECT_EQ(proxy.requestCount(), 14) << "no tile taken after the interrupt";
+}
+
+// A Ctrl-C that comes while the program is still starting stops it with status 130 before it
+// changes anything. The signal is sent while the child still blocks it, so it is pending
+// when the program starts, whatever the timing: the earliest a Ctrl-C can come.
+TEST_F(CliDownloadTest, ACtrlCWhileStartingStopsWith130AndLeavesTheEarlierOutput) {
+    ASSERT_EQ(run(newTask("cli-dl-early-stop", "10")).status, kExitOk);
+    QTemporaryDir images;
+    const std::vector<std::string> mergeArgs = {"merge", "--task", "cli-dl-early-stop",        "--format",
+                                                "png",   "--out",  images.path().toStdString()};
+    const CliRun merged = run(mergeArgs);
+    ASSERT_EQ(merged.status, kExitOk) << merged.err;
+    const QString profile = ProfileStore().fileName("cli-dl-early-stop");
+    const auto snapshot = [&] {
+        std::vector<std::pair<std::string, std::string>> files{{profile.toStdString(), ""}};
+        for (const auto& entry : fs::recursive_directory_iterator(images.path().toStdString())) {
+            files.emplace_back(entry.path().string(), "");
+        }
+        for (const Tile& tile : tilesAt("10")) {
+            files.emplace_back(tilePath(tile), "");
+        }
+        for (auto& [file, bytes] : files) {
+            bytes = readFile(file);
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = snapshot();
+    const int requests = proxy.requestCount();
+
+    std::vector<std::string> download = {"download", "--task", "cli-dl-early-stop", "--set",
+                                         "OverWriteDownload=true"};
+    const std::vector<std::string> rest = common();
+    download.insert(download.end(), rest.begin(), rest.end());
+    for (const std::vector<std::string>& args : {download, mergeArgs}) {
+        SCOPED_TRACE(joined(args));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KORVANE_NO_KEYRING", "1");
+        process.setProcessEnvironment(environment);
+        process.setChildProcessModifier([] {
+            sigset_t interrupt;
+            sigemptyset(&interrupt);
+            sigaddset(&interrupt, SIGINT);
+            ::sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+        });
+        QStringList arguments;
+        for (const std::string& arg : args) {
+            arguments << QString::fromStdString(arg);
+        }
+        process.start(KORVANE_CLI_PATH, arguments);
+        ASSERT_TRUE(process.waitForStarted(10'000)) << process.errorString().toStdString();
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        ASSERT_TRUE(process.waitForFinished(60'000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), kExitInterrupted) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(proxy.requestCount(), requests) << "no tile fetched";
+        EXPECT_TRUE(snapshot() == before) << "the task, the tiles and the earlier image are unchanged";
+    }
 }
 
 }  // namespace
