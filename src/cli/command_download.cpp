@@ -5,7 +5,9 @@
 #include <memory>
 #include <optional>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -83,7 +85,7 @@ public:
                "(see 'regions') as the area.\n"
                "Options:\n"
                "  --out DIR          tile folder for this run (default: the saved task's folder, else\n"
-               "                     the setting OutPutDirectory)\n"
+               "                     the setting OutPutDirectory); a saved task keeps its own folder\n"
                "  --threads N        workers, 1..80 (default: the setting MaxThread)\n"
                "  --proxy HOST:PORT  an HTTP proxy for this run\n"
                "  --set Key=Value    a setting for this run (FailedTryTimes, DownloadDelay,\n"
@@ -132,7 +134,7 @@ public:
             if (out.isEmpty()) {
                 throw UsageError("--out takes a folder");
             }
-            // The task profile keeps the folder for later merges, from wherever they run.
+            // A new task keeps the folder for later merges, from wherever they run.
             m_out = QFileInfo(out).absoluteFilePath();
         }
         if (arguments.has("--threads")) {
@@ -244,6 +246,28 @@ private:
                 profile->zoomLevels(), folder};
     }
 
+    // Where this run saves the task it downloads: the task's own profile, or, when --out
+    // names a folder for a saved task, a private copy of it, which the merge afterwards
+    // reads. The saved task itself is left as it is: --out is for this run only.
+    QString profileForThisRun(const QString& fileName) const {
+        if (fileName.isEmpty() || !m_out) {
+            return fileName;
+        }
+        if (!m_runProfiles) {
+            m_runProfiles = std::make_unique<QTemporaryDir>();
+        }
+        if (!m_runProfiles->isValid()) {
+            throw IoError("cannot create a temporary folder: " + m_runProfiles->errorString().toStdString());
+        }
+        const QString copy = m_runProfiles->filePath(QFileInfo(fileName).fileName());
+        QFile::remove(copy);
+        if (!QFile::copy(fileName, copy)) {
+            throw IoError("cannot copy the task profile '" + fileName.toStdString() + "' to " +
+                          copy.toStdString());
+        }
+        return copy;
+    }
+
     Outcome download(std::ostream& out, std::ostream& err) const {
         const TaskService tasks;
         QString fileName;
@@ -263,7 +287,7 @@ private:
         });
         const Settings& settings = engine.settings();
         const TaskDefinition task = taskDefinition(profile, folder);
-        const SavedTask saved = tasks.save(task, settings, fileName);
+        const SavedTask saved = tasks.save(task, settings, profileForThisRun(fileName));
         std::int64_t count = saved.count;
         if (count > kMaxDownloadTiles) {
             err << unixLines(tooManyTilesMessage(count)) << '\n';
@@ -329,6 +353,8 @@ private:
     std::optional<Proxy> m_proxy;
     SettingAssignments m_sets;
     std::optional<std::string> m_merge;
+    // The task of a run with --out, for the merge afterwards; made when first needed.
+    mutable std::unique_ptr<QTemporaryDir> m_runProfiles;
 };
 
 }  // namespace

@@ -206,7 +206,8 @@ TEST_F(CliDownloadTest, TilesMissingOnTheServerPassButOtherFailuresExitOne) {
 }
 
 // A saved task downloads into its own folder, where an earlier run left its tiles, unless
-// --out names another; the task keeps its folder.
+// --out names another for that run; the task file is left exactly as it was, so later runs
+// (and merges) go on reading the task's own folder.
 TEST_F(CliDownloadTest, ASavedTaskDownloadsIntoItsOwnFolder) {
     const std::vector<Tile> tiles = tilesAt("10");
     ASSERT_EQ(run(newTask("cli-dl-own-folder", "10")).status, kExitOk);
@@ -221,16 +222,37 @@ TEST_F(CliDownloadTest, ASavedTaskDownloadsIntoItsOwnFolder) {
     EXPECT_EQ(readFile(tilePath(tiles.back())), tinyPng());
     const QString file = ProfileStore().fileName("cli-dl-own-folder");
     EXPECT_EQ(ProfileStore::load(file).directory(), output.path());
+    const std::string saved = readFile(file.toStdString());
 
     QTemporaryDir other;
-    const CliRun elsewhere =
-        run({"download", "--task", "cli-dl-own-folder", "--out", other.path().toStdString(), "--proxy",
-             proxy.hostAndPort(), "--set", "DownloadDelay=0"});
-    ASSERT_EQ(elsewhere.status, kExitOk) << elsewhere.err;
-    EXPECT_EQ(proxy.requestCount(), 13) << "--out wins";
-    EXPECT_TRUE(fs::is_regular_file(
-        tileFilePath(mainLayerFolder(other.path().toStdString(), kMap), tiles.back(), 0, ".png")));
-    EXPECT_EQ(ProfileStore::load(file).directory(), other.path());
+    for (const std::string& merge : {"", "png"}) {
+        SCOPED_TRACE(merge);
+        QDir(other.path()).removeRecursively();
+        std::vector<std::string> args = {"download",
+                                         "--task",
+                                         "cli-dl-own-folder",
+                                         "--out",
+                                         other.path().toStdString(),
+                                         "--proxy",
+                                         proxy.hostAndPort(),
+                                         "--set",
+                                         "DownloadDelay=0"};
+        if (!merge.empty()) {
+            args.insert(args.end(), {"--merge", merge});
+        }
+        const int requests = proxy.requestCount();
+        const CliRun elsewhere = run(args);
+        ASSERT_EQ(elsewhere.status, kExitOk) << elsewhere.err;
+        EXPECT_EQ(proxy.requestCount(), requests + 6) << "--out wins for this run";
+        EXPECT_TRUE(fs::is_regular_file(
+            tileFilePath(mainLayerFolder(other.path().toStdString(), kMap), tiles.back(), 0, ".png")));
+        EXPECT_EQ(readFile(file.toStdString()), saved) << "the task file is unchanged";
+    }
+
+    const int requests = proxy.requestCount();
+    ASSERT_EQ(run({"download", "--task", "cli-dl-own-folder", "--proxy", proxy.hostAndPort()}).status,
+              kExitOk);
+    EXPECT_EQ(proxy.requestCount(), requests) << "the task's own folder holds every tile";
 }
 
 // --- korvane-cli as a child process -------------------------------------------------------
