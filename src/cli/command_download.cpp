@@ -1,6 +1,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -52,6 +55,22 @@ Proxy parseProxy(const std::string& text) {
     return {QString::fromStdString(text.substr(0, colon)), QString::number(port)};
 }
 
+// A word as a shell reads it back: quoted unless it is made of plain characters only.
+std::string shellWord(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+               (c != 0 && std::strchr("@%+=:,./_-", c) != nullptr);
+    });
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
 void refuseBaidu3D(MapType type) {
     if (type == MapType::Baidu3D) {
         throw UsageError("the Baidu 3D map cannot be downloaded");
@@ -61,11 +80,11 @@ void refuseBaidu3D(MapType type) {
 // How a download ended, for the exit status.
 struct Outcome {
     bool interrupted = false;
-    std::int64_t unfinished = 0;  // failed tiles, 404s apart
-    std::int64_t refused = 0;     // of those, refused by the server every time
-    std::string localError;       // of those, the last that could not be stored here
-    bool reported = false;        // ended with a report: tiles were expected and nobody stopped
-    bool mergeable = false;       // tiles are in the folder
+    std::int64_t again = 0;    // tiles not on disk that another run may get
+    std::int64_t refused = 0;  // tiles the server refused every time
+    std::string localError;    // the last tile that could not be stored here, when it stopped the run
+    bool reported = false;     // ended with a report: tiles were expected and nobody stopped
+    bool mergeable = false;    // tiles are in the folder
     QString profileFile;
 };
 
@@ -171,10 +190,10 @@ public:
             }
         }
         if (!outcome.localError.empty()) {
-            throw IoError(std::to_string(outcome.unfinished) + " tiles failed; " + outcome.localError);
+            throw IoError(std::to_string(outcome.again) + " tiles are not stored; " + outcome.localError);
         }
-        if (outcome.unfinished > outcome.refused) {
-            throw Error(std::to_string(outcome.unfinished) +
+        if (outcome.again > 0) {
+            throw Error(std::to_string(outcome.again) +
                         " tiles failed; run the same command again to fetch them");
         }
         if (outcome.refused > 0) {
@@ -244,6 +263,18 @@ private:
         // The name also names the task's log.
         return {checkedTaskName(profile->name().toStdString()), *type, profile->coordinates(),
                 profile->zoomLevels(), folder};
+    }
+
+    // The commands that merge or export what was downloaded.
+    std::string mergeHint() const {
+        const std::string task = shellWord(m_target ? *m_target : m_name.toStdString());
+        if (m_target && m_out) {
+            // The saved task still names its own folder: only this run's --merge reads this one.
+            return "拼接这次下载的瓦片：korvane-cli download --task " + task + " --out " +
+                   shellWord(m_out->toStdString()) + " --merge tif（任务仍使用它自己的文件夹）";
+        }
+        return "拼接地图：korvane-cli merge --task " + task +
+               " --format tif；导出地图：korvane-cli export --task " + task + " --format mbtiles";
     }
 
     // Where this run saves the task it downloads: the task's own profile, or, when --out
@@ -326,13 +357,20 @@ private:
         if (live) {
             out << '\r' << job.statusLine() << "\x1b[K\n";
         }
-        const std::string report = job.report();
+        std::string report = job.report();
+        if (report.ends_with(kMergeQuestion)) {
+            // The window's question; a command line user is told what to run instead.
+            report.resize(report.size() - kMergeQuestion.size());
+            if (!m_merge) {
+                report += "\r\n\r\n" + mergeHint();
+            }
+        }
         if (!report.empty()) {
             out << unixLines(report) << '\n';
         }
         const DownloadInfo info = job.info();
         Outcome outcome;
-        outcome.unfinished = info.failed - info.failed404;
+        outcome.again = tilesToDownloadAgain(info);
         outcome.refused = info.refused;
         if (info.stoppedByLocalErrors) {
             outcome.localError = info.localError;

@@ -21,6 +21,7 @@
 #include "config/profile_store.h"
 #include "config/profile_text.h"
 #include "core/area.h"
+#include "download/download_job.h"
 #include "download/image_check.h"
 #include "download/tile_downloader.h"
 #include "io/tile_cache_layout.h"
@@ -137,7 +138,12 @@ TEST_F(CliDownloadTest, DownloadsEveryTileOnceAndARepeatedRunRequestsNothing) {
     const std::string size = std::to_string(6 * tinyPng().size()) + "B";
     EXPECT_EQ(first.out.rfind("已成功下载 6 张瓦片。\n\n文件大小为 " + size + "，下载共耗时 ", 0), 0u)
         << first.out;
-    EXPECT_TRUE(first.out.ends_with(" 张/s \n\n现在是否需要拼接或者导出地图？\n")) << first.out;
+    // The window's question is no question here: the report says what to run instead.
+    EXPECT_TRUE(
+        first.out.ends_with(" 张/s \n\n拼接地图：korvane-cli merge --task cli-dl-small --format tif；"
+                            "导出地图：korvane-cli export --task cli-dl-small --format mbtiles\n"))
+        << first.out;
+    EXPECT_EQ(first.out.find("现在是否需要拼接或者导出地图"), std::string::npos) << first.out;
     EXPECT_EQ(first.out.find('\r'), std::string::npos);
     EXPECT_EQ(proxy.requestCount(), 6);
     for (const Tile& tile : tiles) {
@@ -203,6 +209,28 @@ TEST_F(CliDownloadTest, TilesMissingOnTheServerPassButOtherFailuresExitOne) {
         EXPECT_EQ(result.out.rfind(row.out, 0), 0u) << result.out;
         EXPECT_EQ(result.err, row.err);
     }
+}
+
+// A folder where no tile can be stored (a file stands where the map's folder goes, which
+// stops root too): the download gives up early, and the report and the error line count
+// every tile that is not on disk, not only the few that were tried.
+TEST_F(CliDownloadTest, ADownloadThatCannotStoreTilesCountsEveryTileStillToDownload) {
+    const std::size_t count = tilesAt("12").size();
+    ASSERT_GT(count, 4u * kLocalFailureLimit);
+    const fs::path base = output.path().toStdString();
+    const fs::path layer = fs::relative(mainLayerFolder(base.string(), kMap), base);
+    std::ofstream(base / *layer.begin()) << "a file, not a folder";
+    std::vector<std::string> args = newTask("cli-dl-unwritable", "12");
+    args.insert(args.end(), {"--threads", "2"});
+    const CliRun result = run(args);
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_LT(proxy.requestCount(), static_cast<int>(count) / 2) << "stopped early";
+    const std::string again = "还有 " + std::to_string(count) + " 张需要下载，请重新下载一次。";
+    EXPECT_NE(result.out.find("已成功下载 0 张瓦片，" + again), std::string::npos) << result.out;
+    EXPECT_EQ(
+        result.err.rfind("korvane-cli download: " + std::to_string(count) + " tiles are not stored; ", 0), 0u)
+        << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }
 
 // A saved task downloads into its own folder, where an earlier run left its tiles, unless
