@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "cli/arguments.h"
@@ -44,9 +45,14 @@ void printMainHelp(std::ostream& out, const std::vector<std::unique_ptr<Command>
     out << "Usage: korvane-cli COMMAND [OPTIONS] [ARGS]\n"
            "Korvane map downloader, command line.\n\n"
            "Commands:\n";
+    // Names padded to the longest, so a long one never runs into its summary.
+    std::size_t width = 0;
+    for (const auto& command : commands) {
+        width = std::max(width, command->name().size());
+    }
     for (const auto& command : commands) {
         std::string name(command->name());
-        name.resize(12, ' ');
+        name.resize(width + 2, ' ');
         out << "  " << name << command->summary() << "\n";
     }
     out << "\nRun 'korvane-cli COMMAND --help' for the options of a command.\n"
