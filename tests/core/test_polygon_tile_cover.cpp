@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/area.h"
 #include "core/polygon_tile_cover.h"
+#include "core/tile_math.h"
 
 namespace korvane {
 namespace {

@@ -140,7 +140,6 @@ TEST_F(GeoReferenceTest, SideFilesByImageType) {
 // EPSG code, as "gdalsrsinfo -e" reports it, and the place the side files give.
 TEST_F(GeoReferenceTest, GdalReadsTheImagesInWebMercatorByItsCode) {
     gdalAllRegister();
-    const GdalQuietScope quiet;
     const std::pair<ImageType, const char*> cases[] = {
         {ImageType::Png, "g.png"}, {ImageType::Jpg, "g.jpg"}, {ImageType::Bmp, "g.bmp"}};
     for (const auto& [type, name] : cases) {
