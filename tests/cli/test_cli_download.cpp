@@ -215,12 +215,12 @@ TEST_F(CliDownloadTest, TilesMissingOnTheServerPassButOtherFailuresExitOne) {
 // stops root too): the download gives up early, and the report and the error line count
 // every tile that is not on disk, not only the few that were tried.
 TEST_F(CliDownloadTest, ADownloadThatCannotStoreTilesCountsEveryTileStillToDownload) {
-    const std::size_t count = tilesAt("12").size();
+    const std::size_t count = tilesAt("12,13").size();
     ASSERT_GT(count, 4u * kLocalFailureLimit);
     const fs::path base = output.path().toStdString();
     const fs::path layer = fs::relative(mainLayerFolder(base.string(), kMap), base);
     std::ofstream(base / *layer.begin()) << "a file, not a folder";
-    std::vector<std::string> args = newTask("cli-dl-unwritable", "12");
+    std::vector<std::string> args = newTask("cli-dl-unwritable", "12,13");
     args.insert(args.end(), {"--threads", "2"});
     const CliRun result = run(args);
     EXPECT_EQ(result.status, kExitFailure);
@@ -253,7 +253,7 @@ TEST_F(CliDownloadTest, ASavedTaskDownloadsIntoItsOwnFolder) {
     const std::string saved = readFile(file.toStdString());
 
     QTemporaryDir other;
-    for (const std::string& merge : {"", "png"}) {
+    for (const std::string merge : {"", "png"}) {
         SCOPED_TRACE(merge);
         QDir(other.path()).removeRecursively();
         std::vector<std::string> args = {"download",

@@ -173,7 +173,9 @@ TEST_F(CliSettingsTest, ALaterRunRemovesTheTemporaryFileOfAKilledSecretWrite) {
     };
     for (const auto& args : laterRuns) {
         SCOPED_TRACE(joined(args));
-        for (const QString& name : QStringList(others) << stray) {
+        QStringList leftovers = others;
+        leftovers << QFileInfo(stray).fileName();
+        for (const QString& name : leftovers) {
             QFile file(config.filePath(name));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("{\"ProxyPass\": \"pw-half");
