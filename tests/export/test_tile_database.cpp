@@ -329,7 +329,7 @@ TEST_F(TileDatabaseTest, ExportingAgainAddsToTheFile) {
     ASSERT_TRUE(kept.step());
     EXPECT_EQ(kept.columnBlob(0), jpegTile(100));
     EXPECT_EQ(number(mb, "SELECT COUNT(*) FROM metadata"), 9);
-    EXPECT_EQ(text(mb, "SELECT value FROM metadata WHERE name = 'bounds'"), "1.5000,0.5000,2.0000,1.0000");
+    EXPECT_EQ(text(mb, "SELECT value FROM metadata WHERE name = 'bounds'"), "1.5,0.5,2,1");
     EXPECT_EQ(text(mb, "SELECT value FROM metadata WHERE name = 'maxzoom'"), "4");
 
     // One info row describing the whole database, not a stale first row from the first export.
