@@ -202,7 +202,8 @@ TEST_F(DownloadJobTest, EndsAfterThirtyWholeMinutesWithoutAReport) {
     now += 1ms;
     EXPECT_TRUE(job().tick());
     ASSERT_EQ(finishes.size(), 1u);
-    EXPECT_EQ(finishes[0].second.rfind("已成功下载 0 张瓦片，还有 1 张需要下载，请重新下载一次。\r\n", 0),
+    // The 99 tiles never reported are as missing as the failed one.
+    EXPECT_EQ(finishes[0].second.rfind("已成功下载 0 张瓦片，还有 100 张需要下载，请重新下载一次。\r\n", 0),
               0u);
 }
 
