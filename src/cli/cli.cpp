@@ -1,9 +1,11 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/interrupt_guard.h"
 #include "core/error.h"
 
 namespace korvane::cli {
@@ -43,9 +45,14 @@ void printMainHelp(std::ostream& out, const std::vector<std::unique_ptr<Command>
     out << "Usage: korvane-cli COMMAND [OPTIONS] [ARGS]\n"
            "Korvane map downloader, command line.\n\n"
            "Commands:\n";
+    // Names padded to the longest, so a long one never runs into its summary.
+    std::size_t width = 0;
+    for (const auto& command : commands) {
+        width = std::max(width, command->name().size());
+    }
     for (const auto& command : commands) {
         std::string name(command->name());
-        name.resize(12, ' ');
+        name.resize(width + 2, ' ');
         out << "  " << name << command->summary() << "\n";
     }
     out << "\nRun 'korvane-cli COMMAND --help' for the options of a command.\n"
@@ -87,10 +94,18 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "korvane-cli: unknown command '" << args[0] << "' (see korvane-cli --help)\n";
         return kExitUsage;
     }
+    if (!command->stopsOnInterrupt()) {
+        releaseInterrupts();
+    }
     try {
         if (!command->setup(std::vector<std::string>(args.begin() + 1, args.end()))) {
             out << command->usage();
             return kExitOk;
+        }
+        if (command->stopsOnInterrupt() && InterruptGuard::interrupted()) {
+            err << "korvane-cli " << command->name()
+                << ": interrupted before it began; nothing was changed\n";
+            return kExitInterrupted;
         }
         command->run(out, err);
         return kExitOk;

@@ -23,6 +23,11 @@ public:
     virtual bool setup(const std::vector<std::string>& args) = 0;
     // Throws korvane::Error (or UsageError) for input that turns out bad while working.
     virtual void run(std::ostream& out, std::ostream& err) = 0;
+
+    // Whether run() stops cleanly on Ctrl-C and SIGTERM (an InterruptGuard around its work,
+    // ending in Cancelled). Such a command also sees a signal that came while the program was
+    // starting; any other command ends on it the way the program would without catching it.
+    virtual bool stopsOnInterrupt() const { return false; }
 };
 
 }  // namespace korvane::cli

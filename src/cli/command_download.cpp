@@ -1,16 +1,21 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/region_area.h"
 #include "cli/interrupt_guard.h"
+#include "cli/region_area.h"
 #include "config/download_log.h"
 #include "config/profile_text.h"
 #include "config/settings.h"
@@ -50,6 +55,22 @@ Proxy parseProxy(const std::string& text) {
     return {QString::fromStdString(text.substr(0, colon)), QString::number(port)};
 }
 
+// A word as a shell reads it back: quoted unless it is made of plain characters only.
+std::string shellWord(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+               (c != 0 && std::strchr("@%+=:,./_-", c) != nullptr);
+    });
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
 void refuseBaidu3D(MapType type) {
     if (type == MapType::Baidu3D) {
         throw UsageError("the Baidu 3D map cannot be downloaded");
@@ -59,11 +80,11 @@ void refuseBaidu3D(MapType type) {
 // How a download ended, for the exit status.
 struct Outcome {
     bool interrupted = false;
-    std::int64_t unfinished = 0;  // failed tiles, 404s apart
-    std::int64_t refused = 0;     // of those, refused by the server every time
-    std::string localError;       // of those, the last that could not be stored here
-    bool reported = false;        // ended with a report: tiles were expected and nobody stopped
-    bool mergeable = false;       // tiles are in the folder
+    std::int64_t again = 0;    // tiles not on disk that another run may get
+    std::int64_t refused = 0;  // tiles the server refused every time
+    std::string localError;    // the last tile that could not be stored here, when it stopped the run
+    bool reported = false;     // ended with a report: tiles were expected and nobody stopped
+    bool mergeable = false;    // tiles are in the folder
     QString profileFile;
 };
 
@@ -83,7 +104,7 @@ public:
                "(see 'regions') as the area.\n"
                "Options:\n"
                "  --out DIR          tile folder for this run (default: the saved task's folder, else\n"
-               "                     the setting OutPutDirectory)\n"
+               "                     the setting OutPutDirectory); a saved task keeps its own folder\n"
                "  --threads N        workers, 1..80 (default: the setting MaxThread)\n"
                "  --proxy HOST:PORT  an HTTP proxy for this run\n"
                "  --set Key=Value    a setting for this run (FailedTryTimes, DownloadDelay,\n"
@@ -94,6 +115,8 @@ public:
                "Exit status: 0 every tile stored or missing on the server, 1 some tiles failed (run\n"
                "again), 2 bad input, 130 interrupted.\n";
     }
+
+    bool stopsOnInterrupt() const override { return true; }
 
     bool setup(const std::vector<std::string>& args) override {
         const Arguments arguments(args, {{"--task", true},
@@ -111,8 +134,8 @@ public:
             return false;
         }
         arguments.expectPositional(0, "no positional arguments");
-        const bool defining = arguments.has("--map") || arguments.has("--area") || arguments.has("--region") ||
-                              arguments.has("--zooms") ||
+        const bool defining = arguments.has("--map") || arguments.has("--area") ||
+                              arguments.has("--region") || arguments.has("--zooms") ||
                               arguments.has("--name");
         if (arguments.has("--task")) {
             if (defining) {
@@ -130,7 +153,7 @@ public:
             if (out.isEmpty()) {
                 throw UsageError("--out takes a folder");
             }
-            // The task profile keeps the folder for later merges, from wherever they run.
+            // A new task keeps the folder for later merges, from wherever they run.
             m_out = QFileInfo(out).absoluteFilePath();
         }
         if (arguments.has("--threads")) {
@@ -167,10 +190,10 @@ public:
             }
         }
         if (!outcome.localError.empty()) {
-            throw IoError(std::to_string(outcome.unfinished) + " tiles failed; " + outcome.localError);
+            throw IoError(std::to_string(outcome.again) + " tiles are not stored; " + outcome.localError);
         }
-        if (outcome.unfinished > outcome.refused) {
-            throw Error(std::to_string(outcome.unfinished) +
+        if (outcome.again > 0) {
+            throw Error(std::to_string(outcome.again) +
                         " tiles failed; run the same command again to fetch them");
         }
         if (outcome.refused > 0) {
@@ -233,12 +256,47 @@ private:
         }
         const std::optional<MapType> type = mapTypeFromOrdinal(profile->mapTypeIndex());
         if (!type) {
-            throw UsageError("the task's map type " + std::to_string(profile->mapTypeIndex()) + " is unknown");
+            throw UsageError("the task's map type " + std::to_string(profile->mapTypeIndex()) +
+                             " is unknown");
         }
         refuseBaidu3D(*type);
         // The name also names the task's log.
         return {checkedTaskName(profile->name().toStdString()), *type, profile->coordinates(),
                 profile->zoomLevels(), folder};
+    }
+
+    // The commands that merge or export what was downloaded.
+    std::string mergeHint() const {
+        const std::string task = shellWord(m_target ? *m_target : m_name.toStdString());
+        if (m_target && m_out) {
+            // The saved task still names its own folder: only this run's --merge reads this one.
+            return "拼接这次下载的瓦片：korvane-cli download --task " + task + " --out " +
+                   shellWord(m_out->toStdString()) + " --merge tif（任务仍使用它自己的文件夹）";
+        }
+        return "拼接地图：korvane-cli merge --task " + task +
+               " --format tif；导出地图：korvane-cli export --task " + task + " --format mbtiles";
+    }
+
+    // Where this run saves the task it downloads: the task's own profile, or, when --out
+    // names a folder for a saved task, a private copy of it, which the merge afterwards
+    // reads. The saved task itself is left as it is: --out is for this run only.
+    QString profileForThisRun(const QString& fileName) const {
+        if (fileName.isEmpty() || !m_out) {
+            return fileName;
+        }
+        if (!m_runProfiles) {
+            m_runProfiles = std::make_unique<QTemporaryDir>();
+        }
+        if (!m_runProfiles->isValid()) {
+            throw IoError("cannot create a temporary folder: " + m_runProfiles->errorString().toStdString());
+        }
+        const QString copy = m_runProfiles->filePath(QFileInfo(fileName).fileName());
+        QFile::remove(copy);
+        if (!QFile::copy(fileName, copy)) {
+            throw IoError("cannot copy the task profile '" + fileName.toStdString() + "' to " +
+                          copy.toStdString());
+        }
+        return copy;
     }
 
     Outcome download(std::ostream& out, std::ostream& err) const {
@@ -260,7 +318,7 @@ private:
         });
         const Settings& settings = engine.settings();
         const TaskDefinition task = taskDefinition(profile, folder);
-        const SavedTask saved = tasks.save(task, settings, fileName);
+        const SavedTask saved = tasks.save(task, settings, profileForThisRun(fileName));
         std::int64_t count = saved.count;
         if (count > kMaxDownloadTiles) {
             err << unixLines(tooManyTilesMessage(count)) << '\n';
@@ -299,13 +357,20 @@ private:
         if (live) {
             out << '\r' << job.statusLine() << "\x1b[K\n";
         }
-        const std::string report = job.report();
+        std::string report = job.report();
+        if (report.ends_with(kMergeQuestion)) {
+            // The window's question; a command line user is told what to run instead.
+            report.resize(report.size() - kMergeQuestion.size());
+            if (!m_merge) {
+                report += "\r\n\r\n" + mergeHint();
+            }
+        }
         if (!report.empty()) {
             out << unixLines(report) << '\n';
         }
         const DownloadInfo info = job.info();
         Outcome outcome;
-        outcome.unfinished = info.failed - info.failed404;
+        outcome.again = tilesToDownloadAgain(info);
         outcome.refused = info.refused;
         if (info.stoppedByLocalErrors) {
             outcome.localError = info.localError;
@@ -326,6 +391,8 @@ private:
     std::optional<Proxy> m_proxy;
     SettingAssignments m_sets;
     std::optional<std::string> m_merge;
+    // The task of a run with --out, for the merge afterwards; made when first needed.
+    mutable std::unique_ptr<QTemporaryDir> m_runProfiles;
 };
 
 }  // namespace

@@ -15,9 +15,22 @@ namespace korvane::cli {
 // How often a command's main thread looks at the interrupt flag.
 constexpr std::chrono::milliseconds kSignalPoll{50};
 
+// Catches SIGINT and SIGTERM from the program's first line on (korvane-cli's main), so that
+// a Ctrl-C that comes while a command is still starting is not lost or ignored: it is kept
+// until the command's InterruptGuard takes over, which then stops the work at once. The two
+// signals are also unblocked here: one that was blocked by whoever started the program and
+// is pending since arrives now, in the handler.
+void catchInterruptsFromStart();
+// For commands that do not stop cleanly on Ctrl-C: puts back the handling the program started
+// with and hands a signal caught so far on to it (which normally ends the program, as if
+// korvane-cli had never caught it). Does nothing unless catchInterruptsFromStart() is active.
+void releaseInterrupts();
+
 // Catches SIGINT and SIGTERM while long work runs, so that the command can stop the work
-// cleanly (finish or remove what it writes) instead of dying in the middle of a file.
-// One guard at a time; the previous handlers come back with restore() or destruction.
+// cleanly (finish or remove what it writes) instead of dying in the middle of a file. A
+// signal caught since the program started counts as if it came under the guard.
+// One guard at a time; the previous handlers (those the program started with, when they were
+// caught from the start) come back with restore() or destruction, and the flag is cleared.
 class InterruptGuard {
 public:
     InterruptGuard();
@@ -37,11 +50,17 @@ private:
 };
 
 // Runs `work` on a worker thread under an InterruptGuard while this thread watches for Ctrl-C
-// and calls `cancel` (on this thread) when it comes; `work` is expected to return soon after.
+// and calls `cancel` (on this thread) when it comes, before `work` starts when it came
+// earlier; `work` is expected to return soon after.
 // Returns what `work` returned and rethrows what it threw.
 template <typename Work, typename Cancel>
 auto runInterruptibly(Work work, Cancel cancel) -> decltype(work()) {
     const InterruptGuard interrupts;
+    // A Ctrl-C that came while the command was starting stops the work before it begins.
+    bool cancelled = InterruptGuard::interrupted();
+    if (cancelled) {
+        cancel();
+    }
     decltype(work()) result{};
     std::atomic<bool> done{false};
     std::exception_ptr failure;
@@ -53,7 +72,6 @@ auto runInterruptibly(Work work, Cancel cancel) -> decltype(work()) {
         }
         done.store(true);
     });
-    bool cancelled = false;
     while (!done.load()) {
         std::this_thread::sleep_for(kSignalPoll);
         if (!cancelled && InterruptGuard::interrupted()) {

@@ -27,6 +27,7 @@ public:
     // Loads the task, runs the merge or export and prints the files it wrote. Ctrl-C stops it
     // and ends the program with status 130 after `interruptedText()` on `err`.
     void run(std::ostream& out, std::ostream& err) final;
+    bool stopsOnInterrupt() const final { return true; }
 
 protected:
     // `formats`: the --format words; `choices` and `words`: them for messages

@@ -1,5 +1,8 @@
 #include "config/secret_file_store.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -59,6 +62,27 @@ void makePrivateFile(const QString& fileName) {
     }
 }
 
+// Held while this process reads or changes the secret file: a change (read, modify, replace)
+// is then one step among processes, and a temporary file of the secret file met while holding
+// it is what a writer killed before its rename left (it holds secrets: it goes). The lock is
+// the folder's own; a missing folder, or one that cannot be locked, holds nothing to clean.
+class SecretFileLock {
+public:
+    explicit SecretFileLock(const QString& fileName)
+        : m_folder(::open(QFile::encodeName(QFileInfo(fileName).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        int result = -1;
+        while (m_folder.valid() && (result = ::flock(m_folder.get(), LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (result == 0) {
+            removeStrayTemporaryFiles(fileName);
+        }
+    }
+
+private:
+    FileDescriptor m_folder;  // closing it releases the lock
+};
+
 }  // namespace
 
 SecretFileStore::SecretFileStore(QString fileName) : m_fileName(std::move(fileName)) {}
@@ -73,6 +97,7 @@ std::string SecretFileStore::notice(const QString& fileName) {
 
 std::optional<QString> SecretFileStore::read(const QString& name) {
     const std::lock_guard lock(m_mutex);
+    const SecretFileLock others(m_fileName);
     const QString value = readObject(m_fileName).value(name).toString();
     if (value.isEmpty()) {
         return std::nullopt;
@@ -82,6 +107,11 @@ std::optional<QString> SecretFileStore::read(const QString& name) {
 
 void SecretFileStore::write(const QString& name, const QString& value) {
     const std::lock_guard lock(m_mutex);
+    const QString folder = QFileInfo(m_fileName).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        throw IoError("cannot create the folder " + shown(folder));
+    }
+    const SecretFileLock others(m_fileName);
     QJsonObject secrets = readObject(m_fileName);
     if (value.isEmpty()) {
         if (!secrets.contains(name)) {

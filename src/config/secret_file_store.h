@@ -15,7 +15,9 @@
 namespace korvane {
 
 // A JSON object of secret names and values. Thread-safe; each call reads the file again, so
-// values stored by another process are seen.
+// values stored by another process are seen. Processes take turns on the file (a lock on its
+// folder), so two changes never lose one another, and the temporary files of writers killed
+// before they finished are removed by the next call.
 class SecretFileStore final : public SecretStore {
 public:
     explicit SecretFileStore(QString fileName);

@@ -220,10 +220,6 @@ bool isLatLngInPolygon(const LatLng& p, const LatLngList& polygon) {
     return crossingTest<LatLng, double>(p, polygon, latLngX, latLngY);
 }
 
-bool isTileInPolygonArea(const TilePoint& tile, const TileBound& bound) {
-    return isPointInPolygon(tile, bound.points) || pointListContains(tile, bound.points);
-}
-
 int tileSize(MapType type, bool bigFontMode) {
     using enum MapType;
     if (type == PhysicalReliefMap) {

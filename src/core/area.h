@@ -2,7 +2,7 @@
 
 // Areas and their tiles: the area coordinate string ("lng,lat,lng,lat,..."), the per-zoom
 // tile ranges of an area, the total tile count and its summary text, the shared cursor the
-// download workers walk, and the point-in-polygon tests of the merge and POI filters.
+// download workers walk, and the point-in-polygon tests of the POI filter.
 
 #include <array>
 #include <cstdint>
@@ -86,9 +86,9 @@ TileBounds calculateTileBounds(const ZoomLevelArray& zoomLevels, const LatLngLis
 bool isPointInPolygon(const TilePoint& p, const TilePointList& polygon);
 // The same test with latitude as y and longitude as x.
 bool isLatLngInPolygon(const LatLng& p, const LatLngList& polygon);
-// A tile belongs to a polygon area when it lies in the polygon of the zoom's vertex tiles
-// or is one of them.
-bool isTileInPolygonArea(const TilePoint& tile, const TileBound& bound);
+// Which tiles a polygon area covers is PolygonTileCover's (core/polygon_tile_cover.h): a test
+// of the tiles' integer corners against the vertex tiles would drop tiles the polygon
+// reaches into and keep tiles it does not.
 
 // Tile edge in pixels: 512 for the physical relief map and, in big-font mode, for the
 // Google road, satellite, hybrid and terrain maps (labelled or not); 256 otherwise.

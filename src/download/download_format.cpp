@@ -96,16 +96,16 @@ std::string downloadStatusLine(const DownloadInfo& info, std::int64_t elapsedMs)
 std::string downloadReport(const DownloadInfo& info, std::int64_t elapsedMs) {
     const std::string tail =
         "文件大小为 " + formatByteSize(info.fileSize) + "，下载共耗时 " + formatDuration(elapsedMs) + " 。";
-    // Failed tiles that another run may still get; refused ones it would not.
-    const std::int64_t missing = info.failed - info.failed404 - info.refused;
+    const std::int64_t missing = tilesToDownloadAgain(info);
     const auto again = [](std::int64_t count) {
         return "还有 " + std::to_string(count) + " 张需要下载，请重新下载一次。";
     };
-    const std::string refused =
-        info.refused == 0 ? std::string()
-                          : "服务器拒绝提供 " + std::to_string(info.refused) + " 张瓦片（HTTP " +
-                                std::to_string(info.refusedStatus) + (info.refusedStatusesDiffer ? " 等" : "") +
-                                "），重新下载也无法获得，请检查地图源或稍后再试。";
+    const std::string refused = info.refused == 0
+                                    ? std::string()
+                                    : "服务器拒绝提供 " + std::to_string(info.refused) + " 张瓦片（HTTP " +
+                                          std::to_string(info.refusedStatus) +
+                                          (info.refusedStatusesDiffer ? " 等" : "") +
+                                          "），重新下载也无法获得，请检查地图源或稍后再试。";
     std::string text;
     if (info.stoppedByLocalErrors) {
         text = "瓦片无法保存到本地，下载已提前停止：" + info.localError + "\r\n";
@@ -120,8 +120,8 @@ std::string downloadReport(const DownloadInfo& info, std::int64_t elapsedMs) {
         }
         text += refused;
     } else if (missing > 0) {
-        text += "已成功下载 " + std::to_string(info.succeed) + " 张瓦片，" + again(missing) + refused + "\r\n" +
-                tail;
+        text += "已成功下载 " + std::to_string(info.succeed) + " 张瓦片，" + again(missing) + refused +
+                "\r\n" + tail;
     } else {
         text += "已成功下载 " + std::to_string(info.succeed) + " 张瓦片，" + refused + "\r\n" + tail;
     }
@@ -132,12 +132,20 @@ std::string downloadReport(const DownloadInfo& info, std::int64_t elapsedMs) {
         text += "\r\n其中 " + std::to_string(info.cached) + " 张瓦片本地已有，本次下载 " +
                 std::to_string(info.succeed - info.cached) + " 张。";
     }
-    text += "\r\n\r\n平均下载速度 " + formatByteSize(info.speed1) + "/s，" + std::to_string(info.speed2) + " 张/s ";
+    text += "\r\n\r\n平均下载速度 " + formatByteSize(info.speed1) + "/s，" + std::to_string(info.speed2) +
+            " 张/s ";
     // With nothing stored there is nothing to merge.
     if (hasTilesToMerge(info)) {
-        text += "\r\n\r\n现在是否需要拼接或者导出地图？";
+        text += kMergeQuestion;
     }
     return text;
+}
+
+std::int64_t tilesToDownloadAgain(const DownloadInfo& info) {
+    // A download that gave up early (the disk full) never tried the rest: they are as missing
+    // as the failed ones.
+    const std::int64_t notStored = std::max(info.total, info.succeed + info.failed) - info.succeed;
+    return std::max<std::int64_t>(notStored - info.failed404 - info.refused, 0);
 }
 
 bool hasTilesToMerge(const DownloadInfo& info) {

@@ -15,12 +15,20 @@
 
 namespace korvane {
 
+// EPSG:3857 as GDAL writes it (WKT 1 with its authority codes), so that every reader names
+// the system by its code; older spellings of the same sphere are taken for other codes.
 const char* const kWebMercatorWkt =
-    "PROJCS[\"WGS_1984_Web_Mercator\",GEOGCS[\"GCS_WGS_1984_Major_Auxiliary_Sphere\","
-    "DATUM[\"WGS_1984_Major_Auxiliary_Sphere\",SPHEROID[\"WGS_1984_Major_Auxiliary_Sphere\",6378137.0,0.0]],"
-    "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Mercator_1SP\"],"
-    "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",0.0],"
-    "PARAMETER[\"latitude_of_origin\",0.0],UNIT[\"Meter\",1.0]] ";
+    "PROJCS[\"WGS 84 / Pseudo-Mercator\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\","
+    "SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\","
+    "\"6326\"]],PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\","
+    "0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],AUTHORITY[\"EPSG\",\"4326\"]],"
+    "PROJECTION[\"Mercator_1SP\"],PARAMETER[\"central_meridian\",0],PARAMETER[\"scale_factor\","
+    "1],PARAMETER[\"false_easting\",0],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1,"
+    "AUTHORITY[\"EPSG\",\"9001\"]],AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH],"
+    "EXTENSION[\"PROJ4\","
+    "\"+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m "
+    "+nadgrids=@null +wktext +no_defs\"],"
+    "AUTHORITY[\"EPSG\",\"3857\"]]";
 
 namespace {
 
@@ -196,7 +204,7 @@ void writeArcGISCacheInfo(const QString& rootFolder, const LatLngBound& bound, c
         "<ZOrigin>-100000</ZOrigin><ZScale>10000</ZScale><MOrigin>-100000</MOrigin><MScale>10000</MScale>"
         "<XYTolerance>0.001</XYTolerance><ZTolerance>0.001</ZTolerance><MTolerance>0.001</MTolerance>"
         "<HighPrecision>true</HighPrecision><WKID>3857</WKID></SpatialReference><TileOrigin "
-        "xsi:type=\"typens:PointN\"><X>-20037508.3427892</X><Y>20037508.3430388</Y></TileOrigin>"
+        "xsi:type=\"typens:PointN\"><X>-20037508.342789244</X><Y>20037508.342789244</Y></TileOrigin>"
         "<TileCols>" +
         size + "</TileCols><TileRows>" + size + "</TileRows>" +
         "<DPI>96</DPI><LODInfos xsi:type=\"typens:ArrayOfLODInfo\">");

@@ -15,7 +15,7 @@
 
 namespace korvane {
 
-// The Web-Mercator WKT given to merged images, final blank included.
+// The Web-Mercator system of merged images: EPSG:3857 in WKT 1, with its authority codes.
 extern const char* const kWebMercatorWkt;
 
 // GDAL geotransform: x0, dx, 0, y0, 0, dy (metres; dy negative).

@@ -1,5 +1,6 @@
 #include "export/mbtiles_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -43,7 +44,6 @@ constexpr const char* kMinZoom = "SELECT MIN(zoom_level) AS zoom_level FROM tile
 constexpr const char* kMaxZoom = "SELECT MAX(zoom_level) AS zoom_level FROM tiles LIMIT 1;";
 constexpr const char* kStoredTile = "SELECT tile_data FROM tiles LIMIT 1;";
 
-constexpr const char* kProducerName = "Korvane";
 #ifdef KORVANE_VERSION
 constexpr const char* kProgramVersion = KORVANE_VERSION;
 #else
@@ -64,33 +64,38 @@ ImageType detect(const QByteArray& bytes) {
     return detectImageType(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
+// The shortest decimal text that reads back as the same double: a reader that takes the
+// bounds for the extent meets the tile edges themselves, not a rounding of them.
+QString exactNumber(double value) {
+    // "+ 0.0" turns a negative zero into zero, which prints without a sign.
+    return QString::number(value + 0.0, 'g', QLocale::FloatingPointShortest);
+}
+
 }  // namespace
 
 QString mbTilesCenterText(const LatLngBound& bounds, int minZoom) {
-    const float lng =
-        (static_cast<float>(bounds.northEast.lng) + static_cast<float>(bounds.southWest.lng)) / 2.0f;
-    const float lat =
-        (static_cast<float>(bounds.northEast.lat) + static_cast<float>(bounds.southWest.lat)) / 2.0f;
-    return QString::number(static_cast<double>(lng), 'g', 15) + ',' +
-           QString::number(static_cast<double>(lat), 'g', 15) + ',' + QString::number(minZoom);
+    const double lng = (bounds.northEast.lng + bounds.southWest.lng) / 2;
+    const double lat = (bounds.northEast.lat + bounds.southWest.lat) / 2;
+    // A position to show first, not an edge: 15 significant digits read well and are far
+    // below a pixel.
+    return QString::number(lng + 0.0, 'g', 15) + ',' + QString::number(lat + 0.0, 'g', 15) + ',' +
+           QString::number(minZoom);
 }
 
 QString mbTilesBoundsText(const LatLngBound& bounds) {
-    // Rounded outward, so that readers taking the bounds for the extent keep the edge tiles
-    // whole. The tolerance, far below a pixel, keeps an edge that is a round number in
-    // decimal from moving by one step because of its binary representation.
-    constexpr double kScale = 1e4;
-    constexpr double kTolerance = 1e-7;
-    // "+ 0.0" turns a negative zero into zero, which prints without a sign.
-    const auto down = [](double value) { return std::floor(value * kScale + kTolerance) / kScale + 0.0; };
-    const auto up = [](double value) { return std::ceil(value * kScale - kTolerance) / kScale + 0.0; };
-    return QString::asprintf("%.4f,%.4f,%.4f,%.4f", down(bounds.southWest.lng), down(bounds.southWest.lat),
-                             up(bounds.northEast.lng), up(bounds.northEast.lat));
+    const double west = std::min(bounds.northEast.lng, bounds.southWest.lng);
+    const double east = std::max(bounds.northEast.lng, bounds.southWest.lng);
+    const double south = std::min(bounds.northEast.lat, bounds.southWest.lat);
+    const double north = std::max(bounds.northEast.lat, bounds.southWest.lat);
+    return exactNumber(west) + ',' + exactNumber(south) + ',' + exactNumber(east) + ',' + exactNumber(north);
 }
 
 std::int64_t mbTilesRow(int y, int z) {
     return (std::int64_t{1} << z) - 1 - y;
 }
+
+MbTilesBase::MbTilesBase(const QString& fileName, const QString& name)
+    : TileDatabase(fileName), m_name(name.isEmpty() ? QStringLiteral("Korvane") : name) {}
 
 void MbTilesBase::noteFormat(const QByteArray& bytes) {
     ++m_formatCounts[static_cast<std::size_t>(detect(bytes))];
@@ -121,7 +126,7 @@ void MbTilesBase::finishAtlasCreation(const LatLngBound& bounds) {
         {"center", mbTilesCenterText(bounds, static_cast<int>(minZoom))},
         {"minzoom", QString::number(minZoom)},
         {"maxzoom", QString::number(maxZoom)},
-        {"name", QString::fromLatin1(kProducerName)},
+        {"name", m_name},
         {"type", QStringLiteral("baselayer")},
         {"version", QString::fromLatin1(kProgramVersion)},
         {"description", "created on " + created + " by vendaplex"},
@@ -136,7 +141,7 @@ void MbTilesBase::finishAtlasCreation(const LatLngBound& bounds) {
     transaction.commit();
 }
 
-MbTilesWriter::MbTilesWriter(const QString& fileName) : MbTilesBase(fileName) {
+MbTilesWriter::MbTilesWriter(const QString& fileName, const QString& name) : MbTilesBase(fileName, name) {
     database().exec(kMbTilesSchema);
     m_insert.emplace(database(), kMbTilesInsert);
 }
@@ -148,7 +153,7 @@ void MbTilesWriter::insertRow(int x, int y, int z, const QByteArray& bytes) {
     noteFormat(bytes);
 }
 
-MbTilesExWriter::MbTilesExWriter(const QString& fileName) : MbTilesBase(fileName) {
+MbTilesExWriter::MbTilesExWriter(const QString& fileName, const QString& name) : MbTilesBase(fileName, name) {
     database().exec(kMbTilesExSchema);
     m_insertMap.emplace(database(), kMbTilesExInsertMap);
     m_insertImage.emplace(database(), kMbTilesExInsertImage);

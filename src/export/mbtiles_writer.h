@@ -17,12 +17,13 @@
 
 namespace korvane {
 
-// The text of the "center" metadata: the rectangle's midpoint in 32-bit floats, each written
-// with up to 15 significant digits, then the lowest zoom ("116.400001525879,39.9000015258789,10").
+// The text of the "center" metadata: the rectangle's midpoint, longitude then latitude, each
+// with up to 15 significant digits, then the lowest zoom ("116.405,39.9,10").
 QString mbTilesCenterText(const LatLngBound& bounds, int minZoom);
 
-// The text of the "bounds" metadata: west, south, east, north with four decimals, west and
-// south rounded down and east and north up, so the bounds always contain the rectangle.
+// The text of the "bounds" metadata: west, south, east, north, each in the shortest text that
+// reads back as the same double. Given the outer tile edges, a reader that takes the bounds
+// for the extent (GDAL) opens exactly the tiles, not a pixel more or less.
 QString mbTilesBoundsText(const LatLngBound& bounds);
 
 // Row number of tile row y at zoom z counted from the south: 2^z - 1 - y.
@@ -39,20 +40,22 @@ public:
     void finish(const LatLngBound& bounds) override { finishAtlasCreation(bounds); }
 
 protected:
-    using TileDatabase::TileDatabase;
+    // `name`: the "name" row, the name of the tile set (the task's); "Korvane" when empty.
+    MbTilesBase(const QString& fileName, const QString& name);
     // Counts the tile's encoding for the "format" row.
     void noteFormat(const QByteArray& bytes);
 
 private:
     QString tileFormat();
 
+    QString m_name;
     std::array<int, kImageTypeCount> m_formatCounts{};
 };
 
 class MbTilesWriter final : public MbTilesBase {
 public:
     // Opens or creates the database and its schema. Throws IoError or sqlite::DatabaseError.
-    explicit MbTilesWriter(const QString& fileName);
+    explicit MbTilesWriter(const QString& fileName, const QString& name = QString());
 
 protected:
     void insertRow(int x, int y, int z, const QByteArray& bytes) override;
@@ -64,7 +67,7 @@ private:
 class MbTilesExWriter final : public MbTilesBase {
 public:
     // Opens or creates the database and its schema. Throws IoError or sqlite::DatabaseError.
-    explicit MbTilesExWriter(const QString& fileName);
+    explicit MbTilesExWriter(const QString& fileName, const QString& name = QString());
 
     // The tile digest: MD5 of the raw bytes as 32 lower-case hexadecimal digits.
     static QString tileId(const QByteArray& bytes);

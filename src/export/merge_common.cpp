@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <algorithm>
+#include <mutex>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include "config/settings.h"
 #include "config/task_profile.h"
 #include "core/error.h"
+#include "core/polygon_tile_cover.h"
 #include "core/tile_math.h"
 #include "export/tile_decoder.h"
 #include "io/atomic_file_writer.h"
@@ -104,7 +106,13 @@ bool mergesOverlay(MapType type) {
     return std::find(kOverlayMaps.begin(), kOverlayMaps.end(), type) != kOverlayMaps.end();
 }
 
-MergeSource::MergeSource(const MergeTask& task, bool byRectangle) : m_task(task), m_byRectangle(byRectangle) {
+struct MergeSource::LevelCovers {
+    std::array<std::once_flag, kZoomLevelCount> once;
+    std::array<std::optional<PolygonTileCover>, kZoomLevelCount> covers;
+};
+
+MergeSource::MergeSource(const MergeTask& task, bool byRectangle)
+    : m_task(task), m_byRectangle(byRectangle), m_covers(std::make_shared<LevelCovers>()) {
     const std::string coordinates = task.coordinates.toStdString();
     m_vertices = strToArray(coordinates);
     if (m_vertices.empty()) {
@@ -149,9 +157,15 @@ TilePointList MergeSource::vertexTiles(int z) const {
     return tiles;
 }
 
-bool MergeSource::isMerged(const TilePoint& tile, const TilePointList& vertexTiles) const {
-    return m_rectangle || isBaidu() || m_byRectangle || isPointInPolygon(tile, vertexTiles) ||
-           pointListContains(tile, vertexTiles);
+bool MergeSource::isMerged(const TilePoint& tile, int z) const {
+    if (!leavesTilesOut() || z < 0 || z >= kZoomLevelCount) {
+        return true;
+    }
+    const auto level = static_cast<std::size_t>(z);
+    std::call_once(m_covers->once[level], [this, z, level] {
+        m_covers->covers[level].emplace(tileCoordinatesOf(m_vertices, z, m_tiling));
+    });
+    return m_covers->covers[level]->covers(tile);
 }
 
 std::string MergeSource::tileFile(int x, int y, int z) const {

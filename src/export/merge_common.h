@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -127,9 +128,10 @@ public:
     TileRange range(int z) const;
     // Distinct tiles holding a vertex, in vertex order.
     TilePointList vertexTiles(int z) const;
-    // Whether tile (x, y) is merged: always for rectangles, Baidu maps and ByRectangle;
-    // otherwise when it lies in the polygon of the vertex tiles or is one of them.
-    bool isMerged(const TilePoint& tile, const TilePointList& vertexTiles) const;
+    // Whether tile (x, y) of zoom z (0..21) is merged: always for rectangles, Baidu maps and
+    // ByRectangle; otherwise when its square shares area with the polygon (PolygonTileCover).
+    // Each level's cover is worked out once, on first use; safe from several threads.
+    bool isMerged(const TilePoint& tile, int z) const;
     // Whether isMerged() leaves tiles out: a polygon area merged by its polygon.
     bool leavesTilesOut() const { return !m_rectangle && !isBaidu() && !m_byRectangle; }
 
@@ -163,6 +165,8 @@ private:
     std::string m_overlayFolder;
     std::string m_extension;
     bool m_composeOverlay = false;
+    struct LevelCovers;
+    std::shared_ptr<LevelCovers> m_covers;  // shared by copies: a cover depends on the area only
 };
 
 // Whether a map type's overlay layer is composed over its tiles when merging.

@@ -76,7 +76,7 @@ struct LevelContext {
 void logMissingTilesInWalkingOrder(const LevelContext& level, const std::atomic<bool>& cancel) {
     for (int y = level.range.minRow; y <= level.range.maxRow && !cancel.load(); ++y) {
         for (int x = level.range.minCol; x <= level.range.maxCol; ++x) {
-            if (!level.source.isMerged(TilePoint{x, y}, level.vertexTiles)) {
+            if (!level.source.isMerged(TilePoint{x, y}, level.z)) {
                 continue;
             }
             if (!level.source.storedTileFile(x, y, level.z)) {
@@ -91,7 +91,7 @@ void logMissingTilesInWalkingOrder(const LevelContext& level, const std::atomic<
 // tile is found under whichever image extension it was stored with.
 void mergeTile(const LevelContext& level, TileDecoder& decoder, int x, int y, std::uint8_t* strip,
                std::vector<std::uint8_t>& bytes, PixelImage& overlay, TileCounts& counts) {
-    if (!level.source.isMerged(TilePoint{x, y}, level.vertexTiles)) {
+    if (!level.source.isMerged(TilePoint{x, y}, level.z)) {
         return;
     }
     ++counts.expected;
@@ -129,7 +129,7 @@ void fillMaskRows(const LevelContext& level, int strip, std::vector<std::uint8_t
     const auto s = static_cast<std::size_t>(level.tileSize);
     rows.resize(width * s);
     for (int x = level.range.minCol; x <= level.range.maxCol; ++x) {
-        const std::uint8_t value = level.source.isMerged(TilePoint{x, y}, level.vertexTiles) ? 255 : 0;
+        const std::uint8_t value = level.source.isMerged(TilePoint{x, y}, level.z) ? 255 : 0;
         std::memset(rows.data() + static_cast<std::size_t>(x - level.range.minCol) * s, value, s);
     }
     for (std::size_t row = 1; row < s; ++row) {

@@ -114,9 +114,9 @@ std::unique_ptr<TileDatabase> createTileDatabase(TileDatabaseKind kind, const QS
                                                  const QString& mapName) {
     switch (kind) {
         case TileDatabaseKind::MbTiles:
-            return std::make_unique<MbTilesWriter>(fileName);
+            return std::make_unique<MbTilesWriter>(fileName, mapName);
         case TileDatabaseKind::MbTilesEx:
-            return std::make_unique<MbTilesExWriter>(fileName);
+            return std::make_unique<MbTilesExWriter>(fileName, mapName);
         case TileDatabaseKind::OruxMaps:
             return std::make_unique<OruxMapsWriter>(fileName, mapName);
         case TileDatabaseKind::RMaps:

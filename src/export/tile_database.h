@@ -84,8 +84,8 @@ private:
     QString m_lastError;
 };
 
-// The writer of one kind for `fileName`; `mapName` names the OruxMaps map (ignored by the
-// other kinds). Throws what the writer's constructor throws.
+// The writer of one kind for `fileName`; `mapName` names the OruxMaps map and the MBTiles tile
+// set (ignored by the other kinds). Throws what the writer's constructor throws.
 std::unique_ptr<TileDatabase> createTileDatabase(TileDatabaseKind kind, const QString& fileName,
                                                  const QString& mapName);
 

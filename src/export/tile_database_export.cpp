@@ -172,8 +172,8 @@ void TileDatabaseExport::exportLevels(TileDatabase& database, MergeResult& resul
         }
         // The files are read on a thread of their own while SQLite stores the tiles before.
         // A tile is found under whichever image extension it was stored with.
-        TileReadAhead readAhead(range, [&source, &vertexTiles, z](int x, int y) -> std::optional<QString> {
-            if (!source.isMerged(TilePoint{x, y}, vertexTiles)) {
+        TileReadAhead readAhead(range, [&source, z](int x, int y) -> std::optional<QString> {
+            if (!source.isMerged(TilePoint{x, y}, z)) {
                 return std::nullopt;
             }
             return QString::fromStdString(source.storedTileFile(x, y, z).value_or(source.tileFile(x, y, z)));
@@ -181,7 +181,7 @@ void TileDatabaseExport::exportLevels(TileDatabase& database, MergeResult& resul
         MissingTiles counts{z, 0, 0};
         const auto store = [&](int x, int y, bool last) {
             try {
-                if (!source.isMerged(TilePoint{x, y}, vertexTiles)) {
+                if (!source.isMerged(TilePoint{x, y}, z)) {
                     return;
                 }
                 ++counts.expected;

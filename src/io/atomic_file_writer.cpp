@@ -8,8 +8,10 @@
 #include <cstring>
 #include <random>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace korvane {
 namespace {
@@ -156,6 +158,18 @@ void writeFileAtomically(const QString& fileName, std::string_view bytes, FileSy
     AtomicFileWriter file(fileName, sync);
     file.write(bytes);
     file.commit();
+}
+
+void removeStrayTemporaryFiles(const QString& fileName) {
+    const QFileInfo target(resolveLink(fileName));
+    const QDir folder = target.absoluteDir();
+    const QRegularExpression pattern("^\\." + QRegularExpression::escape(target.fileName()) +
+                                     R"(\.[0-9a-f]{12}\.part$)");
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (pattern.match(name).hasMatch()) {
+            QFile::remove(folder.filePath(name));
+        }
+    }
 }
 
 }  // namespace korvane

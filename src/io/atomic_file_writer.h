@@ -92,6 +92,12 @@ private:
 // renames it over the target when complete or removes it. Throws FileWriteError naming `fileName`.
 std::string createTemporaryFileFor(const QString& fileName);
 
+// Removes what writers of `fileName` killed before commit() left in its folder: their
+// temporary files. Only for a caller that knows no other writer of the file is at work (it
+// holds a lock every writer takes): a live writer's temporary file looks the same. Files that
+// cannot be removed are left; never throws.
+void removeStrayTemporaryFiles(const QString& fileName);
+
 // Replaces `fileName` with `bytes` through an AtomicFileWriter. Does not create the folder.
 // Throws FileWriteError naming the file.
 void writeFileAtomically(const QString& fileName, std::string_view bytes, FileSync sync = FileSync::OnCommit);

@@ -178,5 +178,23 @@ TEST(Cli, EveryCommandHasHelp) {
     EXPECT_EQ(run({}).status, kExitUsage);
 }
 
+// The list of commands names each one whole, apart from its summary, and by the name that runs it.
+TEST(Cli, TheCommandListNamesEveryCommandAsItIsTyped) {
+    const CliRun help = run({"--help"});
+    ASSERT_EQ(help.status, kExitOk);
+    std::istringstream lines(help.out.substr(help.out.find("Commands:\n") + 10));
+    std::string line;
+    int listed = 0;
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+        SCOPED_TRACE(line);
+        const std::string name = line.substr(2, line.find(' ', 2) - 2);
+        EXPECT_NE(line.find(name + "  "), std::string::npos) << "two blanks before the summary";
+        EXPECT_EQ(run({name, "--help"}).status, kExitOk);
+        ++listed;
+    }
+    EXPECT_GT(listed, 0);
+    EXPECT_NE(help.out.find("  imagery-versions  "), std::string::npos) << help.out;
+}
+
 }  // namespace
 }  // namespace korvane::cli

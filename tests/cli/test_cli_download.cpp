@@ -21,6 +21,7 @@
 #include "config/profile_store.h"
 #include "config/profile_text.h"
 #include "core/area.h"
+#include "download/download_job.h"
 #include "download/image_check.h"
 #include "download/tile_downloader.h"
 #include "io/tile_cache_layout.h"
@@ -137,7 +138,12 @@ TEST_F(CliDownloadTest, DownloadsEveryTileOnceAndARepeatedRunRequestsNothing) {
     const std::string size = std::to_string(6 * tinyPng().size()) + "B";
     EXPECT_EQ(first.out.rfind("已成功下载 6 张瓦片。\n\n文件大小为 " + size + "，下载共耗时 ", 0), 0u)
         << first.out;
-    EXPECT_TRUE(first.out.ends_with(" 张/s \n\n现在是否需要拼接或者导出地图？\n")) << first.out;
+    // The window's question is no question here: the report says what to run instead.
+    EXPECT_TRUE(
+        first.out.ends_with(" 张/s \n\n拼接地图：korvane-cli merge --task cli-dl-small --format tif；"
+                            "导出地图：korvane-cli export --task cli-dl-small --format mbtiles\n"))
+        << first.out;
+    EXPECT_EQ(first.out.find("现在是否需要拼接或者导出地图"), std::string::npos) << first.out;
     EXPECT_EQ(first.out.find('\r'), std::string::npos);
     EXPECT_EQ(proxy.requestCount(), 6);
     for (const Tile& tile : tiles) {
@@ -181,7 +187,8 @@ TEST_F(CliDownloadTest, TilesMissingOnTheServerPassButOtherFailuresExitOne) {
          "korvane-cli download: 1 tiles failed; run the same command again to fetch them\n"},
         // Refused every time: another run would not get it either.
         {FakeAnswer::error(500, "<html>no</html>"), kExitFailure,
-         "已成功下载 5 张瓦片，服务器拒绝提供 1 张瓦片（HTTP 500），重新下载也无法获得，请检查地图源或稍后再试。\n"
+         "已成功下载 5 张瓦片，服务器拒绝提供 1 张瓦片（HTTP "
+         "500），重新下载也无法获得，请检查地图源或稍后再试。\n"
          "文件大小为 ",
          "korvane-cli download: 1 tiles failed; the server refuses them, another run would not get them\n"},
     };
@@ -204,31 +211,76 @@ TEST_F(CliDownloadTest, TilesMissingOnTheServerPassButOtherFailuresExitOne) {
     }
 }
 
+// A folder where no tile can be stored (a file stands where the map's folder goes, which
+// stops root too): the download gives up early, and the report and the error line count
+// every tile that is not on disk, not only the few that were tried.
+TEST_F(CliDownloadTest, ADownloadThatCannotStoreTilesCountsEveryTileStillToDownload) {
+    const std::size_t count = tilesAt("12,13").size();
+    ASSERT_GT(count, 4u * kLocalFailureLimit);
+    const fs::path base = output.path().toStdString();
+    const fs::path layer = fs::relative(mainLayerFolder(base.string(), kMap), base);
+    std::ofstream(base / *layer.begin()) << "a file, not a folder";
+    std::vector<std::string> args = newTask("cli-dl-unwritable", "12,13");
+    args.insert(args.end(), {"--threads", "2"});
+    const CliRun result = run(args);
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_LT(proxy.requestCount(), static_cast<int>(count) / 2) << "stopped early";
+    const std::string again = "还有 " + std::to_string(count) + " 张需要下载，请重新下载一次。";
+    EXPECT_NE(result.out.find("已成功下载 0 张瓦片，" + again), std::string::npos) << result.out;
+    EXPECT_EQ(
+        result.err.rfind("korvane-cli download: " + std::to_string(count) + " tiles are not stored; ", 0), 0u)
+        << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+}
+
 // A saved task downloads into its own folder, where an earlier run left its tiles, unless
-// --out names another; the task keeps its folder.
+// --out names another for that run; the task file is left exactly as it was, so later runs
+// (and merges) go on reading the task's own folder.
 TEST_F(CliDownloadTest, ASavedTaskDownloadsIntoItsOwnFolder) {
     const std::vector<Tile> tiles = tilesAt("10");
     ASSERT_EQ(run(newTask("cli-dl-own-folder", "10")).status, kExitOk);
     ASSERT_EQ(proxy.requestCount(), 6);
     fs::remove(tilePath(tiles.back()));  // a partial download
 
-    const CliRun rerun = run({"download", "--task", "cli-dl-own-folder", "--proxy", proxy.hostAndPort(), "--set",
-                              "DownloadDelay=0"});
+    const CliRun rerun = run({"download", "--task", "cli-dl-own-folder", "--proxy", proxy.hostAndPort(),
+                              "--set", "DownloadDelay=0"});
     ASSERT_EQ(rerun.status, kExitOk) << rerun.err;
     EXPECT_EQ(proxy.requestCount(), 7) << "only the missing tile is fetched";
     EXPECT_NE(rerun.out.find("其中 5 张瓦片本地已有，本次下载 1 张。"), std::string::npos) << rerun.out;
     EXPECT_EQ(readFile(tilePath(tiles.back())), tinyPng());
     const QString file = ProfileStore().fileName("cli-dl-own-folder");
     EXPECT_EQ(ProfileStore::load(file).directory(), output.path());
+    const std::string saved = readFile(file.toStdString());
 
     QTemporaryDir other;
-    const CliRun elsewhere = run({"download", "--task", "cli-dl-own-folder", "--out", other.path().toStdString(),
-                                  "--proxy", proxy.hostAndPort(), "--set", "DownloadDelay=0"});
-    ASSERT_EQ(elsewhere.status, kExitOk) << elsewhere.err;
-    EXPECT_EQ(proxy.requestCount(), 13) << "--out wins";
-    EXPECT_TRUE(fs::is_regular_file(tileFilePath(mainLayerFolder(other.path().toStdString(), kMap), tiles.back(), 0,
-                                                 ".png")));
-    EXPECT_EQ(ProfileStore::load(file).directory(), other.path());
+    for (const std::string merge : {"", "png"}) {
+        SCOPED_TRACE(merge);
+        QDir(other.path()).removeRecursively();
+        std::vector<std::string> args = {"download",
+                                         "--task",
+                                         "cli-dl-own-folder",
+                                         "--out",
+                                         other.path().toStdString(),
+                                         "--proxy",
+                                         proxy.hostAndPort(),
+                                         "--set",
+                                         "DownloadDelay=0"};
+        if (!merge.empty()) {
+            args.insert(args.end(), {"--merge", merge});
+        }
+        const int requests = proxy.requestCount();
+        const CliRun elsewhere = run(args);
+        ASSERT_EQ(elsewhere.status, kExitOk) << elsewhere.err;
+        EXPECT_EQ(proxy.requestCount(), requests + 6) << "--out wins for this run";
+        EXPECT_TRUE(fs::is_regular_file(
+            tileFilePath(mainLayerFolder(other.path().toStdString(), kMap), tiles.back(), 0, ".png")));
+        EXPECT_EQ(readFile(file.toStdString()), saved) << "the task file is unchanged";
+    }
+
+    const int requests = proxy.requestCount();
+    ASSERT_EQ(run({"download", "--task", "cli-dl-own-folder", "--proxy", proxy.hostAndPort()}).status,
+              kExitOk);
+    EXPECT_EQ(proxy.requestCount(), requests) << "the task's own folder holds every tile";
 }
 
 // --- korvane-cli as a child process -------------------------------------------------------
@@ -324,6 +376,65 @@ TEST_F(CliDownloadProcessTest, AnInterruptStopsAfterTheCountsWithStatus130) {
     EXPECT_EQ(process.exitCode(), 130);
     EXPECT_EQ(process.readAllStandardOutput().toStdString(), "已成功下载 10 张瓦片，失败 0 张。\n");
     EXPECT_EQ(proxy.requestCount(), 14) << "no tile taken after the interrupt";
+}
+
+// A Ctrl-C that comes while the program is still starting stops it with status 130 before it
+// changes anything. The signal is sent while the child still blocks it, so it is pending
+// when the program starts, whatever the timing: the earliest a Ctrl-C can come.
+TEST_F(CliDownloadTest, ACtrlCWhileStartingStopsWith130AndLeavesTheEarlierOutput) {
+    ASSERT_EQ(run(newTask("cli-dl-early-stop", "10")).status, kExitOk);
+    QTemporaryDir images;
+    const std::vector<std::string> mergeArgs = {"merge", "--task", "cli-dl-early-stop",        "--format",
+                                                "png",   "--out",  images.path().toStdString()};
+    const CliRun merged = run(mergeArgs);
+    ASSERT_EQ(merged.status, kExitOk) << merged.err;
+    const QString profile = ProfileStore().fileName("cli-dl-early-stop");
+    const auto snapshot = [&] {
+        std::vector<std::pair<std::string, std::string>> files{{profile.toStdString(), ""}};
+        for (const auto& entry : fs::recursive_directory_iterator(images.path().toStdString())) {
+            files.emplace_back(entry.path().string(), "");
+        }
+        for (const Tile& tile : tilesAt("10")) {
+            files.emplace_back(tilePath(tile), "");
+        }
+        for (auto& [file, bytes] : files) {
+            bytes = readFile(file);
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = snapshot();
+    const int requests = proxy.requestCount();
+
+    std::vector<std::string> download = {"download", "--task", "cli-dl-early-stop", "--set",
+                                         "OverWriteDownload=true"};
+    const std::vector<std::string> rest = common();
+    download.insert(download.end(), rest.begin(), rest.end());
+    for (const std::vector<std::string>& args : {download, mergeArgs}) {
+        SCOPED_TRACE(joined(args));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("KORVANE_NO_KEYRING", "1");
+        process.setProcessEnvironment(environment);
+        process.setChildProcessModifier([] {
+            sigset_t interrupt;
+            sigemptyset(&interrupt);
+            sigaddset(&interrupt, SIGINT);
+            ::sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+        });
+        QStringList arguments;
+        for (const std::string& arg : args) {
+            arguments << QString::fromStdString(arg);
+        }
+        process.start(KORVANE_CLI_PATH, arguments);
+        ASSERT_TRUE(process.waitForStarted(10'000)) << process.errorString().toStdString();
+        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        ASSERT_TRUE(process.waitForFinished(60'000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), kExitInterrupted) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(proxy.requestCount(), requests) << "no tile fetched";
+        EXPECT_TRUE(snapshot() == before) << "the task, the tiles and the earlier image are unchanged";
+    }
 }
 
 }  // namespace

@@ -42,5 +42,34 @@ TEST(RunInterruptibly, CtrlCCancelsOnceAndWaitsForTheWork) {
     EXPECT_EQ(cancels.load(), 1);
 }
 
+TEST(RunInterruptibly, ACtrlCWhileTheProgramStartsStopsTheWorkBeforeItBegins) {
+    catchInterruptsFromStart();
+    ::raise(SIGINT);  // before the command's guard: kept, not lost
+    bool cancelled = false;
+    // The cancel comes before the work starts, so the work sees it at once.
+    EXPECT_TRUE(runInterruptibly([&] { return cancelled; }, [&] { cancelled = true; }));
+    EXPECT_FALSE(InterruptGuard::interrupted()) << "the guard took the signal";
+}
+
+TEST(RunInterruptibly, CommandsThatDoNotStopGetTheSignalAsTheProgramStartedWithIt) {
+    // Started with Ctrl-C ignored (a background job): a command that does not stop on it
+    // goes on ignoring it, and no guard later sees it.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &before), 0);
+    catchInterruptsFromStart();
+    ::raise(SIGINT);
+    EXPECT_TRUE(InterruptGuard::interrupted());
+    releaseInterrupts();
+    EXPECT_FALSE(InterruptGuard::interrupted());
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    EXPECT_EQ(runInterruptibly([] { return 3; }, [] { ADD_FAILURE() << "cancelled"; }), 3);
+    sigaction(SIGINT, &before, nullptr);
+}
+
 }  // namespace
 }  // namespace korvane::cli

@@ -158,6 +158,38 @@ TEST_F(CliSettingsTest, ASecretThatCannotBeStoredFailsTheCommand) {
     EXPECT_EQ(set.err.find("hunter2"), std::string::npos);
 }
 
+// A run killed while it replaced the secret file leaves the secrets in a temporary file next
+// to it; the next run that uses the secret file removes it, and nothing else.
+TEST_F(CliSettingsTest, ALaterRunRemovesTheTemporaryFileOfAKilledSecretWrite) {
+    ASSERT_EQ(run({"settings", "set", "ProxyPass", "pw-first"}).status, kExitOk);
+    const QDir config = QFileInfo(SecretFileStore::defaultPath()).absoluteDir();
+    const QString stray = config.filePath(".secrets.json.0123456789ab.part");
+    const QStringList others = {".secrets.json.part", ".settings.cfg.0123456789ab.part",
+                                "secrets.json.0123456789ab.part", ".secrets.json.0123456789ab.part.keep"};
+    const std::vector<std::vector<std::string>> laterRuns = {
+        {"settings", "get", "ProxyPass"},
+        {"settings", "set", "BaiduAK", "ak-later"},
+        {"settings", "list"},
+    };
+    for (const auto& args : laterRuns) {
+        SCOPED_TRACE(joined(args));
+        QStringList leftovers = others;
+        leftovers << QFileInfo(stray).fileName();
+        for (const QString& name : leftovers) {
+            QFile file(config.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("{\"ProxyPass\": \"pw-half");
+        }
+        const CliRun later = run(args);
+        EXPECT_EQ(later.status, kExitOk) << later.err;
+        EXPECT_FALSE(QFile::exists(stray));
+        for (const QString& name : others) {
+            EXPECT_TRUE(QFile::exists(config.filePath(name))) << name.toStdString();
+        }
+        EXPECT_EQ(SecretFileStore(SecretFileStore::defaultPath()).read("ProxyPass"), "pw-first");
+    }
+}
+
 TEST_F(CliSettingsTest, BadInputIsOneLineAndStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {"settings"},

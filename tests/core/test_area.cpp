@@ -218,11 +218,6 @@ TEST(PointInPolygon, SquareTable) {
                   row.inside);
     }
     EXPECT_FALSE(isPointInPolygon({0, 0}, {}));
-
-    TileBound bound;
-    bound.points = open;
-    EXPECT_TRUE(isTileInPolygonArea({0, 0}, bound));  // a vertex tile always belongs
-    EXPECT_FALSE(isTileInPolygonArea({0, 5}, bound));
 }
 
 std::vector<std::tuple<int, int, int>> walk(TileCursor& cursor) {

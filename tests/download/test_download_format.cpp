@@ -97,6 +97,7 @@ TEST(DownloadFormat, ReportsNameSuccessesMissingTilesAndRetries) {
         std::int64_t cached = 0;
         std::int64_t localFailed = 0;
         bool stoppedByLocalErrors = false;
+        std::int64_t total = 0;  // 0: every tile was tried (succeed + failed)
     } rows[] = {
         {0, 0, "已成功下载 120 张瓦片。\r\n\r\n" + tail + speed},
         {5, 5, "已成功下载 120 张切片，其中 5 张瓦片服务器上不存在。\r\n" + tail + speed},
@@ -105,36 +106,52 @@ TEST(DownloadFormat, ReportsNameSuccessesMissingTilesAndRetries) {
              "还有 2 张需要下载，请重新下载一次。" + speed},
         {4, 0, "已成功下载 120 张瓦片，还有 4 张需要下载，请重新下载一次。\r\n" + tail + speed},
         // Refused every time: no request to download again.
-        {3, 0, "已成功下载 120 张瓦片，服务器拒绝提供 3 张瓦片（HTTP 400），" + refused + "\r\n" + tail + speed,
+        {3, 0,
+         "已成功下载 120 张瓦片，服务器拒绝提供 3 张瓦片（HTTP 400），" + refused + "\r\n" + tail + speed,
          120, 3, 400},
-        {3, 0, "已成功下载 0 张瓦片，服务器拒绝提供 3 张瓦片（HTTP 500 等），" + refused + "\r\n" + tail + speedOnly,
+        {3, 0,
+         "已成功下载 0 张瓦片，服务器拒绝提供 3 张瓦片（HTTP 500 等），" + refused + "\r\n" + tail +
+             speedOnly,
          0, 3, 500, true},
         {6, 2,
-         "已成功下载 120 张切片，其中 2 张瓦片服务器上不存在。\r\n" + tail + "还有 1 张需要下载，请重新下载一次。" +
-             "服务器拒绝提供 3 张瓦片（HTTP 403），" + refused + speed,
+         "已成功下载 120 张切片，其中 2 张瓦片服务器上不存在。\r\n" + tail +
+             "还有 1 张需要下载，请重新下载一次。" + "服务器拒绝提供 3 张瓦片（HTTP 403），" + refused +
+             speed,
          120, 3, 403},
         {4, 0,
-         "已成功下载 120 张瓦片，还有 1 张需要下载，请重新下载一次。服务器拒绝提供 3 张瓦片（HTTP 500），" + refused +
-             "\r\n" + tail + speed,
+         "已成功下载 120 张瓦片，还有 1 张需要下载，请重新下载一次。服务器拒绝提供 3 张瓦片（HTTP 500），" +
+             refused + "\r\n" + tail + speed,
          120, 3, 500},
         // Tiles already in the cache apart from those downloaded now.
-        {0, 0, "已成功下载 120 张瓦片。\r\n\r\n" + tail + "\r\n其中 100 张瓦片本地已有，本次下载 20 张。" + speed,
+        {0, 0,
+         "已成功下载 120 张瓦片。\r\n\r\n" + tail + "\r\n其中 100 张瓦片本地已有，本次下载 20 张。" + speed,
          120, 0, 0, false, 100},
-        {0, 0, "已成功下载 120 张瓦片。\r\n\r\n" + tail + "\r\n其中 120 张瓦片本地已有，本次下载 0 张。" + speed,
+        {0, 0,
+         "已成功下载 120 张瓦片。\r\n\r\n" + tail + "\r\n其中 120 张瓦片本地已有，本次下载 0 张。" + speed,
          120, 0, 0, false, 120},
         // Tiles that could not be stored here.
         {2, 0,
-         "已成功下载 120 张瓦片，还有 2 张需要下载，请重新下载一次。\r\n" + tail + "\r\n其中 2 张无法保存到本地：" +
-             diskFull + speed,
+         "已成功下载 120 张瓦片，还有 2 张需要下载，请重新下载一次。\r\n" + tail +
+             "\r\n其中 2 张无法保存到本地：" + diskFull + speed,
          120, 0, 0, false, 0, 2},
+        // Stopped early: the tiles never tried are as missing as the failed ones.
         {16, 0,
          "瓦片无法保存到本地，下载已提前停止：" + diskFull +
-             "\r\n已成功下载 0 张瓦片，还有 16 张需要下载，请重新下载一次。\r\n" + tail + speedOnly,
-         0, 0, 0, false, 0, 16, true},
+             "\r\n已成功下载 0 张瓦片，还有 130 张需要下载，请重新下载一次。\r\n" + tail + speedOnly,
+         0, 0, 0, false, 0, 16, true, 130},
+        {16, 0,
+         "瓦片无法保存到本地，下载已提前停止：" + diskFull +
+             "\r\n已成功下载 431 张瓦片，还有 3038 张需要下载，请重新下载一次。\r\n" + tail + speed,
+         431, 0, 0, false, 0, 16, true, 3469},
+        {18, 2,
+         "瓦片无法保存到本地，下载已提前停止：" + diskFull +
+             "\r\n已成功下载 431 张切片，其中 2 张瓦片服务器上不存在。\r\n" + tail +
+             "还有 3036 张需要下载，请重新下载一次。" + speed,
+         431, 0, 0, false, 0, 16, true, 3469},
     };
     for (const auto& row : rows) {
         DownloadInfo info;
-        info.total = 130;
+        info.total = row.total > 0 ? row.total : row.succeed + row.failed;
         info.succeed = row.succeed;
         info.failed = row.failed;
         info.failed404 = row.failed404;

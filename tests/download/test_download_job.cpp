@@ -202,7 +202,8 @@ TEST_F(DownloadJobTest, EndsAfterThirtyWholeMinutesWithoutAReport) {
     now += 1ms;
     EXPECT_TRUE(job().tick());
     ASSERT_EQ(finishes.size(), 1u);
-    EXPECT_EQ(finishes[0].second.rfind("已成功下载 0 张瓦片，还有 1 张需要下载，请重新下载一次。\r\n", 0),
+    // The 99 tiles never reported are as missing as the failed one.
+    EXPECT_EQ(finishes[0].second.rfind("已成功下载 0 张瓦片，还有 100 张需要下载，请重新下载一次。\r\n", 0),
               0u);
 }
 
@@ -583,16 +584,20 @@ TEST_F(DownloadJobWithWorkersTest, StopsEarlyWhenNoTileCanBeStoredHere) {
     EXPECT_GE(info.failed, kLocalFailureLimit);
     EXPECT_LT(info.failed, count / 2) << "the download stopped early";
     EXPECT_FALSE(job.userStopped());
-    const std::string expected = "瓦片无法保存到本地，下载已提前停止：无法写入 " + output.path().toStdString() +
-                                 "/googlemaps/roadmap/14/";
+    const std::string expected = "瓦片无法保存到本地，下载已提前停止：无法写入 " +
+                                 output.path().toStdString() + "/googlemaps/roadmap/14/";
     EXPECT_EQ(job.report().rfind(expected, 0), 0u) << job.report();
-    EXPECT_NE(job.report().find(": Not a directory\r\n已成功下载 0 张瓦片，还有 "), std::string::npos)
+    // Every tile is still to be downloaded, also those the early stop never tried.
+    EXPECT_NE(job.report().find(": Not a directory\r\n已成功下载 0 张瓦片，还有 " + std::to_string(count) +
+                                " 张需要下载，请重新下载一次。"),
+              std::string::npos)
         << job.report();
     EXPECT_EQ(job.report().find("现在是否需要拼接或者导出地图？"), std::string::npos) << "nothing to merge";
     std::ifstream log(output.filePath("task.log").toStdString());
     std::string line;
     ASSERT_TRUE(std::getline(log, line));
-    EXPECT_NE(line.find("] 无法写入 " + output.path().toStdString() + "/googlemaps/roadmap/14/"), std::string::npos)
+    EXPECT_NE(line.find("] 无法写入 " + output.path().toStdString() + "/googlemaps/roadmap/14/"),
+              std::string::npos)
         << line;
     EXPECT_NE(line.find(": Not a directory"), std::string::npos) << line;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -9,6 +10,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cpl_conv.h>
+#include <gdal.h>
+#include <ogr_srs_api.h>
+
+#include "export/gdal_writer.h"
 #include "export/georeference.h"
 
 namespace korvane {
@@ -99,16 +105,8 @@ TEST_F(GeoReferenceTest, SideFilesOfABoundInsideOneTile) {
     EXPECT_NEAR(number(world[4]), number(corner.substr(0, corner.find(','))) + resolution / 2, 1e-6);
     EXPECT_NEAR(number(world[5]), number(corner.substr(corner.find(',') + 1)) - resolution / 2, 1e-6);
 
-    const std::string expectedWkt =
-        "PROJCS[\"WGS_1984_Web_Mercator\",GEOGCS[\"GCS_WGS_1984_Major_Auxiliary_Sphere\",DATUM[\"WGS_1984_"
-        "Major_"
-        "Auxiliary_Sphere\",SPHEROID[\"WGS_1984_Major_Auxiliary_Sphere\",6378137.0,0.0]],PRIMEM["
-        "\"Greenwich\",0.0],"
-        "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Mercator_1SP\"],PARAMETER[\"False_Easting\",0.0],"
-        "PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",0.0],PARAMETER[\"latitude_of_"
-        "origin\",0.0]"
-        ",UNIT[\"Meter\",1.0]] ";
-    EXPECT_EQ(std::string(kWebMercatorWkt), expectedWkt);
+    const std::string expectedWkt = kWebMercatorWkt;
+    EXPECT_TRUE(expectedWkt.ends_with(",AUTHORITY[\"EPSG\",\"3857\"]]")) << expectedWkt;
     const std::string aux = readText(file("beijing.jpg.aux.xml"));
     const std::string numbers = formatGeneral(g[0]) + "," + formatGeneral(g[1]) + ",0," +
                                 formatGeneral(g[3]) + ",0," + formatGeneral(g[5]);
@@ -135,6 +133,44 @@ TEST_F(GeoReferenceTest, SideFilesByImageType) {
         writeGeoReference(file(c.image), 10, kBeijing, c.type, 256);
         EXPECT_TRUE(QFile::exists(file(c.worldFile)));
         EXPECT_EQ(QFile::exists(file(c.image) + ".aux.xml"), c.aux);
+    }
+}
+
+// What GDAL, and the readers built on it, make of a merged PNG, JPEG or BMP: the system by its
+// EPSG code, as "gdalsrsinfo -e" reports it, and the place the side files give.
+TEST_F(GeoReferenceTest, GdalReadsTheImagesInWebMercatorByItsCode) {
+    gdalAllRegister();
+    const std::pair<ImageType, const char*> cases[] = {
+        {ImageType::Png, "g.png"}, {ImageType::Jpg, "g.jpg"}, {ImageType::Bmp, "g.bmp"}};
+    for (const auto& [type, name] : cases) {
+        SCOPED_TRACE(name);
+        const QString image = file(name);
+        {
+            GdalDataset pixels(GDALCreate(GDALGetDriverByName("MEM"), "", 256, 256, 3, GDT_Byte, nullptr));
+            GdalDataset copy = createCopy(type, image, pixels.get(), {}, {});
+            ASSERT_TRUE(copy) << lastGdalError();
+            ASSERT_TRUE(closeImage(copy));
+        }
+        const GeoTransform g = writeGeoReference(image, 10, kBeijing, type, 256);
+        GdalDataset dataset = openImage(image);
+        ASSERT_TRUE(dataset);
+        OGRSpatialReferenceH srs = GDALGetSpatialRef(dataset.get());
+        ASSERT_NE(srs, nullptr);
+        EXPECT_STREQ(OSRGetAuthorityName(srs, nullptr), "EPSG");
+        EXPECT_STREQ(OSRGetAuthorityCode(srs, nullptr), "3857");
+        int count = 0;
+        int* confidences = nullptr;
+        OGRSpatialReferenceH* matches = OSRFindMatches(srs, nullptr, &count, &confidences);
+        ASSERT_GT(count, 0);
+        EXPECT_STREQ(OSRGetAuthorityCode(matches[0], nullptr), "3857");
+        EXPECT_EQ(confidences[0], 100);
+        OSRFreeSRSArray(matches);
+        CPLFree(confidences);
+        std::array<double, 6> read{};
+        ASSERT_EQ(GDALGetGeoTransform(dataset.get(), read.data()), CE_None);
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            EXPECT_NEAR(read[i], g[i], 1e-6) << i;
+        }
     }
 }
 
@@ -205,7 +241,8 @@ TEST_F(GeoReferenceTest, ArcGISCacheDescriptionOfLevelsThreeAndFive) {
         "<MScale>10000</MScale><XYTolerance>0.001</XYTolerance><ZTolerance>0.001</"
         "ZTolerance><MTolerance>0.001"
         "</MTolerance><HighPrecision>true</HighPrecision><WKID>3857</WKID></SpatialReference><TileOrigin "
-        "xsi:type=\"typens:PointN\"><X>-20037508.3427892</X><Y>20037508.3430388</Y></TileOrigin><TileCols>256"
+        "xsi:type=\"typens:PointN\"><X>-20037508.342789244</X><Y>20037508.342789244</Y></"
+        "TileOrigin><TileCols>256"
         "</TileCols><TileRows>256</TileRows><DPI>96</DPI><LODInfos xsi:type=\"typens:ArrayOfLODInfo\">";
     ASSERT_GE(lines[0].size(), tail.size());
     EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail);

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "config/profile_text.h"
@@ -64,56 +65,76 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST(MbTilesFormulas, RowsCountFromTheSouthAndCentreIsInSinglePrecision) {
+TEST(MbTilesFormulas, RowsCountFromTheSouthAndNumbersReadBackExactly) {
     EXPECT_EQ(mbTilesRow(1, 2), 2);
     EXPECT_EQ(mbTilesRow(0, 0), 0);
     EXPECT_EQ(mbTilesRow(0, 21), (1 << 21) - 1);
-    EXPECT_EQ(mbTilesCenterText(kBeijing, 10), "116.399993896484,39.9000015258789,10");
-    EXPECT_EQ(mbTilesCenterText({{40.0, 116.615}, {40.0, 116.2}}, 3), "116.407501220703,40,3");
-}
-
-TEST(MbTilesFormulas, BoundsAreRoundedOutwardAtTheFourthDecimal) {
+    EXPECT_EQ(mbTilesCenterText(kBeijing, 10), "116.4,39.9,10");  // not a float's 116.399993896484
+    EXPECT_EQ(mbTilesCenterText({{40.0, 116.615}, {40.0, 116.2}}, 3), "116.4075,40,3");
     struct Case {
         LatLngBound bounds;
         const char* text;
     };
     const Case cases[] = {
-        // Round numbers stay as they are.
-        {kBeijing, "116.2000,39.7000,116.6000,40.1000"},
-        // West and south down, east and north up, on both sides of zero.
-        {{{40.12341, 116.71871}, {39.70009, 116.36719}}, "116.3671,39.7000,116.7188,40.1235"},
-        {{{-10.00001, -0.00001}, {-10.99999, -1.00001}}, "-1.0001,-11.0000,0.0000,-10.0000"},
+        {kBeijing, "116.2,39.7,116.6,40.1"},
+        // West, south, east, north whichever corners are given; no sign on a zero.
+        {{{-10.99999, -1.00001}, {-10.00001, -0.0}}, "-1.00001,-10.99999,0,-10.00001"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mbTilesBoundsText(c.bounds).toStdString(), c.text);
     }
+    // Tile edges keep every digit: the text reads back as the very same numbers.
+    const LatLng northEast = tileToLatLng(13497, 6203, 14);
+    const LatLng southWest = tileToLatLng(13489, 6210, 14);
+    const QStringList fields = mbTilesBoundsText({northEast, southWest}).split(',');
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[0].toDouble(), southWest.lng);
+    EXPECT_EQ(fields[1].toDouble(), southWest.lat);
+    EXPECT_EQ(fields[2].toDouble(), northEast.lng);
+    EXPECT_EQ(fields[3].toDouble(), northEast.lat);
 }
 
 TEST_F(TileDatabaseTest, GdalReadsTheMbTilesAtTheFullSizeOfItsTiles) {
-    // Columns 840..844 and rows 385..389 at zoom 10: 5 x 5 tiles of 256 pixels.
-    constexpr int z = 10;
+    // The rectangle of tiles is given by its outer edges, as the export gives it.
+    struct Case {
+        int z;
+        int x0;
+        int y0;
+        int columns;
+        int rows;
+    };
+    const Case cases[] = {
+        {10, 840, 385, 5, 5},
+        {14, 13489, 6203, 8, 7},  // 2048 x 1792
+        {18, 215829, 99255, 8, 7},
+        {21, 1726635, 794044, 3, 2},
+    };
     PixelImage image{256, 256, 3, std::vector<std::uint8_t>(256 * 256 * 3, 90)};
     const std::vector<std::uint8_t> png = encodePng(image);
     const QByteArray tile(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
-    const QString file = path("full.mbtiles");
-    {
-        MbTilesWriter writer(file);
-        for (int y = 385; y <= 389; ++y) {
-            for (int x = 840; x <= 844; ++x) {
-                writer.writeData(x, y, z, tile);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.z);
+        const QString file = path(QString("full%1.mbtiles").arg(c.z));
+        {
+            MbTilesWriter writer(file);
+            for (int y = c.y0; y < c.y0 + c.rows; ++y) {
+                for (int x = c.x0; x < c.x0 + c.columns; ++x) {
+                    writer.writeData(x, y, c.z, tile);
+                }
             }
+            writer.finishAtlasCreation(
+                {tileToLatLng(c.x0 + c.columns, c.y0, c.z), tileToLatLng(c.x0, c.y0 + c.rows, c.z)});
         }
-        writer.finishAtlasCreation({tileToLatLng(845, 385, z), tileToLatLng(840, 390, z)});
+        GdalDataset dataset = openImage(file);
+        ASSERT_TRUE(dataset) << lastGdalError();
+        EXPECT_EQ(GDALGetRasterXSize(dataset.get()), c.columns * 256);
+        EXPECT_EQ(GDALGetRasterYSize(dataset.get()), c.rows * 256);
     }
-    GdalDataset dataset = openImage(file);
-    ASSERT_TRUE(dataset) << lastGdalError();
-    EXPECT_EQ(GDALGetRasterXSize(dataset.get()), 5 * 256);
-    EXPECT_EQ(GDALGetRasterYSize(dataset.get()), 5 * 256);
 }
 
 TEST_F(TileDatabaseTest, MbTilesStoresFlippedRowsAndNineMetadataRows) {
     {
-        MbTilesWriter writer(path("a.mbtiles"));
+        MbTilesWriter writer(path("a.mbtiles"), "北京 2024");
         writer.writeData(3, 1, 2, jpegTile(1));
         writer.writeData(0, 0, 0, jpegTile(2));
         writer.writeData(5, 6, 4, pngTile(3), true);
@@ -133,12 +154,12 @@ TEST_F(TileDatabaseTest, MbTilesStoresFlippedRowsAndNineMetadataRows) {
     auto meta = [&](const std::string& name) {
         return text(db, "SELECT value FROM metadata WHERE name = '" + name + "'");
     };
-    EXPECT_EQ(meta("bounds"), "116.2000,39.7000,116.6000,40.1000");
-    EXPECT_EQ(meta("center"), "116.399993896484,39.9000015258789,0");
+    EXPECT_EQ(meta("bounds"), "116.2,39.7,116.6,40.1");
+    EXPECT_EQ(meta("center"), "116.4,39.9,0");
     EXPECT_EQ(meta("minzoom"), "0");
     EXPECT_EQ(meta("maxzoom"), "4");
     EXPECT_EQ(meta("type"), "baselayer");
-    EXPECT_FALSE(meta("name").empty());
+    EXPECT_EQ(meta("name"), "北京 2024");  // the task's name
     EXPECT_FALSE(meta("version").empty());
     EXPECT_EQ(meta("description").rfind("created on ", 0), 0u);
     EXPECT_TRUE(meta("description").ends_with(" by vendaplex"));
@@ -308,7 +329,7 @@ TEST_F(TileDatabaseTest, ExportingAgainAddsToTheFile) {
     ASSERT_TRUE(kept.step());
     EXPECT_EQ(kept.columnBlob(0), jpegTile(100));
     EXPECT_EQ(number(mb, "SELECT COUNT(*) FROM metadata"), 9);
-    EXPECT_EQ(text(mb, "SELECT value FROM metadata WHERE name = 'bounds'"), "1.5000,0.5000,2.0000,1.0000");
+    EXPECT_EQ(text(mb, "SELECT value FROM metadata WHERE name = 'bounds'"), "1.5,0.5,2,1");
     EXPECT_EQ(text(mb, "SELECT value FROM metadata WHERE name = 'maxzoom'"), "4");
 
     // One info row describing the whole database, not a stale first row from the first export.

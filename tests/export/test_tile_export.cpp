@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include "cli/cli.h"
@@ -207,7 +208,7 @@ TEST_F(ExportFixture, MbTilesHoldsThePresentTilesWithFlippedRowsAndTheLastLevels
     // The bounds are the tile-aligned rectangle of the last level.
     const LatLng west = tileToLatLng(range6.minCol, range6.maxRow + 1, 6);
     EXPECT_EQ(value("bounds").substr(0, value("bounds").find(',')),
-              QString::number(west.lng, 'f', 4).toStdString());
+              QString::number(west.lng, 'g', QLocale::FloatingPointShortest).toStdString());
 }
 
 TEST_F(ExportFixture, PolygonMaskAppliesToDatabasesOnly) {

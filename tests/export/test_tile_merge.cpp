@@ -456,7 +456,7 @@ TEST_F(MergeFixture, BmpWithABackgroundColourKeepsTheMergesAuxFile) {
                   m_out, "demo", ImageCombineType::Bmp, options);
     ASSERT_TRUE(merge->run().succeeded());
     const std::string aux = readText(m_out + "/demo_L4/demo.bmp.aux.xml");
-    EXPECT_EQ(aux.rfind("<PAMDataset><SRS>PROJCS[\"WGS_1984_Web_Mercator\"", 0), 0u) << aux;
+    EXPECT_EQ(aux.rfind("<PAMDataset><SRS>PROJCS[\"WGS 84 / Pseudo-Mercator\"", 0), 0u) << aux;
 }
 
 TEST_F(MergeFixture, BaiduRowsGrowNorthward) {

@@ -3,6 +3,7 @@
 // cache with an output folder and a private TMPDIR (so the tests see temporary files go).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,12 @@
 
 namespace korvane::testutil {
 
+// The centre of a tile's square on the Web-Mercator plane (not the middle latitude, which
+// lies south of it in the north and would put a polygon through it into the next row).
 inline LatLng tileCentre(int x, int y, int z) {
-    const LatLng nw = tileToLatLng(x, y, z);
-    const LatLng se = tileToLatLng(x + 1, y + 1, z);
-    return {(nw.lat + se.lat) / 2, (nw.lng + se.lng) / 2};
+    const double n = std::ldexp(1.0, z);
+    const double lat = std::atan(std::sinh(M_PI * (1 - 2 * (y + 0.5) / n))) * 180 / M_PI;
+    return {lat, (x + 0.5) / n * 360 - 180};
 }
 
 // "lng,lat,..." of the centres of the given tiles.
