@@ -162,7 +162,7 @@ void ElevationWindow::buildMenus() {
     help->addAction(QStringLiteral("帮助"), this, [this] {
         m_prompts.showInformation(
             QStringLiteral("在地图上单击鼠标左键生成起始点和终点(2-10个)，拖动标注可重新获取路线。\n"
-                           "路线和高程服务需要设置中的谷歌地图密钥 GoogleMapsKey。"));
+                           "路线和高程服务需要“设置”→“密钥”中的谷歌地图密钥 GoogleMapsKey。"));
     });
 }
 

@@ -88,6 +88,7 @@ struct ProviderKey {
     const char* usedBy;
 };
 const ProviderKey kProviderKeys[] = {
+    {"BaiduAK", "百度地图密钥", "信息点下载（百度地点检索）需要；多个密钥以分号 ; 隔开。"},
     {"TiandituKey", "天地图密钥",
      "天地图（全国服务）的街道图、卫星图、混合图和地形图，以及谷歌英文卫星图和微软混合图的注记层需要。"},
     {"AppleVendorKey", "苹果地图密钥", "苹果地图的卫星图(无偏移)需要。"},
@@ -303,13 +304,6 @@ QWidget* SettingsDialog::markerPage() {
 
 QWidget* SettingsDialog::otherPage() {
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("百度地图密钥"), bind("BaiduAK", new SecretEdit));
-    auto* apply =
-        new QLabel(QStringLiteral("<a href=\"https://lbsyun.baidu.com/apiconsole/key\">"
-                                  "申请百度地图API密钥</a>"));
-    apply->setObjectName("lblApplyBaiduKey");
-    apply->setOpenExternalLinks(true);
-    form->addRow(QString(), apply);
     form->addRow(QStringLiteral("聚合标记级别"), bind("MarkerClustererMaxZoom", spinEdit(0, 18)));
     form->addRow(bind("AutoCreatePOIMarker", new QCheckBox(QStringLiteral("搜索完成后在地图创建图标"))));
     form->addRow(bind("DeleteCacheIfQuit", new QCheckBox(QStringLiteral("退出程序清空缓存文件"))));
@@ -337,6 +331,14 @@ QWidget* SettingsDialog::keysPage() {
         usedBy->setWordWrap(true);
         usedBy->setObjectName(fromView(entry.key.name()) + "UsedBy");
         layout->addWidget(usedBy);
+        if (entry.key.name() == "BaiduAK") {
+            auto* apply =
+                new QLabel(QStringLiteral("<a href=\"https://lbsyun.baidu.com/apiconsole/key\">"
+                                          "申请百度地图API密钥</a>"));
+            apply->setObjectName("lblApplyBaiduKey");
+            apply->setOpenExternalLinks(true);
+            layout->addWidget(apply);
+        }
         form->addRow(QString::fromUtf8(entry.caption), field);
     }
     auto* scroll = new QScrollArea;

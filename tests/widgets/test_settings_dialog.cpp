@@ -19,6 +19,9 @@
 #include "config/secret_file_store.h"
 #include "config/settings.h"
 #include "download/system_proxy.h"
+#include "download/tile_url_builder.h"
+#include "download/url_settings.h"
+#include "places/place_errors.h"
 #include "modal_helper.h"
 #include "platform/secret_store.h"
 #include "widgets/settings_controls.h"
@@ -309,6 +312,41 @@ private slots:
               "EarthNightToken", "ShipXYServiceCode", "AMapKey", "TencentMapKey", "GoogleMapsKey"}) {
             auto* usedBy = dialog.findChild<QLabel*>(QString::fromLatin1(key) + "UsedBy");
             QVERIFY2(usedBy != nullptr && usedBy->text().contains(QStringLiteral("需要")), key);
+        }
+    }
+
+    // Every key of a map provider or web service is on the one page that the messages about a
+    // missing key name; only the proxy's password lives elsewhere.
+    void everyProviderKeyIsOnTheKeysPage() {
+        SettingsDialog dialog(*m_settings);
+        auto* stack = dialog.findChild<QStackedWidget*>();
+        QWidget* keysPage = stack->widget(SettingsDialog::kKeysPage);
+        const QString caption = SettingsDialog::pageCaptions().value(SettingsDialog::kKeysPage).trimmed();
+        QCOMPARE(caption, QStringLiteral("密钥"));
+        for (const SettingInfo& info : Settings::all()) {
+            if (!info.secret) {
+                continue;
+            }
+            const QString key = QString::fromUtf8(info.key.data(), static_cast<qsizetype>(info.key.size()));
+            auto* edit = dialog.findChild<SecretEdit*>(key);
+            QVERIFY2(edit != nullptr, qPrintable(key));
+            const QWidget* expectedPage = key == "ProxyPass" ? stack->widget(1) : keysPage;
+            QVERIFY2(expectedPage->isAncestorOf(edit), qPrintable(key));
+        }
+        QVERIFY(keysPage->isAncestorOf(dialog.findChild<QLabel*>("lblApplyBaiduKey")));
+        dialog.showPage(SettingsDialog::kKeysPage);
+        QCOMPARE(dialog.findChild<QListWidget*>("lstPages")->currentItem()->text().trimmed(), caption);
+
+        // The messages that name a missing key send the user to that page.
+        const QString whereToSet = QStringLiteral("“设置”→“%1”").arg(caption);
+        UrlSettings noKeys;
+        const QStringList messages = {
+            QString::fromStdString(MissingKeyError("BaiduAK", "信息点下载（百度地点检索）").what()),
+            QString::fromStdString(MissingKeyError("GoogleMapsKey", "路线和高程服务").what()),
+            QString::fromStdString(missingKeyMessage(MapType::TDTRoadMap, noKeys)),
+        };
+        for (const QString& message : messages) {
+            QVERIFY2(message.contains(whereToSet), qPrintable(message));
         }
     }
 
