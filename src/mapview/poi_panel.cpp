@@ -203,19 +203,28 @@ PoiPanel::PoiPanel(Settings& settings, UserPrompts& prompts, MapView& map, Servi
     setWidget(body);
     setMinimumWidth(240);
 
+    // The list's pop-up menu: export and show, save, then the main window's "清空地图"
+    // (setClearMapAction).
+    const auto separator = [this] {
+        auto* line = new QAction(this);
+        line->setSeparator(true);
+        return line;
+    };
+    m_export = new QAction(QStringLiteral("导出..."), this);
+    m_export->setObjectName("actPOIExport");
+    m_list->addAction(m_export);
     m_showAll = new QAction(QStringLiteral("在地图显示信息点"), this);
     m_showAll->setObjectName("actAllPOI2Map");
     m_showAll->setEnabled(false);
     m_list->addAction(m_showAll);
+    m_list->addAction(separator());
     m_saveCurrent = new QAction(QStringLiteral("保存信息点"), this);
     m_saveCurrent->setObjectName("actAddCurrentPOI2MyMarkers");
     m_list->addAction(m_saveCurrent);
     m_saveAll = new QAction(QStringLiteral("保存所有信息点"), this);
     m_saveAll->setObjectName("actAddAllPOI2MyMarkers");
     m_list->addAction(m_saveAll);
-    m_export = new QAction(QStringLiteral("导出"), this);
-    m_export->setObjectName("actPOIExport");
-    m_list->addAction(m_export);
+    m_list->addAction(separator());
     m_openFile = [](const QString& fileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); };
 
     connect(m_searchButton, &QPushButton::clicked, this, &PoiPanel::search);
@@ -249,6 +258,10 @@ PoiPanel::~PoiPanel() {
         m_exportThread->wait();
         delete m_exportThread;
     }
+}
+
+void PoiPanel::setClearMapAction(QAction* clearMap) {
+    m_list->addAction(clearMap);
 }
 
 void PoiPanel::setMarkerController(MarkerController* markers) {

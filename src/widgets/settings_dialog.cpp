@@ -252,9 +252,13 @@ QWidget* SettingsDialog::mapPage() {
     auto* bing = bind("BingMapsTilegeneration", digitsEdit());
     bing->setEnabled(false);
     form->addRow(QStringLiteral("微软地图"), bing);
-    form->addRow(bind("ShowCopyright", new QCheckBox(QStringLiteral("地图左下角显示版权信息"))));
-    form->addRow(bind("ShowCurrentLocationBar", new QCheckBox(QStringLiteral("显示当前位置"))));
-    form->addRow(bind("ShowAreaLabel", new QCheckBox(QStringLiteral("显示矩形和多边形面积/周长标签"))));
+    // The check boxes and the shapes' group side by side, so the whole page shows at the
+    // dialog's own size.
+    auto* checks = new QVBoxLayout;
+    checks->addWidget(bind("ShowCopyright", new QCheckBox(QStringLiteral("地图左下角显示版权信息"))));
+    checks->addWidget(bind("ShowCurrentLocationBar", new QCheckBox(QStringLiteral("显示当前位置"))));
+    checks->addWidget(bind("ShowAreaLabel", new QCheckBox(QStringLiteral("显示矩形和多边形面积/周长标签"))));
+    checks->addStretch(1);
 
     auto* shapes = new QGroupBox(QStringLiteral("线段、矩形、圆形、多边形设置"));
     auto* shapeForm = new QFormLayout(shapes);
@@ -263,12 +267,17 @@ QWidget* SettingsDialog::mapPage() {
     shapeForm->addRow(QStringLiteral("边线宽度"), bind("PolygonStrokeWeight", spinEdit(1, 10)));
     shapeForm->addRow(QStringLiteral("填充颜色"), bind("PolygonFillColor", new ColorSwatch));
     shapeForm->addRow(QStringLiteral("填充透明度"), bind("PolygonFillOpacity", spinEdit(0, 100, 5)));
-    form->addRow(shapes);
+    auto* lower = new QHBoxLayout;
+    lower->addLayout(checks, 1);
+    lower->addWidget(shapes, 1);
 
+    auto* whole = new QVBoxLayout;
+    whole->addLayout(form);
+    whole->addLayout(lower);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page(form));
+    scroll->setWidget(page(whole));
     return scroll;
 }
 

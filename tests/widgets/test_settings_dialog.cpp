@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
@@ -347,6 +348,43 @@ private slots:
         };
         for (const QString& message : messages) {
             QVERIFY2(message.contains(whereToSet), qPrintable(message));
+        }
+    }
+
+    // At the dialog's own size every control of the six setting pages shows without scrolling
+    // (the keys' page, one row per provider, may scroll).
+    void settingPagesShowWholeAtTheOwnSize() {
+        SettingsDialog dialog(*m_settings);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* stack = dialog.findChild<QStackedWidget*>();
+        for (int page = 0; page < SettingsDialog::kKeysPage; ++page) {
+            dialog.showPage(page);
+            QWidget* shown = stack->currentWidget();
+            auto* scroll = qobject_cast<QScrollArea*>(shown);
+            QWidget* frame = scroll != nullptr ? scroll->viewport() : shown;
+            for (QWidget* control : shown->findChildren<QWidget*>()) {
+                const bool input = qobject_cast<QAbstractSpinBox*>(control) != nullptr ||
+                                   qobject_cast<QAbstractButton*>(control) != nullptr ||
+                                   qobject_cast<QComboBox*>(control) != nullptr ||
+                                   qobject_cast<QLineEdit*>(control) != nullptr ||
+                                   qobject_cast<ColorSwatch*>(control) != nullptr;
+                const QWidget* preview = dialog.findChild<QWidget*>("Preview");
+                if (!input || !control->isVisibleTo(shown) || (preview != nullptr && preview->isAncestorOf(control)) ||
+                    control->parentWidget()->inherits("QAbstractSpinBox") ||
+                    control->parentWidget()->inherits("QComboBox")) {
+                    continue;
+                }
+                const QRect where(control->mapTo(frame, QPoint(0, 0)), control->size());
+                QVERIFY2(frame->rect().contains(where),
+                         qPrintable(QStringLiteral("page %1: %2 at %3,%4 outside %5x%6")
+                                        .arg(page)
+                                        .arg(control->objectName())
+                                        .arg(where.bottom())
+                                        .arg(where.right())
+                                        .arg(frame->width())
+                                        .arg(frame->height())));
+            }
         }
     }
 
