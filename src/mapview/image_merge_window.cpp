@@ -41,7 +41,7 @@ const char* const kImageTypes[kImageCombineTypeCount] = {
     "拼接 BMP 大图 (*.bmp)",       "拼接 JPEG 大图 (*.jpg)", "拼接 PNG 大图 (*.png)",
     "拼接 GeoTIFF 大图 (*.tif)",   "导出 MBTiles SQLite",    "导出 MBTiles SQLite 增强版",
     "导出 OruxMaps SQLite",        "导出 RMaps SQLite",      "导出 Google Earth 瓦片",
-    "导出 AcrGIS Server 缓存瓦片",
+    "导出 ArcGIS Server 缓存瓦片",
 };
 constexpr int kGeoTifIndex = 3;
 constexpr int kLevelColumns = 6;

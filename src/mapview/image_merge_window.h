@@ -34,7 +34,7 @@ public:
     static constexpr const char* kNoLevelMessage = "未选择地图级别。";
     static constexpr const char* kDoneText = "拼接完毕.";
     static constexpr const char* kFailedText = "拼接失败.";
-    static constexpr const char* kWaitText = "请稍侯...";
+    static constexpr const char* kWaitText = "请稍候...";
     // The quality presets of "低", "中", "高", "最佳".
     static constexpr int kQualityPresets[] = {30, 50, 80, 100};
 

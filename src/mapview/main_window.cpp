@@ -572,7 +572,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::updateCaption() {
-    QString caption = QString::fromUtf8(kApplicationTitle) + " - " + mapCaption(m_mapType);
+    QString caption = QString::fromUtf8(kApplicationTitle).trimmed() + " - " + mapCaption(m_mapType);
     if (m_settings.boolValue("OfflineMode"))
         caption += QStringLiteral(" - [离线模式]");
     setWindowTitle(caption);

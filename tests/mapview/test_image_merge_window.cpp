@@ -236,7 +236,7 @@ private slots:
         auto* kinds = child<QComboBox>("cbbImageType");
         QCOMPARE(kinds->count(), 10);
         QCOMPARE(kinds->itemText(0), QStringLiteral("拼接 BMP 大图 (*.bmp)"));
-        QCOMPARE(kinds->itemText(9), QStringLiteral("导出 AcrGIS Server 缓存瓦片"));
+        QCOMPARE(kinds->itemText(9), QStringLiteral("导出 ArcGIS Server 缓存瓦片"));
         for (const Row& row : rows) {
             kinds->setCurrentIndex(row.kind);
             const QByteArray name = QByteArray::number(row.kind);
