@@ -141,6 +141,7 @@ PoiPanel::PoiPanel(Settings& settings, UserPrompts& prompts, MapView& map, Servi
     auto* close = new QToolButton(header);
     close->setObjectName("lblClosePOI");
     close->setText(QStringLiteral("X"));
+    close->setAccessibleName(QStringLiteral("关闭"));
     close->setAutoRaise(true);
     headerLayout->addWidget(m_count, 1);
     headerLayout->addWidget(close);
@@ -160,11 +161,17 @@ PoiPanel::PoiPanel(Settings& settings, UserPrompts& prompts, MapView& map, Servi
     m_subArea->setSingleStep(5);
     m_subArea->setSuffix(QStringLiteral(" km²"));
     m_subArea->setValue(m_settings.intValue("SubBoundArea"));
-    form->addWidget(new QLabel(QStringLiteral("关键字"), body), 0, 0);
+    // Each caption is also the name a screen reader gives its field.
+    const auto caption = [body](const QString& text, QWidget* field) {
+        auto* label = new QLabel(text, body);
+        label->setBuddy(field);
+        return label;
+    };
+    form->addWidget(caption(QStringLiteral("关键字"), m_keyword), 0, 0);
     form->addWidget(m_keyword, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("标签"), body), 1, 0);
+    form->addWidget(caption(QStringLiteral("标签"), m_tag), 1, 0);
     form->addWidget(m_tag, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("分块面积"), body), 2, 0);
+    form->addWidget(caption(QStringLiteral("分块面积"), m_subArea), 2, 0);
     form->addWidget(m_subArea, 2, 1);
     layout->addLayout(form);
 

@@ -71,9 +71,14 @@ RegionPanel::RegionPanel(Settings& settings, UserPrompts& prompts, const QString
     m_search = new QLineEdit(this);
     m_search->setObjectName("btnEdtSearch");
     m_search->setPlaceholderText(QStringLiteral("搜索"));
-    m_search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    m_search->setAccessibleName(QStringLiteral("搜索行政区"));
+    m_search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("搜索"));
     // Qt's clear button shows exactly while the box holds text and empties it.
     m_search->setClearButtonEnabled(true);
+    if (auto* clear = m_search->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(QStringLiteral("清除"));
+    }
 
     m_matches = new QListWidget(this);
     m_matches->setObjectName("lstSearhResult");

@@ -104,6 +104,7 @@ StyledMapWizard::StyledMapWizard(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
     m_presets = new QComboBox(this);
     m_presets->setObjectName(QStringLiteral("cbbStyleNames"));
+    m_presets->setAccessibleName(QStringLiteral("预设样式"));
     for (const StylePreset& preset : stylePresets()) {
         m_presets->addItem(preset.name);
     }

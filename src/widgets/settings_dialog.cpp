@@ -72,6 +72,32 @@ QWidget* withUnit(QWidget* control, const QString& unit) {
     return row;
 }
 
+// A row whose field holds more than the control (a unit, a secret's clear button, a note)
+// names its control after the row's caption, as a plain row does through the label's buddy.
+void nameControlsAfterCaptions(const QWidget* page) {
+    for (QFormLayout* form : page->findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* labelItem = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem* fieldItem = form->itemAt(row, QFormLayout::FieldRole);
+            auto* label = labelItem != nullptr ? qobject_cast<QLabel*>(labelItem->widget()) : nullptr;
+            QWidget* field = fieldItem != nullptr ? fieldItem->widget() : nullptr;
+            if (label == nullptr || field == nullptr || label->text().isEmpty()) {
+                continue;
+            }
+            for (QWidget* control : field->findChildren<QWidget*>()) {
+                const bool input = qobject_cast<QLineEdit*>(control) != nullptr ||
+                                   qobject_cast<QComboBox*>(control) != nullptr ||
+                                   qobject_cast<QSpinBox*>(control) != nullptr;
+                if (input && control->accessibleName().isEmpty() &&
+                    qobject_cast<QComboBox*>(control->parentWidget()) == nullptr &&
+                    qobject_cast<QSpinBox*>(control->parentWidget()) == nullptr) {
+                    control->setAccessibleName(label->text());
+                }
+            }
+        }
+    }
+}
+
 QWidget* page(QLayout* layout) {
     auto* widget = new QWidget;
     auto* outer = new QVBoxLayout(widget);
@@ -131,6 +157,7 @@ SettingsDialog::SettingsDialog(Settings& settings, QWidget* parent) : QDialog(pa
     m_stack = new QStackedWidget;
     for (QWidget* shown :
          {downloadPage(), proxyPage(), mapPage(), stylePage(), markerPage(), otherPage(), keysPage()}) {
+        nameControlsAfterCaptions(shown);
         m_stack->addWidget(shown);
     }
     connect(m_pages, &QListWidget::currentRowChanged, this, &SettingsDialog::showPage);
