@@ -21,6 +21,7 @@
 #include "places/geocoder.h"
 #include "places/place_errors.h"
 #include "places/web_service_client.h"
+#include "widgets/clear_button.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
@@ -75,10 +76,7 @@ RegionPanel::RegionPanel(Settings& settings, UserPrompts& prompts, const QString
     m_search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition)
         ->setText(QStringLiteral("搜索"));
     // Qt's clear button shows exactly while the box holds text and empties it.
-    m_search->setClearButtonEnabled(true);
-    if (auto* clear = m_search->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
-        clear->setText(QStringLiteral("清除"));
-    }
+    showClearButton(m_search);
 
     m_matches = new QListWidget(this);
     m_matches->setObjectName("lstSearhResult");

@@ -11,6 +11,7 @@ StoragePanel::StoragePanel(QWidget* parent) : QWidget(parent) {
     m_folder = new QLineEdit(this);
     m_folder->setObjectName("edtTileOutPutDir");
     m_folder->setReadOnly(true);
+    m_folder->setAccessibleName(QStringLiteral("地图路径"));
     auto* choose = new QToolButton(this);
     choose->setText("...");
     choose->setToolTip(QStringLiteral("设置目录"));
