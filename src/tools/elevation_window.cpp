@@ -383,7 +383,9 @@ void ElevationWindow::save() {
     }
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (auto* layout = qobject_cast<QGridLayout*>(dialog.layout())) {
-        layout->addWidget(new QLabel(QStringLiteral("坐标类型(&C)：")), layout->rowCount(), 0);
+        auto* caption = new QLabel(QStringLiteral("坐标类型(&C)："));
+        caption->setBuddy(types);  // the shortcut and the name a screen reader speaks
+        layout->addWidget(caption, layout->rowCount(), 0);
         layout->addWidget(types, layout->rowCount() - 1, 1);
     }
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
