@@ -5,8 +5,8 @@
 #include <vector>
 
 #include <QComboBox>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QIntValidator>
 #include <QPushButton>

@@ -55,9 +55,10 @@ namespace {
 // Controls that belong to another control (the edit inside a spin box or a drop-down list,
 // scroll bars, a tab bar's scroll arrows) are spoken as part of it.
 bool isPartOfAnother(const QWidget* widget) {
-    for (const QWidget* up = widget->parentWidget(); up != nullptr && !up->isWindow(); up = up->parentWidget()) {
-        if (qobject_cast<const QAbstractSpinBox*>(up) != nullptr || qobject_cast<const QComboBox*>(up) != nullptr ||
-            qobject_cast<const QTabBar*>(up) != nullptr) {
+    for (const QWidget* up = widget->parentWidget(); up != nullptr && !up->isWindow();
+         up = up->parentWidget()) {
+        if (qobject_cast<const QAbstractSpinBox*>(up) != nullptr ||
+            qobject_cast<const QComboBox*>(up) != nullptr || qobject_cast<const QTabBar*>(up) != nullptr) {
             return true;
         }
     }
@@ -70,7 +71,8 @@ bool isField(const QWidget* widget) {
            qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
            qobject_cast<const QComboBox*>(widget) != nullptr ||
            qobject_cast<const QPlainTextEdit*>(widget) != nullptr ||
-           qobject_cast<const QTextEdit*>(widget) != nullptr || qobject_cast<const QSlider*>(widget) != nullptr;
+           qobject_cast<const QTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QSlider*>(widget) != nullptr;
 }
 
 QString spokenName(QObject* object) {
@@ -96,7 +98,8 @@ QStringList namingFaults(QWidget* window) {
         }
         const bool field = isField(widget);
         const bool button = qobject_cast<QAbstractButton*>(widget) != nullptr;
-        const QString id = QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName());
+        const QString id =
+            QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName());
         if (field || button) {
             const QString name = spokenName(widget);
             if (!speaks(name)) {
@@ -108,8 +111,8 @@ QStringList namingFaults(QWidget* window) {
             }
         }
         // Pictures in a list (icons without a caption) are named one by one.
-        if (auto* list = qobject_cast<QListView*>(widget); list != nullptr && list->model() != nullptr &&
-                                                             list->viewMode() == QListView::IconMode) {
+        if (auto* list = qobject_cast<QListView*>(widget);
+            list != nullptr && list->model() != nullptr && list->viewMode() == QListView::IconMode) {
             for (int row = 0; row < list->model()->rowCount(); ++row) {
                 const QModelIndex index = list->model()->index(row, 0);
                 if (index.data(Qt::DisplayRole).toString().isEmpty() &&
@@ -219,8 +222,8 @@ private slots:
     void thePoiListMenuInItsOrder() {
         QWidget* list = m_window->poiPanel()->findChild<QWidget*>("lstPOI");
         QCOMPARE(list->contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(actionTexts(list), (QStringList{"导出...", "在地图显示信息点", "-", "保存信息点", "保存所有信息点",
-                                                  "-", "清空地图"}));
+        QCOMPARE(actionTexts(list), (QStringList{"导出...", "在地图显示信息点", "-", "保存信息点",
+                                                 "保存所有信息点", "-", "清空地图"}));
         QCOMPARE(list->actions().last(), m_window->action("actclearShapeAndAreaMarker"));
     }
 
@@ -271,7 +274,8 @@ private slots:
             dialog->selectFile(path);
             dialog->accept();
         });
-        exportBoundaryInteractively(m_window.get(), settings(), m_prompts, "116.3,39.9,116.5,40.0", "outline");
+        exportBoundaryInteractively(m_window.get(), settings(), m_prompts, "116.3,39.9,116.5,40.0",
+                                    "outline");
         QDesktopServices::unsetUrlHandler("file");
         QVERIFY2(QFileInfo::exists(path), qPrintable(m_prompts.calls.join('\n')));
         QCOMPARE(opened.files, QStringList{path});

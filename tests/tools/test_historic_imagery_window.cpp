@@ -56,8 +56,10 @@ private slots:
         QVERIFY(explanation != nullptr);
         QVERIFY(explanation->text().contains(QStringLiteral("历史版本")));
         QVERIFY(!explanation->text().contains('\n'));
-        QVERIFY2(explanation->width() >= explanation->sizeHint().width(),
-                 qPrintable(QStringLiteral("%1 < %2").arg(explanation->width()).arg(explanation->sizeHint().width())));
+        QVERIFY2(
+            explanation->width() >= explanation->sizeHint().width(),
+            qPrintable(
+                QStringLiteral("%1 < %2").arg(explanation->width()).arg(explanation->sizeHint().width())));
         QVERIFY(window.versions()->width() >= 120);
         QVERIFY(window.height() >= explanation->height() + window.versions()->height());
         QVERIFY(finished.wait(20000));

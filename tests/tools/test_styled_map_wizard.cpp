@@ -178,10 +178,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(wizard));
         const QRect available = mainWindow.screen()->availableGeometry();
         const QRect placed = wizard->frameGeometry();
-        QVERIFY2(available.contains(placed), qPrintable(QStringLiteral("%1,%2").arg(placed.x()).arg(placed.y())));
+        QVERIFY2(available.contains(placed),
+                 qPrintable(QStringLiteral("%1,%2").arg(placed.x()).arg(placed.y())));
         const QPoint wanted = mainWindow.frameGeometry().center();
-        const bool roomToCentre = available.contains(QRect(wanted - placed.center() + placed.topLeft(),
-                                                           placed.size()));
+        const bool roomToCentre =
+            available.contains(QRect(wanted - placed.center() + placed.topLeft(), placed.size()));
         if (roomToCentre) {
             QVERIFY((placed.center() - wanted).manhattanLength() <= 2);
         }

@@ -22,8 +22,8 @@
 #include "download/system_proxy.h"
 #include "download/tile_url_builder.h"
 #include "download/url_settings.h"
-#include "places/place_errors.h"
 #include "modal_helper.h"
+#include "places/place_errors.h"
 #include "platform/secret_store.h"
 #include "widgets/settings_controls.h"
 #include "widgets/settings_dialog.h"
@@ -370,7 +370,8 @@ private slots:
                                    qobject_cast<QLineEdit*>(control) != nullptr ||
                                    qobject_cast<ColorSwatch*>(control) != nullptr;
                 const QWidget* preview = dialog.findChild<QWidget*>("Preview");
-                if (!input || !control->isVisibleTo(shown) || (preview != nullptr && preview->isAncestorOf(control)) ||
+                if (!input || !control->isVisibleTo(shown) ||
+                    (preview != nullptr && preview->isAncestorOf(control)) ||
                     control->parentWidget()->inherits("QAbstractSpinBox") ||
                     control->parentWidget()->inherits("QComboBox")) {
                     continue;
