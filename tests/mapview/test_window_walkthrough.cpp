@@ -40,9 +40,11 @@
 #include "mapview/poi_panel.h"
 #include "mapview/serial_port_dialog.h"
 #include "places/marker_store.h"
+#include "places/service_hosts.h"
 #include "platform/secret_store.h"
 #include "tasks/engine_context.h"
 #include "tools/coordinate_dialog.h"
+#include "tools/elevation_window.h"
 #include "tools/historic_imagery_window.h"
 #include "tools/styled_map_wizard.h"
 #include "widgets/modal_helper.h"
@@ -201,6 +203,8 @@ private slots:
             new MarkerIconChooser(icons.path(), m_window.get()),
             new PoiExportDialog(CoordType::Gps, "places", m_window.get()),
             new BoundaryExportDialog(m_window.get()),
+            new ElevationWindow(
+                settings(), m_prompts, ServiceHosts(), [] { return LatLngList{}; }, m_window.get()),
         };
         QStringList faults;
         int walked = 0;
