@@ -45,7 +45,6 @@ public:
 
 bool installChineseQtTexts(QCoreApplication& app) {
     const QLocale chinese(QLocale::Chinese, QLocale::China);
-    QLocale::setDefault(chinese);
     auto* texts = new ChineseQtTexts(&app);
     if (!texts->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -7,10 +7,9 @@ class QCoreApplication;
 namespace korvane {
 
 // Installs Qt's Chinese translations (qtbase_zh_CN from the system's Qt translations) into
-// `app` and makes Chinese the default locale, so dates in Qt's dialogs read the Chinese way.
-// Texts that newer Qt versions ask for under another context than the installed catalogue
-// knows (the file dialog's "Folder") are found under the older one. Returns false when the
-// catalogue is not installed; the texts then stay English.
+// `app`. Dates in the file dialog keep the form of the system's locale. Texts that newer Qt versions ask for
+// under another context than the installed catalogue knows (the file dialog's "Folder") are found under the
+// older one. Returns false when the catalogue is not installed; the texts then stay English.
 bool installChineseQtTexts(QCoreApplication& app);
 
 }  // namespace korvane

@@ -276,7 +276,7 @@ private slots:
             }
             dialog->selectNameFilter(filter);
             dialog->selectFile(path);
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept();  // as the save button does
         });
         exportBoundaryInteractively(m_window.get(), settings(), m_prompts, "116.3,39.9,116.5,40.0",
                                     "outline");

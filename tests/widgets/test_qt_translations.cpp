@@ -1,5 +1,5 @@
 // Qt's own dialogs speak Chinese like the rest of the program: the file dialog's captions, its
-// buttons, the kind and the date of each entry.
+// buttons and the kind of each entry.
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateTime>
@@ -53,9 +53,6 @@ private slots:
         const QModelIndex folder = model->index(m_dir.filePath("tiles"));
         QTRY_VERIFY(folder.isValid() && !model->data(folder.siblingAtColumn(2)).toString().isEmpty());
         QCOMPARE(model->data(folder.siblingAtColumn(2)).toString(), QStringLiteral("文件夹"));
-        const QDateTime modified = QFileInfo(m_dir.filePath("tiles")).lastModified();
-        QCOMPARE(model->data(folder.siblingAtColumn(3)).toString(),
-                 QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat));
     }
 };
 
