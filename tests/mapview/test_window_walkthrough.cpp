@@ -8,8 +8,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -22,6 +24,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 #include "config/settings.h"
@@ -77,9 +80,27 @@ bool isField(const QWidget* widget) {
            qobject_cast<const QSlider*>(widget) != nullptr;
 }
 
-QString spokenName(QObject* object) {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
-    return accessible != nullptr ? accessible->text(QAccessible::Name).trimmed() : QString();
+// What a screen reader says a control is: its own name, else the caption that labels it (a
+// label whose buddy it is, or its group's title), else a button's text. A drop-down list's
+// "name" on Linux is its value, which names nothing: it needs a label as well.
+QString spokenName(QWidget* widget) {
+    if (!widget->accessibleName().trimmed().isEmpty()) {
+        return widget->accessibleName().trimmed();
+    }
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    if (accessible == nullptr) {
+        return QString();
+    }
+    for (const auto& [label, relation] : accessible->relations(QAccessible::Label)) {
+        const QString caption = label->text(QAccessible::Name).remove('&').trimmed();
+        if (!caption.isEmpty()) {
+            return caption;
+        }
+    }
+    if (qobject_cast<QAbstractButton*>(widget) != nullptr) {
+        return accessible->text(QAccessible::Name).trimmed();
+    }
+    return QString();
 }
 
 // A name says something: a letter or a digit, not "..." alone.
@@ -95,7 +116,12 @@ QStringList namingFaults(QWidget* window) {
     QHash<QString, QString> fieldNames;
     const QString where = window->objectName() + " (" + window->metaObject()->className() + ")";
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (widget->window() != window || isPartOfAnother(widget)) {
+        // Qt's own file dialog labels its folder and file-type lists without a buddy; only what
+        // the program adds to its save dialogs is checked there.
+        const bool qtFileDialogList =
+            qobject_cast<QFileDialog*>(window) != nullptr &&
+            (widget->objectName() == "lookInCombo" || widget->objectName() == "fileTypeCombo");
+        if (widget->window() != window || isPartOfAnother(widget) || qtFileDialogList) {
             continue;
         }
         const bool field = isField(widget);
@@ -268,18 +294,26 @@ private slots:
         OpenedFiles opened;
         QDesktopServices::setUrlHandler("file", &opened, "open");
         const QString path = m_dir.filePath(fileName);
+        QStringList otherBoxes;  // a box the save dialog raised itself (an overwrite question)
+        std::unique_ptr<QTimer> otherWatcher;
         auto watcher = korvane::testing::whenModalShown([&](QWidget* box) {
             auto* dialog = qobject_cast<BoundaryExportDialog*>(box);
-            if (dialog == nullptr) {
-                box->close();
-                return;
-            }
+            QVERIFY(dialog != nullptr);
             dialog->selectNameFilter(filter);
             dialog->selectFile(path);
+            otherWatcher = korvane::testing::whenModalShown([&otherBoxes, dialog](QWidget* other) {
+                if (other != dialog) {
+                    for (const QLabel* label : other->findChildren<QLabel*>()) {
+                        otherBoxes << label->text();
+                    }
+                    other->close();
+                }
+            });
             static_cast<QDialog*>(dialog)->accept();  // as the save button does
         });
         exportBoundaryInteractively(m_window.get(), settings(), m_prompts, "116.3,39.9,116.5,40.0",
                                     "outline");
+        QVERIFY2(otherBoxes.isEmpty(), qPrintable(otherBoxes.join('\n')));
         QDesktopServices::unsetUrlHandler("file");
         QVERIFY2(QFileInfo::exists(path), qPrintable(m_prompts.calls.join('\n')));
         QCOMPARE(opened.files, QStringList{path});
