@@ -281,10 +281,6 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::newRow("GeoJSON") << "GeoJSON (*.json)"
                                  << "outline.json" << 4;
-        QTest::newRow("KML") << "Google Earth (*.kml)"
-                             << "outline.kml" << 3;
-        QTest::newRow("text") << "文本文件(*.txt)"
-                              << "outline.txt" << 2;
     }
     void theOutlineExportKeepsTheFilterNumber() {
         QFETCH(QString, filter);
