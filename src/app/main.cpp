@@ -1,9 +1,6 @@
 #include <iostream>
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include "config/app_folders.h"
 #include "config/download_log.h"
@@ -17,6 +14,7 @@
 #include "tasks/engine_context.h"
 #include "widgets/error_text.h"
 #include "widgets/message_box.h"
+#include "widgets/qt_translations.h"
 #include "widgets/style_preview.h"
 
 int main(int argc, char** argv) {
@@ -30,13 +28,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("korvane");
     QApplication::setApplicationVersion(KORVANE_VERSION);
-    // The program speaks Chinese whatever the desktop's language: so do Qt's own texts (context
-    // menus, file dialogs) when their translations are installed.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTexts);
-    }
+    installChineseQtTexts(app);
 
     std::unique_ptr<EngineContext> engine;
     try {

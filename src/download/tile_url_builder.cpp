@@ -417,7 +417,7 @@ std::string missingKeyMessage(MapType type, const UrlSettings& settings) {
         names += (names.empty() ? "" : ", ") + key;
     }
     return "地图源 \"" + std::string(mapSource(type).displayName) + "\" 需要设置 " + names +
-           "，未设置时服务器会拒绝下载请求。";
+           "（“设置”→“密钥”），未设置时服务器会拒绝下载请求。";
 }
 
 }  // namespace korvane

@@ -215,7 +215,7 @@ bool MergeSource::hasStoredTiles(int z, const std::atomic<bool>& cancel) const {
         }
         for (int inner = innerFirst; inner <= innerLast; ++inner) {
             const TilePoint tile = columnFirst ? TilePoint{outer, inner} : TilePoint{inner, outer};
-            if (isMerged(tile, vertices) && storedTileFile(tile.x, tile.y, z)) {
+            if (isMerged(tile, z) && storedTileFile(tile.x, tile.y, z)) {
                 return true;
             }
         }

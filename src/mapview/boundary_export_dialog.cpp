@@ -108,7 +108,8 @@ void exportBoundaryInteractively(QWidget* parent, Settings& settings, UserPrompt
         prompts.showInformation(QStringLiteral("边界线无法导出：%1").arg(errorSentence(error)));
         return;
     }
-    settings.setText("ExportBoundaryDlgFilterIndex", QString::number(static_cast<int>(format)));
+    // Stored as the filter's number in the dialog's list, counted from 1 (4: GeoJSON).
+    settings.setText("ExportBoundaryDlgFilterIndex", QString::number(static_cast<int>(format) + 1));
     QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 

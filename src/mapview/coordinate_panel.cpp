@@ -53,6 +53,7 @@ void CoordinateEdit::insertFromMimeData(const QMimeData* source) {
 CoordinatePanel::CoordinatePanel(QWidget* parent) : QWidget(parent) {
     m_edit = new CoordinateEdit(this);
     m_edit->setFixedHeight(70);
+    m_edit->setAccessibleName(QStringLiteral("坐标范围"));
     m_currentView = new QPushButton(QStringLiteral("当前视野"), this);
     m_showBounds = new QPushButton(QStringLiteral("显示范围"), this);
     m_help = new QPushButton(QStringLiteral("帮助(?)"), this);

@@ -51,14 +51,20 @@ GdalWarpWindow::GdalWarpWindow(Settings& settings, UserPrompts& prompts, QWidget
     m_image->setObjectName("edtImage");
     m_image->setReadOnly(true);
     auto* chooseImage = pickerButton("btnSelectDir");
-    grid->addWidget(new QLabel(QStringLiteral("地图文件")), 0, 0);
+    auto* imageCaption = new QLabel(QStringLiteral("地图文件"));
+    imageCaption->setBuddy(m_image);
+    chooseImage->setAccessibleName(QStringLiteral("选择地图文件"));
+    grid->addWidget(imageCaption, 0, 0);
     grid->addWidget(m_image, 0, 1, 1, 2);
     grid->addWidget(chooseImage, 0, 3);
     m_cutline = new QLineEdit;
     m_cutline->setObjectName("edtCutline");
     m_cutline->setReadOnly(true);
     auto* chooseCutline = pickerButton("btn1");
-    grid->addWidget(new QLabel(QStringLiteral("裁剪线")), 1, 0);
+    auto* cutlineCaption = new QLabel(QStringLiteral("裁剪线"));
+    cutlineCaption->setBuddy(m_cutline);
+    chooseCutline->setAccessibleName(QStringLiteral("选择裁剪线"));
+    grid->addWidget(cutlineCaption, 1, 0);
     grid->addWidget(m_cutline, 1, 1, 1, 2);
     grid->addWidget(chooseCutline, 1, 3);
     m_colour = new ColourBox;
@@ -66,7 +72,9 @@ GdalWarpWindow::GdalWarpWindow(Settings& settings, UserPrompts& prompts, QWidget
     m_transparent = new QCheckBox(QStringLiteral("透明"));
     m_transparent->setObjectName("chkTransparent");
     m_transparent->setChecked(true);
-    grid->addWidget(new QLabel(QStringLiteral("背景颜色")), 2, 0);
+    auto* colourCaption = new QLabel(QStringLiteral("背景颜色"));
+    colourCaption->setBuddy(m_colour);
+    grid->addWidget(colourCaption, 2, 0);
     grid->addWidget(m_colour, 2, 1);
     grid->addWidget(m_transparent, 2, 2);
     grid->setColumnStretch(1, 1);
@@ -82,6 +90,7 @@ GdalWarpWindow::GdalWarpWindow(Settings& settings, UserPrompts& prompts, QWidget
     m_log->setObjectName("mmoLog");
     m_log->setReadOnly(true);
     m_log->setMinimumHeight(160);
+    m_log->setAccessibleName(QStringLiteral("裁剪日志"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -138,7 +138,8 @@ void GpsPanel::showFix(const GpxWaypoint& wpt) {
     m_map->runJavaScript(mapcommands::addNavigationMarker(fix->latitude, fix->longitude, fix->satellites,
                                                           fix->altitude, fix->time.toString(Qt::ISODate),
                                                           QString()));
-    setStatus(QStringLiteral("%1  %2, %3  卫星 %4 颗")
+    // One item a line: the panel is narrow, and a wrapped line would split the satellite count.
+    setStatus(QStringLiteral("%1\n%2, %3\n卫星 %4 颗")
                   .arg(fix->time.toString(QStringLiteral("HH:mm:ss")))
                   .arg(wpt.latitude, 0, 'f', 6)
                   .arg(wpt.longitude, 0, 'f', 6)

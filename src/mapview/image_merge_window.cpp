@@ -84,13 +84,19 @@ ImageMergeWindow::~ImageMergeWindow() {
 void ImageMergeWindow::buildControls() {
     auto* grid = new QGridLayout;
     int row = 0;
-    const auto label = [](const char* text) { return new QLabel(QString::fromUtf8(text)); };
+    // A caption, also the name a screen reader gives the control beside it.
+    const auto label = [](const char* text, QWidget* buddy) {
+        auto* caption = new QLabel(QString::fromUtf8(text));
+        caption->setBuddy(buddy);
+        return caption;
+    };
 
     m_projectName = new QLineEdit;
     m_projectName->setObjectName("edtProjectName");
     m_projectName->setToolTip(QStringLiteral("请选择一个任务文件"));
     auto* chooseTask = pickerButton("btnSelectDir3");
-    grid->addWidget(label("任务文件"), row, 0);
+    grid->addWidget(label("任务文件", m_projectName), row, 0);
+    chooseTask->setAccessibleName(QStringLiteral("选择任务文件"));
     grid->addWidget(m_projectName, row, 1, 1, 3);
     grid->addWidget(chooseTask, row++, 4);
 
@@ -98,7 +104,8 @@ void ImageMergeWindow::buildControls() {
     m_tilePath->setObjectName("edtTilePath");
     m_tilePath->setReadOnly(true);
     auto* chooseTiles = pickerButton("btn1");
-    grid->addWidget(label("地图路径"), row, 0);
+    grid->addWidget(label("地图路径", m_tilePath), row, 0);
+    chooseTiles->setAccessibleName(QStringLiteral("选择地图路径"));
     grid->addWidget(m_tilePath, row, 1, 1, 3);
     grid->addWidget(chooseTiles, row++, 4);
 
@@ -112,7 +119,7 @@ void ImageMergeWindow::buildControls() {
         levelGrid->addWidget(box, z / kLevelColumns, z % kLevelColumns);
         m_levels[z] = box;
     }
-    grid->addWidget(label("地图级别"), row, 0, Qt::AlignTop);
+    grid->addWidget(label("地图级别", levels), row, 0, Qt::AlignTop);
     grid->addWidget(levels, row++, 1, 1, 4);
 
     m_outputDir = new QLineEdit;
@@ -125,7 +132,8 @@ void ImageMergeWindow::buildControls() {
     outputRow->addWidget(m_outputDir, 1);
     outputRow->addWidget(chooseOutput);
     outputRow->addWidget(m_openDir);
-    grid->addWidget(label("输出目录"), row, 0);
+    grid->addWidget(label("输出目录", m_outputDir), row, 0);
+    chooseOutput->setAccessibleName(QStringLiteral("选择输出目录"));
     grid->addLayout(outputRow, row++, 1, 1, 4);
 
     m_imageType = new QComboBox;
@@ -135,9 +143,9 @@ void ImageMergeWindow::buildControls() {
     }
     m_imageType->setMaxVisibleItems(kImageCombineTypeCount);
     m_colour = new ColourBox;
-    grid->addWidget(label("文件格式"), row, 0);
+    grid->addWidget(label("文件格式", m_imageType), row, 0);
     grid->addWidget(m_imageType, row, 1);
-    grid->addWidget(label("背景颜色"), row, 2);
+    grid->addWidget(label("背景颜色", m_colour), row, 2);
     grid->addWidget(m_colour, row++, 3, 1, 2);
 
     m_compress = new QComboBox;
@@ -157,9 +165,10 @@ void ImageMergeWindow::buildControls() {
     auto* qualityRow = new QHBoxLayout;
     qualityRow->addWidget(m_quality, 1);
     qualityRow->addWidget(m_qualityLevels, 1);
-    grid->addWidget(label("压缩算法"), row, 0);
+    grid->addWidget(label("压缩算法", m_compress), row, 0);
     grid->addWidget(m_compress, row, 1);
-    grid->addWidget(label("图片质量"), row, 2);
+    grid->addWidget(label("图片质量", m_quality), row, 2);
+    m_qualityLevels->setAccessibleName(QStringLiteral("图片质量等级"));
     grid->addLayout(qualityRow, row++, 3, 1, 2);
 
     m_worldFile = new QCheckBox(QStringLiteral("生成 ESRI world file"));
@@ -187,9 +196,9 @@ void ImageMergeWindow::buildControls() {
     m_offsetY->setEnabled(false);
     auto* offsets = new QHBoxLayout;
     offsets->addWidget(m_offsetMap);
-    offsets->addWidget(label("偏移X"));
+    offsets->addWidget(label("偏移X", m_offsetX));
     offsets->addWidget(m_offsetX, 1);
-    offsets->addWidget(label("偏移Y"));
+    offsets->addWidget(label("偏移Y", m_offsetY));
     offsets->addWidget(m_offsetY, 1);
     grid->addLayout(offsets, row++, 0, 1, 5);
     grid->setColumnStretch(1, 1);

@@ -21,7 +21,7 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
             label->setAlignment(Qt::AlignCenter);
         m_panels << label;
     }
-    m_panels[0]->setText(QStringLiteral("就绪.."));
+    m_panels[0]->setText(QStringLiteral("就绪"));
     auto* flexible = new QWidget(this);
     auto* flexibleLayout = new QHBoxLayout(flexible);
     flexibleLayout->setContentsMargins(0, 0, 0, 0);

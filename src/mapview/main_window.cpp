@@ -278,6 +278,7 @@ void MainWindow::buildLeftColumn() {
     connect(m_tasks, &TaskPanel::deleteClicked, this, &MainWindow::deleteTask);
     connect(m_downloadPanel, &DownloadPanel::startClicked, this, &MainWindow::startDownload);
     connect(m_downloadPanel, &DownloadPanel::settingsClicked, this, [this] {
+        m_settings.setText("SettingIndex", "0");
         if (SettingsDialog::showForm(m_settings, 0, this))
             reloadPage();
     });
@@ -428,6 +429,7 @@ void MainWindow::buildMenus() {
         [this] { return m_coordinateString.isEmpty() ? LatLngList{} : m_latLngs; }, this);
     addDockWidget(Qt::RightDockWidgetArea, m_poiPanel);
     m_poiPanel->attachToggle(addAction(tools, "actPOISearch", QStringLiteral("信息点下载")));
+    m_poiPanel->setClearMapAction(action("actclearShapeAndAreaMarker"));
     connect(addAction(tools, "actElevation", QStringLiteral("路线和高程提取...")), &QAction::triggered, this,
             [this] {
                 if (m_elevationWindow == nullptr) {
@@ -596,7 +598,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::updateCaption() {
-    QString caption = QString::fromUtf8(kApplicationTitle) + " - " + mapCaption(m_mapType);
+    QString caption = QString::fromUtf8(kApplicationTitle).trimmed() + " - " + mapCaption(m_mapType);
     if (m_settings.boolValue("OfflineMode"))
         caption += QStringLiteral(" - [离线模式]");
     setWindowTitle(caption);

@@ -1,5 +1,6 @@
 #include "mapview/marker_icon_chooser.h"
 
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
@@ -35,6 +36,7 @@ MarkerIconChooser::MarkerIconChooser(const QString& iconFolder, QWidget* parent)
     setWindowTitle(QStringLiteral("选择图标"));
     m_list = new QListWidget(this);
     m_list->setObjectName("lvIcons");
+    m_list->setAccessibleName(QStringLiteral("图标"));
     m_list->setViewMode(QListView::IconMode);
     m_list->setIconSize({kIconSize, kIconSize});
     m_list->setGridSize({kIconSpacing, kIconSpacing});
@@ -44,6 +46,8 @@ MarkerIconChooser::MarkerIconChooser(const QString& iconFolder, QWidget* parent)
     for (const MarkerIconData& icon : m_icons) {
         auto* item = new QListWidgetItem(squareIcon(icon.fileName), QString(), m_list);
         item->setToolTip(icon.name);
+        // The picture has no caption: a screen reader speaks the file's name.
+        item->setData(Qt::AccessibleTextRole, QFileInfo(icon.name).completeBaseName());
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

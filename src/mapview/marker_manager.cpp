@@ -10,6 +10,7 @@
 
 #include "mapview/marker_controller.h"
 #include "places/marker_kmz.h"
+#include "widgets/clear_button.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
@@ -25,7 +26,8 @@ MarkerManager::MarkerManager(MarkerController& controller, QWidget* parent)
     m_search = new QLineEdit(body);
     m_search->setObjectName("edtSearch");
     m_search->setPlaceholderText(QStringLiteral("搜索标记"));
-    m_search->setClearButtonEnabled(true);
+    m_search->setAccessibleName(QStringLiteral("搜索标记"));
+    showClearButton(m_search);
     m_list = new QTreeWidget(body);
     m_list->setObjectName("lvMarkers");
     m_list->setRootIsDecorated(false);

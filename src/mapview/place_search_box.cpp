@@ -39,6 +39,7 @@ PlaceSearchBox::PlaceSearchBox(Settings& settings, ServiceHosts hosts, RegionPan
     setObjectName("edtPlaceSearch");
     setPlaceholderText(QStringLiteral("地名搜索"));
     setToolTip(QStringLiteral("搜索地名"));
+    setAccessibleName(QStringLiteral("地名搜索"));
     setGeometry(kLeft, kTop, kNarrowWidth, sizeHint().height());
 
     m_model = new QStandardItemModel(this);

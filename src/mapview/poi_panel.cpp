@@ -151,6 +151,7 @@ PoiPanel::PoiPanel(Settings& settings, UserPrompts& prompts, MapView& map, Servi
     auto* close = new QToolButton(header);
     close->setObjectName("lblClosePOI");
     close->setText(QStringLiteral("X"));
+    close->setAccessibleName(QStringLiteral("关闭"));
     close->setAutoRaise(true);
     headerLayout->addWidget(m_count, 1);
     headerLayout->addWidget(close);
@@ -170,11 +171,17 @@ PoiPanel::PoiPanel(Settings& settings, UserPrompts& prompts, MapView& map, Servi
     m_subArea->setSingleStep(5);
     m_subArea->setSuffix(QStringLiteral(" km²"));
     m_subArea->setValue(m_settings.intValue("SubBoundArea"));
-    form->addWidget(new QLabel(QStringLiteral("关键字"), body), 0, 0);
+    // Each caption is also the name a screen reader gives its field.
+    const auto caption = [body](const QString& text, QWidget* field) {
+        auto* label = new QLabel(text, body);
+        label->setBuddy(field);
+        return label;
+    };
+    form->addWidget(caption(QStringLiteral("关键字"), m_keyword), 0, 0);
     form->addWidget(m_keyword, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("标签"), body), 1, 0);
+    form->addWidget(caption(QStringLiteral("标签"), m_tag), 1, 0);
     form->addWidget(m_tag, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("分块面积"), body), 2, 0);
+    form->addWidget(caption(QStringLiteral("分块面积"), m_subArea), 2, 0);
     form->addWidget(m_subArea, 2, 1);
     layout->addLayout(form);
 
@@ -213,19 +220,28 @@ PoiPanel::PoiPanel(Settings& settings, UserPrompts& prompts, MapView& map, Servi
     setWidget(body);
     setMinimumWidth(240);
 
+    // The list's pop-up menu: export and show, save, then the main window's "清空地图"
+    // (setClearMapAction).
+    const auto separator = [this] {
+        auto* line = new QAction(this);
+        line->setSeparator(true);
+        return line;
+    };
+    m_export = new QAction(QStringLiteral("导出..."), this);
+    m_export->setObjectName("actPOIExport");
+    m_list->addAction(m_export);
     m_showAll = new QAction(QStringLiteral("在地图显示信息点"), this);
     m_showAll->setObjectName("actAllPOI2Map");
     m_showAll->setEnabled(false);
     m_list->addAction(m_showAll);
+    m_list->addAction(separator());
     m_saveCurrent = new QAction(QStringLiteral("保存信息点"), this);
     m_saveCurrent->setObjectName("actAddCurrentPOI2MyMarkers");
     m_list->addAction(m_saveCurrent);
     m_saveAll = new QAction(QStringLiteral("保存所有信息点"), this);
     m_saveAll->setObjectName("actAddAllPOI2MyMarkers");
     m_list->addAction(m_saveAll);
-    m_export = new QAction(QStringLiteral("导出"), this);
-    m_export->setObjectName("actPOIExport");
-    m_list->addAction(m_export);
+    m_list->addAction(separator());
     m_openFile = [](const QString& fileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); };
 
     connect(m_searchButton, &QPushButton::clicked, this, &PoiPanel::search);
@@ -259,6 +275,10 @@ PoiPanel::~PoiPanel() {
         m_exportThread->wait();
         delete m_exportThread;
     }
+}
+
+void PoiPanel::setClearMapAction(QAction* clearMap) {
+    m_list->addAction(clearMap);
 }
 
 void PoiPanel::setMarkerController(MarkerController* markers) {

@@ -49,6 +49,8 @@ public:
     void setReporter(Reporter reporter) { m_report = std::move(reporter); }
     // Where "保存信息点" and "保存所有信息点" store the results; without it they stay disabled.
     void setMarkerController(MarkerController* markers);
+    // Ends the list's pop-up menu with the main window's command that clears the map.
+    void setClearMapAction(QAction* clearMap);
     // How a written spreadsheet is opened (the desktop's program for it by default).
     void setFileOpener(std::function<void(const QString& fileName)> opener) {
         m_openFile = std::move(opener);

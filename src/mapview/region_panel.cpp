@@ -24,6 +24,7 @@
 #include "places/place_errors.h"
 #include "places/web_service_client.h"
 #include "widgets/error_text.h"
+#include "widgets/clear_button.h"
 #include "widgets/user_prompts.h"
 
 namespace korvane {
@@ -74,9 +75,11 @@ RegionPanel::RegionPanel(Settings& settings, UserPrompts& prompts, const QString
     m_search = new QLineEdit(this);
     m_search->setObjectName("btnEdtSearch");
     m_search->setPlaceholderText(QStringLiteral("搜索"));
-    m_search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    m_search->setAccessibleName(QStringLiteral("搜索行政区"));
+    m_search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition)
+        ->setText(QStringLiteral("搜索"));
     // Qt's clear button shows exactly while the box holds text and empties it.
-    m_search->setClearButtonEnabled(true);
+    showClearButton(m_search);
 
     m_matches = new QListWidget(this);
     m_matches->setObjectName("lstSearhResult");

@@ -1,7 +1,12 @@
 #include "mapview/serial_port_dialog.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QIntValidator>
 #include <QPushButton>
@@ -38,6 +43,24 @@ QComboBox* numberBox(const QList<int>& numbers, int current, const char* name, Q
 
 }  // namespace
 
+QStringList pseudoTerminalPorts(const QString& folder) {
+    std::vector<std::pair<int, QString>> found;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const int number = name.toInt(&isNumber);
+        if (isNumber && number >= 0) {
+            found.emplace_back(number, dir.filePath(name));
+        }
+    }
+    std::sort(found.begin(), found.end());
+    QStringList ports;
+    for (const auto& entry : found) {
+        ports << entry.second;
+    }
+    return ports;
+}
+
 SerialPortDialog::SerialPortDialog(const SerialPortSettings& current, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("设置"));
     setObjectName("SerialPortDialog");
@@ -50,6 +73,12 @@ SerialPortDialog::SerialPortDialog(const SerialPortSettings& current, QWidget* p
         const QString detail = info.description().isEmpty() ? info.systemLocation() : info.description();
         m_port->addItem(info.portName(), info.portName());
         m_port->setItemData(m_port->count() - 1, detail, Qt::ToolTipRole);
+    }
+    for (const QString& port : pseudoTerminalPorts()) {
+        if (m_port->findText(port) < 0) {
+            m_port->addItem(port, port);
+            m_port->setItemData(m_port->count() - 1, QStringLiteral("虚拟串口（伪终端）"), Qt::ToolTipRole);
+        }
     }
     if (!current.portName.isEmpty() && m_port->findText(current.portName) < 0) {
         m_port->addItem(current.portName, current.portName);

@@ -11,6 +11,7 @@ namespace korvane {
 TaskPanel::TaskPanel(QWidget* parent) : QWidget(parent) {
     m_names = new QComboBox(this);
     m_names->setObjectName("cbbProfile");
+    m_names->setAccessibleName(QStringLiteral("任务名称"));
     m_names->setEditable(true);
     m_names->setInsertPolicy(QComboBox::NoInsert);
     m_names->setMaxVisibleItems(30);

@@ -33,7 +33,7 @@ class MissingKeyError : public Error {
 public:
     explicit MissingKeyError(const std::string& settingKey, const std::string& service)
         : Error(service + "需要密钥 " + settingKey +
-                    "：请在“设置”对话框中填写，或运行 korvane-cli settings set " + settingKey +
+                    "：请在“设置”→“密钥”页填写，或运行 korvane-cli settings set " + settingKey +
                     " -（从标准输入读取密钥）。",
                 ErrorKind::Config),
           m_key(settingKey) {}

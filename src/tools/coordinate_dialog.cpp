@@ -1,6 +1,7 @@
 #include "tools/coordinate_dialog.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -185,6 +186,26 @@ CoordinateDialog::CoordinateDialog(UserPrompts& prompts, QWidget* parent)
     convertButtons->addWidget(convertButton);
     convertLayout->addLayout(convertButtons, 4, 0, 1, 2);
     convertLayout->setRowStretch(5, 1);
+
+    // The names a screen reader gives the fields: the caption beside each, told apart by the
+    // unit and the group (both groups have a longitude and a latitude).
+    const std::pair<QLineEdit*, const char*> spoken[] = {
+        {m_lngDegree, "经度（度）"},
+        {m_lngMinute, "经度（分）"},
+        {m_lngSecond, "经度（秒）"},
+        {m_latDegree, "纬度（度）"},
+        {m_latMinute, "纬度（分）"},
+        {m_latSecond, "纬度（秒）"},
+        {m_lng, "经度"},
+        {m_lat, "纬度"},
+        {m_lngTest, "待转换的经度"},
+        {m_latTest, "待转换的纬度"},
+        {m_result, "转换结果"},
+    };
+    for (const auto& [edit, name] : spoken) {
+        edit->setAccessibleName(QString::fromUtf8(name));
+    }
+    m_type->setAccessibleName(QStringLiteral("转换方式"));
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(locateGroup);

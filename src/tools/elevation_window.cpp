@@ -169,7 +169,7 @@ void ElevationWindow::buildMenus() {
     help->addAction(QStringLiteral("帮助"), this, [this] {
         m_prompts.showInformation(
             QStringLiteral("在地图上单击鼠标左键生成起始点和终点(2-10个)，拖动标注可重新获取路线。\n"
-                           "路线和高程服务需要设置中的谷歌地图密钥 GoogleMapsKey。"));
+                           "路线和高程服务需要“设置”→“密钥”中的谷歌地图密钥 GoogleMapsKey。"));
     });
 }
 
@@ -400,7 +400,9 @@ void ElevationWindow::save() {
     }
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (auto* layout = qobject_cast<QGridLayout*>(dialog.layout())) {
-        layout->addWidget(new QLabel(QStringLiteral("坐标类型(&C)：")), layout->rowCount(), 0);
+        auto* caption = new QLabel(QStringLiteral("坐标类型(&C)："));
+        caption->setBuddy(types);  // the shortcut and the name a screen reader speaks
+        layout->addWidget(caption, layout->rowCount(), 0);
         layout->addWidget(types, layout->rowCount() - 1, 1);
     }
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {

@@ -1,9 +1,13 @@
 #include "tools/historic_imagery_window.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 #include "config/settings.h"
 #include "core/error.h"
@@ -16,15 +20,25 @@ HistoricImageryWindow::HistoricImageryWindow(Settings& settings, const SourceTem
     : QWidget(parent, Qt::Tool), m_settings(settings), m_source(imagerySource) {
     setObjectName(QStringLiteral("TfrmIPLocation"));
     setWindowTitle(QStringLiteral("查看历史地图"));
+    auto* explanation = new QLabel(
+        QStringLiteral("地图中心还能取到的谷歌卫星图历史版本；选中一个，地图和以后的下载都用它。"), this);
+    explanation->setObjectName(QStringLiteral("lblExplanation"));
     m_versions = new QComboBox(this);
     m_versions->setObjectName(QStringLiteral("cbbHistoricMapIds"));
     m_versions->setMinimumWidth(120);
+    auto* caption = new QLabel(QStringLiteral("影像版本"), this);
+    caption->setBuddy(m_versions);
     m_update = new QPushButton(QStringLiteral("更新版本号"), this);
     m_update->setObjectName(QStringLiteral("btnUpate"));
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_versions, 1);
-    layout->addWidget(m_update);
-    adjustSize();
+    auto* row = new QHBoxLayout;
+    row->addWidget(caption);
+    row->addWidget(m_versions, 1);
+    row->addWidget(m_update);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(explanation);
+    layout->addLayout(row);
+    layout->addStretch(1);
+    resize(std::max(sizeHint().width(), 400), sizeHint().height());
     if (parent != nullptr) {
         move(parent->x() + width() + 75, parent->y() + 45);
     }

@@ -2,18 +2,44 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "download/map_style.h"
+#include "widgets/window_placement.h"
 
 namespace korvane {
 
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
+
+// The value editor's list. The arrow keys and the wheel only move through the values; a
+// choice made in the opened list, Enter or leaving the cell accepts the value shown.
+class ValueBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    // Whether the current change comes from a key or the wheel rather than from the list.
+    bool browsing() const { return m_browsing; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        m_browsing = true;
+        QComboBox::keyPressEvent(event);
+        m_browsing = false;
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        m_browsing = true;
+        QComboBox::wheelEvent(event);
+        m_browsing = false;
+    }
+
+private:
+    bool m_browsing = false;
+};
 
 // The value column's editor: a list of the three visibilities. Every accepted choice is
 // handed on, also one equal to the row's current value.
@@ -26,10 +52,14 @@ public:
         if (index.column() != 1) {
             return nullptr;
         }
-        auto* editor = new QComboBox(parent);
+        auto* editor = new ValueBox(parent);
         editor->addItems({QString(), kStyleHidden, kStyleLabelsHidden});
+        editor->setAccessibleName(QStringLiteral("值"));
         connect(editor, &QComboBox::activated, editor, [this, editor] {
-            // Ends the edit at once: the choice counts when it is made.
+            if (editor->browsing()) {
+                return;
+            }
+            // Ends the edit at once: a choice from the list counts when it is made.
             auto* self = const_cast<ValueDelegate*>(this);
             emit self->commitData(editor);
             emit self->closeEditor(editor);
@@ -74,6 +104,7 @@ StyledMapWizard::StyledMapWizard(QWidget* parent) : QWidget(parent, Qt::Tool) {
 
     m_presets = new QComboBox(this);
     m_presets->setObjectName(QStringLiteral("cbbStyleNames"));
+    m_presets->setAccessibleName(QStringLiteral("预设样式"));
     for (const StylePreset& preset : stylePresets()) {
         m_presets->addItem(preset.name);
     }
@@ -85,7 +116,12 @@ StyledMapWizard::StyledMapWizard(QWidget* parent) : QWidget(parent, Qt::Tool) {
     m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tree->setItemDelegate(new ValueDelegate(this, m_tree));
-    m_tree->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid #e8e8e8; }"));
+    // The grid lines. Styling the items drops the style's own selection colours, so the
+    // selected row names them again (without them its texts vanish once the editor closes).
+    m_tree->setStyleSheet(
+        QStringLiteral("QTreeView::item { border: 1px solid #e8e8e8; }"
+                       "QTreeView::item:selected { background: palette(highlight);"
+                       " color: palette(highlighted-text); }"));
     for (const StyleFeature& top : styleFeatureTree()) {
         QTreeWidgetItem* topRow = makeRow(top);
         for (const StyleFeature& child : top.children) {
@@ -102,6 +138,7 @@ StyledMapWizard::StyledMapWizard(QWidget* parent) : QWidget(parent, Qt::Tool) {
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_presets);
     layout->addWidget(m_tree);
+    centreOverWindow(this, parent);
 
     connect(m_presets, &QComboBox::activated, this, &StyledMapWizard::choosePreset);
     // Selecting a row opens its value editor: queued, so the selection has settled first.

@@ -73,6 +73,32 @@ QWidget* withUnit(QWidget* control, const QString& unit) {
     return row;
 }
 
+// A row whose field holds more than the control (a unit, a secret's clear button, a note)
+// names its control after the row's caption, as a plain row does through the label's buddy.
+void nameControlsAfterCaptions(const QWidget* page) {
+    for (QFormLayout* form : page->findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* labelItem = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem* fieldItem = form->itemAt(row, QFormLayout::FieldRole);
+            auto* label = labelItem != nullptr ? qobject_cast<QLabel*>(labelItem->widget()) : nullptr;
+            QWidget* field = fieldItem != nullptr ? fieldItem->widget() : nullptr;
+            if (label == nullptr || field == nullptr || label->text().isEmpty()) {
+                continue;
+            }
+            for (QWidget* control : field->findChildren<QWidget*>()) {
+                const bool input = qobject_cast<QLineEdit*>(control) != nullptr ||
+                                   qobject_cast<QComboBox*>(control) != nullptr ||
+                                   qobject_cast<QSpinBox*>(control) != nullptr;
+                if (input && control->accessibleName().isEmpty() &&
+                    qobject_cast<QComboBox*>(control->parentWidget()) == nullptr &&
+                    qobject_cast<QSpinBox*>(control->parentWidget()) == nullptr) {
+                    control->setAccessibleName(label->text());
+                }
+            }
+        }
+    }
+}
+
 QWidget* page(QLayout* layout) {
     auto* widget = new QWidget;
     auto* outer = new QVBoxLayout(widget);
@@ -89,6 +115,7 @@ struct ProviderKey {
     const char* usedBy;
 };
 const ProviderKey kProviderKeys[] = {
+    {"BaiduAK", "百度地图密钥", "信息点下载（百度地点检索）需要；多个密钥以分号 ; 隔开。"},
     {"TiandituKey", "天地图密钥",
      "天地图（全国服务）的街道图、卫星图、混合图和地形图，以及谷歌英文卫星图和微软混合图的注记层需要。"},
     {"AppleVendorKey", "苹果地图密钥", "苹果地图的卫星图(无偏移)需要。"},
@@ -131,6 +158,7 @@ SettingsDialog::SettingsDialog(Settings& settings, QWidget* parent) : QDialog(pa
     m_stack = new QStackedWidget;
     for (QWidget* shown :
          {downloadPage(), proxyPage(), mapPage(), stylePage(), markerPage(), otherPage(), keysPage()}) {
+        nameControlsAfterCaptions(shown);
         m_stack->addWidget(shown);
     }
     connect(m_pages, &QListWidget::currentRowChanged, this, &SettingsDialog::showPage);
@@ -252,9 +280,13 @@ QWidget* SettingsDialog::mapPage() {
     auto* bing = bind("BingMapsTilegeneration", digitsEdit());
     bing->setEnabled(false);
     form->addRow(QStringLiteral("微软地图"), bing);
-    form->addRow(bind("ShowCopyright", new QCheckBox(QStringLiteral("地图左下角显示版权信息"))));
-    form->addRow(bind("ShowCurrentLocationBar", new QCheckBox(QStringLiteral("显示当前位置"))));
-    form->addRow(bind("ShowAreaLabel", new QCheckBox(QStringLiteral("显示矩形和多边形面积/周长标签"))));
+    // The check boxes and the shapes' group side by side, so the whole page shows at the
+    // dialog's own size.
+    auto* checks = new QVBoxLayout;
+    checks->addWidget(bind("ShowCopyright", new QCheckBox(QStringLiteral("地图左下角显示版权信息"))));
+    checks->addWidget(bind("ShowCurrentLocationBar", new QCheckBox(QStringLiteral("显示当前位置"))));
+    checks->addWidget(bind("ShowAreaLabel", new QCheckBox(QStringLiteral("显示矩形和多边形面积/周长标签"))));
+    checks->addStretch(1);
 
     auto* shapes = new QGroupBox(QStringLiteral("线段、矩形、圆形、多边形设置"));
     auto* shapeForm = new QFormLayout(shapes);
@@ -263,12 +295,17 @@ QWidget* SettingsDialog::mapPage() {
     shapeForm->addRow(QStringLiteral("边线宽度"), bind("PolygonStrokeWeight", spinEdit(1, 10)));
     shapeForm->addRow(QStringLiteral("填充颜色"), bind("PolygonFillColor", new ColorSwatch));
     shapeForm->addRow(QStringLiteral("填充透明度"), bind("PolygonFillOpacity", spinEdit(0, 100, 5)));
-    form->addRow(shapes);
+    auto* lower = new QHBoxLayout;
+    lower->addLayout(checks, 1);
+    lower->addWidget(shapes, 1);
 
+    auto* whole = new QVBoxLayout;
+    whole->addLayout(form);
+    whole->addLayout(lower);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page(form));
+    scroll->setWidget(page(whole));
     return scroll;
 }
 
@@ -304,13 +341,6 @@ QWidget* SettingsDialog::markerPage() {
 
 QWidget* SettingsDialog::otherPage() {
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("百度地图密钥"), bind("BaiduAK", new SecretEdit));
-    auto* apply =
-        new QLabel(QStringLiteral("<a href=\"https://lbsyun.baidu.com/apiconsole/key\">"
-                                  "申请百度地图API密钥</a>"));
-    apply->setObjectName("lblApplyBaiduKey");
-    apply->setOpenExternalLinks(true);
-    form->addRow(QString(), apply);
     form->addRow(QStringLiteral("聚合标记级别"), bind("MarkerClustererMaxZoom", spinEdit(0, 18)));
     form->addRow(bind("AutoCreatePOIMarker", new QCheckBox(QStringLiteral("搜索完成后在地图创建图标"))));
     form->addRow(bind("DeleteCacheIfQuit", new QCheckBox(QStringLiteral("退出程序清空缓存文件"))));
@@ -338,6 +368,14 @@ QWidget* SettingsDialog::keysPage() {
         usedBy->setWordWrap(true);
         usedBy->setObjectName(fromView(entry.key.name()) + "UsedBy");
         layout->addWidget(usedBy);
+        if (entry.key.name() == "BaiduAK") {
+            auto* apply =
+                new QLabel(QStringLiteral("<a href=\"https://lbsyun.baidu.com/apiconsole/key\">"
+                                          "申请百度地图API密钥</a>"));
+            apply->setObjectName("lblApplyBaiduKey");
+            apply->setOpenExternalLinks(true);
+            layout->addWidget(apply);
+        }
         form->addRow(QString::fromUtf8(entry.caption), field);
     }
     auto* scroll = new QScrollArea;

@@ -30,6 +30,10 @@ class SettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // The page of every provider and web-service key; messages about a missing key send the
+    // user there ("设置" → "密钥").
+    static constexpr int kKeysPage = 6;
+
     // The list's items, in page order: the six pages and the provider keys' page.
     static QStringList pageCaptions();
 

@@ -145,6 +145,11 @@ private slots:
         QCOMPARE(dialog.findChild<QPushButton*>("btnOK")->text(), QStringLiteral("确定"));
         QCOMPARE(dialog.findChild<QPushButton*>("btnCancel")->text(), QStringLiteral("取消"));
         QCOMPARE(dialog.values(), current);
+        // A pseudo-terminal (a virtual serial port) is offered beside the system's ports and
+        // the stored one.
+        QVERIFY(pseudoTerminalPorts().contains(m_ptyName));
+        QVERIFY(dialog.portBox()->findText(m_ptyName) >= 0);
+        QVERIFY(dialog.portBox()->findText("ttyS7") >= 0);
 
         dialog.portBox()->setCurrentText(m_ptyName);
         dialog.findChild<QComboBox*>("cbStopBits")->setCurrentIndex(2);
@@ -156,6 +161,17 @@ private slots:
         QCOMPARE(dialog.values(), expected);
         expected.save(m_engine->settings());
         QCOMPARE(SerialPortSettings::load(m_engine->settings()), expected);
+    }
+
+    void pseudoTerminalsAreListedInNumberOrder() {
+        QTemporaryDir folder;
+        for (const char* name : {"10", "9", "ptmx", "x1", "0"}) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(pseudoTerminalPorts(folder.path()),
+                 (QStringList{folder.filePath("0"), folder.filePath("9"), folder.filePath("10")}));
+        QVERIFY(pseudoTerminalPorts(folder.filePath("missing")).isEmpty());
     }
 
     void aBaiduMapIsNotFollowed() {
@@ -194,6 +210,12 @@ private slots:
         QVERIFY2(qAbs(lngLat[0].toDouble() - expected.lng) < 1e-7, qPrintable(point));
         QVERIFY2(qAbs(lngLat[1].toDouble() - expected.lat) < 1e-7, qPrintable(point));
         QVERIFY(m_panel->statusLabel()->text().contains(QStringLiteral("卫星 8 颗")));
+        // Each line of the status fits the panel: nothing wraps, the satellite count stays whole.
+        const QLabel* status = m_panel->statusLabel();
+        for (const QString& line : status->text().split('\n')) {
+            QVERIFY2(status->fontMetrics().horizontalAdvance(line) <= status->contentsRect().width(),
+                     qPrintable(line));
+        }
 
         QTest::mouseClick(button("btnStopGPS"), Qt::LeftButton);
         QVERIFY(!m_panel->receiver()->connected());

@@ -116,9 +116,9 @@ private slots:
     }
 
     void startupShowsTheStoredMapType() {
-        QVERIFY(m_window->windowTitle().startsWith(QStringLiteral("Korvane电子地图下载器  - ")));
+        QVERIFY(m_window->windowTitle().startsWith(QStringLiteral("Korvane电子地图下载器 - ")));
         QVERIFY(m_window->mapMenu()->itemFor(MapType::GoogleRoadMap)->isChecked());
-        QCOMPARE(m_window->statusPanel(0)->text(), QStringLiteral("就绪.."));
+        QCOMPARE(m_window->statusPanel(0)->text(), QStringLiteral("就绪"));
     }
 
     void clickingTheCurrentMapItemDoesNothing() {

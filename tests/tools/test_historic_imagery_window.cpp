@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -41,6 +42,27 @@ private slots:
         QCOMPARE(server.requests(), 57);
         // Listing selects without choosing: the setting is untouched.
         QCOMPARE(settings.text("GSatMapTileVer"), QStringLiteral("186"));
+    }
+
+    // The window says what it is for on one line, shown whole, beside a usable list.
+    void theWindowExplainsItselfAtAUsableSize() {
+        FakeImageryServer server({186});
+        Settings settings(QString(), makeMemorySecretStore());
+        HistoricImageryWindow window(settings, server.source());
+        QSignalSpy finished(&window, &HistoricImageryWindow::scanFinished);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* explanation = window.findChild<QLabel*>("lblExplanation");
+        QVERIFY(explanation != nullptr);
+        QVERIFY(explanation->text().contains(QStringLiteral("历史版本")));
+        QVERIFY(!explanation->text().contains('\n'));
+        QVERIFY2(
+            explanation->width() >= explanation->sizeHint().width(),
+            qPrintable(
+                QStringLiteral("%1 < %2").arg(explanation->width()).arg(explanation->sizeHint().width())));
+        QVERIFY(window.versions()->width() >= 120);
+        QVERIFY(window.height() >= explanation->height() + window.versions()->height());
+        QVERIFY(finished.wait(20000));
     }
 
     void nothingIsAskedBelowTheOldestVersion() {

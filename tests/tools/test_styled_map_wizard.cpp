@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -105,6 +107,85 @@ private slots:
         QCOMPARE(sent.count(), 1);
         QCOMPARE(wizard.row("water")->text(1), QStringLiteral("不可见"));
         QCOMPARE(lastStyle(sent), "&apistyle=s.t%3A6%7Cp.v%3Aoff" + kStyle);
+    }
+
+    // The arrow keys only move through the values; Enter accepts the one shown, once.
+    void arrowKeysBrowseAndEnterAccepts() {
+        StyledMapWizard wizard;
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        QSignalSpy sent(&wizard, &StyledMapWizard::styleChosen);
+        wizard.tree()->setCurrentItem(wizard.row("water"));
+        QComboBox* editor = nullptr;
+        QTRY_VERIFY((editor = wizard.tree()->viewport()->findChild<QComboBox*>()) != nullptr);
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTest::keyClick(editor, Qt::Key_Up);
+        QCOMPARE(editor->currentText(), QStringLiteral("不可见"));
+        QCOMPARE(sent.count(), 0);
+        QCOMPARE(wizard.row("water")->text(1), QString());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(sent.count(), 1);
+        QCOMPARE(wizard.row("water")->text(1), QStringLiteral("不可见"));
+        QCOMPARE(lastStyle(sent), "&apistyle=s.t%3A6%7Cp.v%3Aoff" + kStyle);
+    }
+
+    // After an edit the selected row still shows its name and value: some pixel of each cell
+    // differs from the cell's background.
+    void theSelectedRowStaysReadableAfterAnEdit() {
+        StyledMapWizard wizard;
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        QTreeWidget* tree = wizard.tree();
+        tree->setCurrentItem(wizard.row("water"));
+        QComboBox* editor = nullptr;
+        QTRY_VERIFY((editor = tree->viewport()->findChild<QComboBox*>()) != nullptr);
+        editor->setCurrentIndex(1);
+        emit editor->activated(1);
+        QTRY_VERIFY(tree->viewport()->findChild<QComboBox*>() == nullptr);
+        QCOMPARE(tree->currentItem(), wizard.row("water"));
+        const QImage shot = tree->viewport()->grab().toImage();
+        for (int column : {0, 1}) {
+            const QRect cell = tree->visualItemRect(wizard.row("water"))
+                                   .intersected(QRect(tree->header()->sectionViewportPosition(column), 0,
+                                                      tree->header()->sectionSize(column), shot.height()))
+                                   .adjusted(3, 3, -3, -3);
+            const QRgb background = shot.pixel(cell.topLeft());
+            bool drawn = false;
+            for (int y = cell.top(); y <= cell.bottom() && !drawn; ++y) {
+                for (int x = cell.left(); x <= cell.right() && !drawn; ++x) {
+                    drawn = shot.pixel(x, y) != background;
+                }
+            }
+            QVERIFY2(drawn, qPrintable(QStringLiteral("column %1 is blank").arg(column)));
+        }
+    }
+
+    // The window opens centred over the main window, inside the screen.
+    void opensCentredOverItsMainWindow_data() {
+        QTest::addColumn<QRect>("host");
+        QTest::newRow("room around") << QRect(100, 50, 600, 500);
+        QTest::newRow("host in a corner") << QRect(0, 0, 200, 150);
+    }
+    void opensCentredOverItsMainWindow() {
+        QFETCH(QRect, host);
+        QWidget mainWindow;
+        mainWindow.setGeometry(host);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        auto* wizard = new StyledMapWizard(&mainWindow);
+        wizard->show();
+        QVERIFY(QTest::qWaitForWindowExposed(wizard));
+        const QRect available = mainWindow.screen()->availableGeometry();
+        const QRect placed = wizard->frameGeometry();
+        QVERIFY2(available.contains(placed),
+                 qPrintable(QStringLiteral("%1,%2").arg(placed.x()).arg(placed.y())));
+        const QPoint wanted = mainWindow.frameGeometry().center();
+        const bool roomToCentre =
+            available.contains(QRect(wanted - placed.center() + placed.topLeft(), placed.size()));
+        if (roomToCentre) {
+            QVERIFY((placed.center() - wanted).manhattanLength() <= 2);
+        }
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyle>
@@ -19,7 +20,10 @@
 #include "config/secret_file_store.h"
 #include "config/settings.h"
 #include "download/system_proxy.h"
+#include "download/tile_url_builder.h"
+#include "download/url_settings.h"
 #include "modal_helper.h"
+#include "places/place_errors.h"
 #include "platform/secret_store.h"
 #include "widgets/settings_controls.h"
 #include "widgets/settings_dialog.h"
@@ -309,6 +313,79 @@ private slots:
               "EarthNightToken", "ShipXYServiceCode", "AMapKey", "TencentMapKey", "GoogleMapsKey"}) {
             auto* usedBy = dialog.findChild<QLabel*>(QString::fromLatin1(key) + "UsedBy");
             QVERIFY2(usedBy != nullptr && usedBy->text().contains(QStringLiteral("需要")), key);
+        }
+    }
+
+    // Every key of a map provider or web service is on the one page that the messages about a
+    // missing key name; only the proxy's password lives elsewhere.
+    void everyProviderKeyIsOnTheKeysPage() {
+        SettingsDialog dialog(*m_settings);
+        auto* stack = dialog.findChild<QStackedWidget*>();
+        QWidget* keysPage = stack->widget(SettingsDialog::kKeysPage);
+        const QString caption = SettingsDialog::pageCaptions().value(SettingsDialog::kKeysPage).trimmed();
+        QCOMPARE(caption, QStringLiteral("密钥"));
+        for (const SettingInfo& info : Settings::all()) {
+            if (!info.secret) {
+                continue;
+            }
+            const QString key = QString::fromUtf8(info.key.data(), static_cast<qsizetype>(info.key.size()));
+            auto* edit = dialog.findChild<SecretEdit*>(key);
+            QVERIFY2(edit != nullptr, qPrintable(key));
+            const QWidget* expectedPage = key == "ProxyPass" ? stack->widget(1) : keysPage;
+            QVERIFY2(expectedPage->isAncestorOf(edit), qPrintable(key));
+        }
+        QVERIFY(keysPage->isAncestorOf(dialog.findChild<QLabel*>("lblApplyBaiduKey")));
+        dialog.showPage(SettingsDialog::kKeysPage);
+        QCOMPARE(dialog.findChild<QListWidget*>("lstPages")->currentItem()->text().trimmed(), caption);
+
+        // The messages that name a missing key send the user to that page.
+        const QString whereToSet = QStringLiteral("“设置”→“%1”").arg(caption);
+        UrlSettings noKeys;
+        const QStringList messages = {
+            QString::fromStdString(MissingKeyError("BaiduAK", "信息点下载（百度地点检索）").what()),
+            QString::fromStdString(MissingKeyError("GoogleMapsKey", "路线和高程服务").what()),
+            QString::fromStdString(missingKeyMessage(MapType::TDTRoadMap, noKeys)),
+        };
+        for (const QString& message : messages) {
+            QVERIFY2(message.contains(whereToSet), qPrintable(message));
+        }
+    }
+
+    // At the dialog's own size every control of the six setting pages shows without scrolling
+    // (the keys' page, one row per provider, may scroll).
+    void settingPagesShowWholeAtTheOwnSize() {
+        SettingsDialog dialog(*m_settings);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* stack = dialog.findChild<QStackedWidget*>();
+        for (int page = 0; page < SettingsDialog::kKeysPage; ++page) {
+            dialog.showPage(page);
+            QWidget* shown = stack->currentWidget();
+            auto* scroll = qobject_cast<QScrollArea*>(shown);
+            QWidget* frame = scroll != nullptr ? scroll->viewport() : shown;
+            for (QWidget* control : shown->findChildren<QWidget*>()) {
+                const bool input = qobject_cast<QAbstractSpinBox*>(control) != nullptr ||
+                                   qobject_cast<QAbstractButton*>(control) != nullptr ||
+                                   qobject_cast<QComboBox*>(control) != nullptr ||
+                                   qobject_cast<QLineEdit*>(control) != nullptr ||
+                                   qobject_cast<ColorSwatch*>(control) != nullptr;
+                const QWidget* preview = dialog.findChild<QWidget*>("Preview");
+                if (!input || !control->isVisibleTo(shown) ||
+                    (preview != nullptr && preview->isAncestorOf(control)) ||
+                    control->parentWidget()->inherits("QAbstractSpinBox") ||
+                    control->parentWidget()->inherits("QComboBox")) {
+                    continue;
+                }
+                const QRect where(control->mapTo(frame, QPoint(0, 0)), control->size());
+                QVERIFY2(frame->rect().contains(where),
+                         qPrintable(QStringLiteral("page %1: %2 at %3,%4 outside %5x%6")
+                                        .arg(page)
+                                        .arg(control->objectName())
+                                        .arg(where.bottom())
+                                        .arg(where.right())
+                                        .arg(frame->width())
+                                        .arg(frame->height())));
+            }
         }
     }
 

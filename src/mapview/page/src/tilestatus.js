@@ -20,7 +20,7 @@ export function tileTroubleText(cause, {mapName = '', keys = []} = {}) {
   if (cause === 'key') {
     const names = keys.join('、');
     return `地图瓦片无法加载：“${mapName}”需要密钥 ${names}，尚未设置。` +
-      `请在设置项 ${names} 中填写（如 korvane-cli settings set ${keys[0]} -），然后重新打开地图。`;
+      `请在“设置”→“密钥”中填写 ${names}（或运行 korvane-cli settings set ${keys[0]} -），然后重新打开地图。`;
   }
   if (cause === 'network') return '地图瓦片无法加载：连不上瓦片服务器（没有网络，或服务器没有响应）。';
   return '地图瓦片无法加载：瓦片服务器拒绝了请求（回答的不是图片）。';
