@@ -485,19 +485,30 @@ function buildContinents() {
 }
 
 // A name seen before anywhere in the tree gets its six-digit code, or its parent's name when
-// it has no code (Hong Kong, Taiwan), so that every stored name is one region.
+// it has no code (Hong Kong, Taiwan), so that every stored name is one region. A district or
+// county of a city (depth 3) whose name other regions share carries its code even where it
+// comes first (长安区(130102) under 石家庄市 as well as 长安区(610116) under 西安市): only
+// provinces, cities and the districts of the municipalities keep a shared name bare.
 function disambiguate(roots) {
-    const seen = new Set();
-    const walk = (n, parent) => {
-        if (seen.has(n.name) && n.code.length === 6) {
-            n.name = `${n.name}(${n.code})`;
-        } else if (seen.has(n.name) && parent) {
-            n.name = `${n.name}(${parent.name})`;
-        }
-        seen.add(n.name);
-        n.children.forEach((c) => walk(c, n));
+    const count = new Map();
+    const countNames = (n) => {
+        count.set(n.name, (count.get(n.name) || 0) + 1);
+        n.children.forEach(countNames);
     };
-    roots.forEach((r) => walk(r, null));
+    roots.forEach(countNames);
+    const seen = new Set();
+    const walk = (n, parent, depth) => {
+        const name = n.name;
+        const shared = seen.has(name) || (depth === 3 && count.get(name) > 1);
+        if (shared && n.code.length === 6) {
+            n.name = `${name}(${n.code})`;
+        } else if (seen.has(name) && parent) {
+            n.name = `${name}(${parent.name})`;
+        }
+        seen.add(name);
+        n.children.forEach((c) => walk(c, n, depth + 1));
+    };
+    roots.forEach((r) => walk(r, null, 0));
 }
 
 export function buildRegionData() {
