@@ -56,7 +56,7 @@ LatLngList polygonRingOf(const std::string& area, CoordType type, int decimals) 
         twiceArea += a.lng * b.lat - b.lng * a.lat;
     }
     if (twiceArea < 0) {
-        std::reverse(ring.begin(), ring.end());
+        std::reverse(ring.begin() + 1, ring.end());  // the first point stays first
     }
     ring.push_back(ring.front());
     return ring;

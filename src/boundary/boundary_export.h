@@ -33,8 +33,8 @@ LatLngList listPointsOf(const std::string& area, CoordType type);
 
 // The ring of the polygon exports: the points of the area (a rectangle gives its four corners)
 // converted for `type` and rounded to `decimals`, without repeated points, counterclockwise
-// (longitude as x) and closed, its last point repeating the first. Empty when fewer than three
-// distinct points are left.
+// (longitude as x; a clockwise ring is turned round its first point) and closed, its last
+// point repeating the first. Empty when fewer than three distinct points are left.
 LatLngList polygonRingOf(const std::string& area, CoordType type, int decimals);
 
 // The text list: one "%.6f,%.6f" line (longitude, latitude) per point, UTF-8 with a byte-order
