@@ -158,30 +158,25 @@ function areaKm2(ring) {
 test('stored outlines keep the area of their source', () => {
     const store = storeOf(first.store);
     const [china] = regionTree();
-    // Every province, the regions whose outlines crossed themselves in the packages, and every
-    // fifteenth city or district.
-    const named = new Set(['海淀区', '浦东新区', '深圳市', '重庆市', '香港', '澳门', '西城区', '站前区']);
-    const cases = [];
-    let count = 0;
-    const walk = (n, depth) => {
-        if (depth === 1 || named.has(n.name) || (depth > 1 && ++count % 15 === 0)) {
-            cases.push(n);
-        }
-        n.children.forEach((c) => walk(c, depth + 1));
-    };
-    walk(china, 0);
-    assert.ok(cases.length > 200, 'a real sample');
+    // The package's ring of 城区(140302) runs backwards round one of its loops, which its own
+    // signed area takes away instead of adding; the stored outline keeps the loop.
+    const looped = new Set(['城区(140302)']);
     const off = [];
-    for (const n of cases) {
+    let checked = 0;
+    const walk = (n) => {
         const source = sourceRingOf(n.geometry, { fromWgs: n.fromWgs });
-        if (!source || !store.has(n.name)) {
-            continue;
+        if (source && store.has(n.name) && !looped.has(n.name)) {
+            ++checked;
+            const stored = areaKm2(store.get(n.name).map(([lat, lng]) => [lng, lat]));
+            const expected = areaKm2(source);
+            if (Math.abs(stored - expected) > 0.02 * expected) {
+                off.push(`${n.name}: ${stored.toFixed(1)} km² against ${expected.toFixed(1)} km²`);
+            }
         }
-        const stored = areaKm2(store.get(n.name).map(([lat, lng]) => [lng, lat]));
-        const expected = areaKm2(source);
-        if (Math.abs(stored - expected) > 0.02 * expected) {
-            off.push(`${n.name}: ${stored.toFixed(1)} km² against ${expected.toFixed(1)} km²`);
-        }
-    }
+        n.children.forEach(walk);
+    };
+    // Every province, city and district of China.
+    walk(china);
+    assert.ok(checked > 3000, 'every region with an outline');
     assert.deepEqual(off, []);
 });
