@@ -34,8 +34,7 @@ TEST(CliRegions, ListsTheTreeAndFindsRegionsByPath) {
 TEST(CliRegions, ExportsAStoredOutlineInEachFormat) {
     const CliRun geojson = run("boundary", {"东城区", "--format", "geojson"});
     ASSERT_EQ(geojson.status, 0) << geojson.err;
-    EXPECT_EQ(geojson.out.rfind("{\"type\": \"MultiPolygon\",\"coordinates\": [[[[116.", 0), 0U)
-        << geojson.out;
+    EXPECT_EQ(geojson.out.rfind("{\"type\": \"Polygon\",\"coordinates\": [[[116.", 0), 0U) << geojson.out;
     const CliRun text = run("boundary", {"东城区", "--coord", "gps"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out.rfind("116.", 0), 0U);
