@@ -1,5 +1,6 @@
 #include "boundary/boundary_export.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -29,13 +30,47 @@ double numberOrZero(const QByteArray& field) {
     return ok ? value : 0.0;
 }
 
-LatLngList convertAll(const LatLngList& points, CoordType type) {
-    LatLngList out;
-    out.reserve(points.size());
-    for (const LatLng& p : points) {
-        out.push_back(convertForExport(p, type));
+}  // namespace
+
+LatLngList polygonRingOf(const std::string& area, CoordType type, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    LatLngList ring;
+    for (const LatLng& gcj : strToArray(area)) {
+        const LatLng p = convertForExport(gcj, type);
+        const LatLng rounded{std::round(p.lat * scale) / scale, std::round(p.lng * scale) / scale};
+        if (ring.empty() || !(ring.back() == rounded)) {
+            ring.push_back(rounded);
+        }
     }
-    return out;
+    while (ring.size() > 1 && ring.front() == ring.back()) {
+        ring.pop_back();
+    }
+    if (ring.size() < 3) {
+        return {};
+    }
+    // Twice the signed area (longitude as x, latitude as y): negative for a clockwise ring.
+    double twiceArea = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const LatLng& a = ring[i];
+        const LatLng& b = ring[(i + 1) % ring.size()];
+        twiceArea += a.lng * b.lat - b.lng * a.lat;
+    }
+    if (twiceArea < 0) {
+        std::reverse(ring.begin() + 1, ring.end());  // the first point stays first
+    }
+    ring.push_back(ring.front());
+    return ring;
+}
+
+namespace {
+
+// The points of a polygon ring in the text of a KML coordinates element.
+QString kmlCoordinates(const LatLngList& ring) {
+    QStringList points;
+    for (const LatLng& p : ring) {
+        points << QString::fromStdString(format("%.6f,%.6f", p.lng, p.lat));
+    }
+    return points.join(QLatin1Char(' '));
 }
 
 }  // namespace
@@ -106,10 +141,6 @@ QByteArray boundaryTextList(const std::string& area, CoordType type) {
 }
 
 QByteArray boundaryKml(const std::string& area, const QString& name, CoordType type) {
-    QStringList points;
-    for (const LatLng& p : convertAll(strToArray(area), type)) {
-        points << QString::fromStdString(format("%.6f,%.6f", p.lng, p.lat));
-    }
     const QString escapedName = name.toHtmlEscaped();
     const QStringList lines = {
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
@@ -120,12 +151,13 @@ QByteArray boundaryKml(const std::string& area, const QString& name, CoordType t
         QStringLiteral("\t<Placemark>"),
         QStringLiteral("\t<name>%1</name>").arg(escapedName),
         QStringLiteral("\t<description>创建者：Korvane</description>"),
-        QStringLiteral("\t<Style><LineStyle><color>ff0000FF</color><width>3</width></LineStyle></Style>"),
-        QStringLiteral("\t\t<LineString>"),
-        QStringLiteral("\t\t\t<coordinates>"),
-        QStringLiteral("\t\t\t\t") + points.join(QLatin1Char(' ')),
-        QStringLiteral("\t\t\t</coordinates>"),
-        QStringLiteral("\t\t</LineString>"),
+        QStringLiteral("\t<Style><LineStyle><color>ff0000FF</color><width>3</width></LineStyle>"
+                       "<PolyStyle><fill>0</fill></PolyStyle></Style>"),
+        QStringLiteral("\t\t<Polygon>"),
+        QStringLiteral("\t\t\t<outerBoundaryIs><LinearRing><coordinates>"),
+        QStringLiteral("\t\t\t\t") + kmlCoordinates(polygonRingOf(area, type, 6)),
+        QStringLiteral("\t\t\t</coordinates></LinearRing></outerBoundaryIs>"),
+        QStringLiteral("\t\t</Polygon>"),
         QStringLiteral("\t</Placemark>"),
         QStringLiteral("</Document>"),
         QStringLiteral("</kml>"),
@@ -134,13 +166,17 @@ QByteArray boundaryKml(const std::string& area, const QString& name, CoordType t
 }
 
 QByteArray boundaryGeoJson(const std::string& area, CoordType type) {
-    std::string out = "{\"type\": \"MultiPolygon\",\"coordinates\": [[[";
+    const LatLngList ring = polygonRingOf(area, type, 5);
+    if (ring.empty()) {
+        return QByteArrayLiteral("{\"type\": \"Polygon\",\"coordinates\": []}\r\n");
+    }
+    std::string out = "{\"type\": \"Polygon\",\"coordinates\": [[";
     bool first = true;
-    for (const LatLng& p : convertAll(strToArray(area), type)) {
+    for (const LatLng& p : ring) {
         out += (first ? "" : ",") + format("[%.5f,%.5f]", p.lng, p.lat);
         first = false;
     }
-    out += "]]]}\r\n";
+    out += "]]}\r\n";
     return QByteArray::fromStdString(out);
 }
 

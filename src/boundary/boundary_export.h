@@ -1,7 +1,7 @@
 #pragma once
 
-// Exporting an area's outline: a spreadsheet or text list of its points, a KML line or a
-// GeoJSON polygon, in the coordinate system the user chooses. The area's coordinates are
+// Exporting an area's outline: a spreadsheet or text list of its points, a KML or GeoJSON
+// polygon (usable as a cut line), in the coordinate system the user chooses. The area's coordinates are
 // GCJ-02 (the datum of the boundary store and of the map pages' areas).
 
 #include <optional>
@@ -31,13 +31,20 @@ LatLng convertForExport(const LatLng& gcj, CoordType type);
 // pair with a 0 in it is skipped. Converted for `type`.
 LatLngList listPointsOf(const std::string& area, CoordType type);
 
+// The ring of the polygon exports: the points of the area (a rectangle gives its four corners)
+// converted for `type` and rounded to `decimals`, without repeated points, counterclockwise
+// (longitude as x; a clockwise ring is turned round its first point) and closed, its last
+// point repeating the first. Empty when fewer than three distinct points are left.
+LatLngList polygonRingOf(const std::string& area, CoordType type, int decimals);
+
 // The text list: one "%.6f,%.6f" line (longitude, latitude) per point, UTF-8 with a byte-order
 // mark and CRLF line ends.
 QByteArray boundaryTextList(const std::string& area, CoordType type);
-// The KML file: a LineString of the area's points (a rectangle gives its four corners),
-// named `name`; UTF-8 with a byte-order mark and CRLF line ends.
+// The KML file: a Placemark named `name` holding a Polygon of the area's ring (six decimals),
+// drawn as a red outline without fill; UTF-8 with a byte-order mark and CRLF line ends.
 QByteArray boundaryKml(const std::string& area, const QString& name, CoordType type);
-// The GeoJSON file: one MultiPolygon line followed by CRLF, UTF-8 without a byte-order mark.
+// The GeoJSON file: one Polygon of the area's ring (five decimals) on one line followed by
+// CRLF, UTF-8 without a byte-order mark; a Polygon without rings when there is no ring.
 QByteArray boundaryGeoJson(const std::string& area, CoordType type);
 
 // Writes the area's outline to `fileName` in `format`, atomically. Throws FileWriteError

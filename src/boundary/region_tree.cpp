@@ -22,6 +22,20 @@ QString upperAsciiLetters(const QString& text) {
     return out;
 }
 
+// A node's text without a trailing "(…)" qualifier: "长安区" for "长安区(130102)".
+QString withoutQualifier(const QString& text) {
+    if (!text.endsWith(QLatin1Char(')'))) {
+        return text;
+    }
+    const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+    return open > 0 ? text.left(open) : text;
+}
+
+bool partMatches(const QString& part, const QString& text, bool loose) {
+    return text.compare(part, Qt::CaseInsensitive) == 0 ||
+           (loose && withoutQualifier(text).compare(part, Qt::CaseInsensitive) == 0);
+}
+
 }  // namespace
 
 const char* districtLevelWord(DistrictLevel level) {
@@ -136,6 +150,30 @@ QString RegionTree::pathOf(int index) const {
         parts.prepend(node(i).text);
     }
     return parts.join(QLatin1Char('>'));
+}
+
+std::optional<int> RegionTree::findByNameOrPath(const QString& text) const {
+    QStringList parts = text.split(QLatin1Char('>'));
+    for (QString& part : parts) {
+        part = part.trimmed();
+        if (part.isEmpty()) {
+            return std::nullopt;
+        }
+    }
+    for (const bool loose : {false, true}) {
+        for (int i = 0; i < size(); ++i) {
+            int at = i;
+            qsizetype k = parts.size() - 1;
+            while (k >= 0 && at >= 0 && partMatches(parts[k], node(at).text, loose)) {
+                at = node(at).parent;
+                --k;
+            }
+            if (k < 0) {
+                return i;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 RegionImage RegionTree::imageOf(int index) const {

@@ -60,6 +60,14 @@ public:
     // "中国>北京市>东城区".
     QString pathOf(int index) const;
 
+    // The node a region name or path names. A path ("中国>北京市>海淀区", as `pathOf` writes it,
+    // or only its last parts, "北京市>海淀区") names a node whose own text and its ancestors'
+    // texts end with the parts; a name is a path of one part. Parts are compared regardless of
+    // letter case; when no node matches them exactly, a part also matches a text whose "(…)"
+    // qualifier it leaves out ("长安区" matches "长安区(130102)"). Of several matching nodes the
+    // first in tree order counts. None when nothing matches or the text is empty.
+    std::optional<int> findByNameOrPath(const QString& text) const;
+
     RegionImage imageOf(int index) const;
     // Depth 1 → Province, 2 → City, 3 and deeper → District; none for a root.
     std::optional<DistrictLevel> levelOf(int index) const;

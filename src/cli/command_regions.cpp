@@ -13,11 +13,22 @@ namespace korvane::cli {
 
 std::string regionAreaText(const std::string& name) {
     const Boundary store;
-    const std::string encoded = store.getLatLngs(QString::fromStdString(name));
+    const QString text = QString::fromStdString(name).trimmed();
+    // A stored name counts first, as the store itself compares names; a path, or a name the
+    // tree qualifies, is looked up in the region tree.
+    std::string encoded = text.contains(QLatin1Char('>')) ? std::string() : store.getLatLngs(text);
+    if (encoded.empty()) {
+        const QString treeFile = AppFolders::programDataFile(QStringLiteral("region-tree.txt"));
+        const RegionTree tree = QFileInfo::exists(treeFile) ? RegionTree::load(treeFile) : RegionTree();
+        if (const auto node = tree.findByNameOrPath(text)) {
+            encoded = store.getLatLngs(tree.node(*node).text);
+        }
+    }
     if (encoded.empty()) {
         // Exit status 1: the names come from data that may change, as a search that finds nothing.
         throw Error("no stored outline for the region '" + name +
-                         "' (korvane-cli regions --find TEXT lists the region names)");
+                    "' (korvane-cli regions --find TEXT lists the regions by path, and a path such as "
+                    "中国>北京市>海淀区 is taken as well)");
     }
     return areaTextOf(decodeStoredOutline(encoded));
 }
@@ -59,11 +70,13 @@ public:
     }
 
     void run(std::ostream& out, std::ostream&) override {
-        const RegionTree tree = RegionTree::load(AppFolders::programDataFile(QStringLiteral("region-tree.txt")));
+        const RegionTree tree =
+            RegionTree::load(AppFolders::programDataFile(QStringLiteral("region-tree.txt")));
         for (int i = 0; i < tree.size(); ++i) {
             const RegionNode& node = tree.node(i);
             if (m_find.isEmpty()) {
-                out << std::string(static_cast<std::size_t>(node.depth), '\t') << node.text.toStdString() << '\n';
+                out << std::string(static_cast<std::size_t>(node.depth), '\t') << node.text.toStdString()
+                    << '\n';
             } else if (node.text.contains(m_find, Qt::CaseInsensitive)) {
                 out << tree.pathOf(i).toStdString() << '\n';
             }
@@ -81,8 +94,11 @@ public:
     std::string usage() const override {
         return "Usage: korvane-cli boundary NAME [--format txt|kml|geojson|xlsx] [--coord gps|baidu|google]\n"
                "                            [--out FILE]\n"
-               "Writes the stored outline of the region NAME (letter case ignored).\n"
-               "  --format  txt (lng,lat lines), kml (a LineString), geojson, xlsx (a workbook; xls is\n"
+               "Writes the stored outline of the region NAME (letter case ignored): a name of the\n"
+               "region tree or its path as regions --find prints it\n"
+               "(中国>河北省>石家庄市>长安区(130102), or its last parts, 石家庄市>长安区);\n"
+               "a name that several regions share names the first of them in the tree.\n"
+               "  --format  txt (lng,lat lines), kml (a polygon), geojson, xlsx (a workbook; xls is\n"
                "            taken as xlsx); default txt\n"
                "  --coord   the datum of the written points: gps (WGS-84), baidu (BD-09) or google\n"
                "            (GCJ-02, as stored); default google\n"
@@ -99,7 +115,8 @@ public:
         if (arguments.has("--format")) {
             const auto format = boundaryFormatFromName(QString::fromStdString(arguments.value("--format")));
             if (!format) {
-                throw UsageError("--format takes txt, kml, geojson or xlsx, not '" + arguments.value("--format") + "'");
+                throw UsageError("--format takes txt, kml, geojson or xlsx, not '" +
+                                 arguments.value("--format") + "'");
             }
             m_format = *format;
         }
@@ -131,16 +148,16 @@ public:
         }
         QByteArray text;
         switch (m_format) {
-        case BoundaryFormat::Text:
-            text = boundaryTextList(area, m_coord).mid(3);  // no byte-order mark on a terminal
-            break;
-        case BoundaryFormat::Kml:
-            text = boundaryKml(area, QString::fromStdString(m_name), m_coord).mid(3);
-            break;
-        case BoundaryFormat::GeoJson:
-        case BoundaryFormat::Spreadsheet:
-            text = boundaryGeoJson(area, m_coord);
-            break;
+            case BoundaryFormat::Text:
+                text = boundaryTextList(area, m_coord).mid(3);  // no byte-order mark on a terminal
+                break;
+            case BoundaryFormat::Kml:
+                text = boundaryKml(area, QString::fromStdString(m_name), m_coord).mid(3);
+                break;
+            case BoundaryFormat::GeoJson:
+            case BoundaryFormat::Spreadsheet:
+                text = boundaryGeoJson(area, m_coord);
+                break;
         }
         out.write(text.constData(), text.size());
     }

@@ -7,7 +7,9 @@
 namespace korvane::cli {
 
 // The stored outline of the region NAME (letter case ignored) as an area coordinate string
-// "lng,lat,...". Throws Error naming the region when the store has no outline for it.
+// "lng,lat,...". NAME is a stored name, or a name or path of the region tree
+// ("中国>北京市>海淀区", see RegionTree::findByNameOrPath). Throws Error naming the region when
+// the store has no outline for it.
 std::string regionAreaText(const std::string& name);
 
 // The area of a command: the value of --area, or the outline of the region of --region.

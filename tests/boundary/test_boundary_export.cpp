@@ -1,7 +1,9 @@
-// Exporting an area's outline: the texts of the list, KML and GeoJSON files, the datum
-// conversions, and the workbook of the spreadsheet format.
+// Exporting an area's outline: the texts of the list, KML and GeoJSON files and their closed
+// polygon ring, the datum conversions, and the workbook of the spreadsheet format.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <QDir>
 #include <QFile>
@@ -32,25 +34,60 @@ TEST(BoundaryExport, TextListOfARectangleHoldsItsTwoCorners) {
                          "110.500000,25.500000\r\n"));
 }
 
-TEST(BoundaryExport, GeoJsonOfARectangleHoldsItsFourCornersOnOneLine) {
-    EXPECT_EQ(boundaryGeoJson(kRectangle, CoordType::Google),
-              QByteArray(
-                  "{\"type\": \"MultiPolygon\",\"coordinates\": [[[[110.56641,25.41847],[110.56641,25.02091],"
-                  "[109.93469,25.02091],[109.93469,25.41847]]]]}\r\n"));
+TEST(BoundaryExport, GeoJsonOfARectangleIsOneClosedCounterclockwisePolygon) {
+    // The rectangle's corners come clockwise; the ring turns round its first corner and closes.
+    EXPECT_EQ(
+        boundaryGeoJson(kRectangle, CoordType::Google),
+        QByteArray("{\"type\": \"Polygon\",\"coordinates\": [[[110.56641,25.41847],[109.93469,25.41847],"
+                   "[109.93469,25.02091],[110.56641,25.02091],[110.56641,25.41847]]]}\r\n"));
+    EXPECT_EQ(boundaryGeoJson("116.4,39.9", CoordType::Google),
+              QByteArray("{\"type\": \"Polygon\",\"coordinates\": []}\r\n"));
 }
 
-TEST(BoundaryExport, KmlIsALineStringOfTheConvertedPoints) {
+TEST(BoundaryExport, PolygonRingsAreClosedCounterclockwiseAndFreeOfRepeats) {
+    const LatLng a{20.0, 10.0};
+    const LatLng b{20.0, 11.0};
+    const LatLng c{21.0, 11.0};
+    const struct {
+        const char* area;
+        int decimals;
+        LatLngList ring;
+    } cases[] = {
+        {"10,20,11,20,11,21", 5, {a, b, c, a}},                      // counterclockwise as given
+        {"10,20,11,21,11,20", 5, {a, b, c, a}},                      // clockwise: turned round
+        {"10,20,11,20,11,20,11,21,10,20", 5, {a, b, c, a}},          // repeats and a closing point
+        {"10,20,11,20,11.000001,20.000001,11,21", 5, {a, b, c, a}},  // equal once rounded
+        {"10,20,11,20,10,20", 5, {}},                                // fewer than three points
+        {"", 5, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(polygonRingOf(c.area, CoordType::Google, c.decimals), c.ring) << c.area;
+    }
+    // Converted points are rounded to the written decimals.
+    const LatLngList gps = polygonRingOf("116.4,39.9,116.5,39.9,116.5,40", CoordType::Gps, 6);
+    ASSERT_EQ(gps.size(), 4U);
+    const LatLng first = gcjToWgs(39.9, 116.4);
+    EXPECT_EQ(gps.front(), (LatLng{std::round(first.lat * 1e6) / 1e6, std::round(first.lng * 1e6) / 1e6}));
+    EXPECT_EQ(gps.back(), gps.front());
+}
+
+TEST(BoundaryExport, KmlIsAPolygonOfTheConvertedRing) {
     const QStringList lines =
         QString::fromUtf8(boundaryKml(kRectangle, QStringLiteral("a&b.kml"), CoordType::Gps).mid(3))
             .split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 16);  // fifteen lines, each ended by CRLF
     EXPECT_EQ(lines[0], QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_EQ(lines[4], QStringLiteral("\t<name>a&amp;b.kml</name>"));
+    EXPECT_EQ(lines[7], QStringLiteral("\t\t<Polygon>"));
+    EXPECT_EQ(lines[8], QStringLiteral("\t\t\t<outerBoundaryIs><LinearRing><coordinates>"));
     const LatLng first = gcjToWgs(25.41847, 110.56641);
-    EXPECT_TRUE(lines[9].startsWith(
-        QStringLiteral("\t\t\t\t%1,%2 ").arg(first.lng, 0, 'f', 6).arg(first.lat, 0, 'f', 6)))
+    const QString firstText = QStringLiteral("%1,%2").arg(first.lng, 0, 'f', 6).arg(first.lat, 0, 'f', 6);
+    EXPECT_TRUE(lines[9].startsWith(QStringLiteral("\t\t\t\t") + firstText + QLatin1Char(' ')))
         << lines[9].toStdString();
-    EXPECT_EQ(lines[9].count(QLatin1Char(' ')), 3);  // four points, not closed
+    EXPECT_TRUE(lines[9].endsWith(QLatin1Char(' ') + firstText)) << lines[9].toStdString();
+    EXPECT_EQ(lines[9].count(QLatin1Char(' ')), 4);  // four corners and the closing point
+    EXPECT_EQ(lines[10], QStringLiteral("\t\t\t</coordinates></LinearRing></outerBoundaryIs>"));
+    EXPECT_EQ(lines[11], QStringLiteral("\t\t</Polygon>"));
     EXPECT_EQ(lines[14], QStringLiteral("</kml>"));
 }
 

@@ -94,6 +94,44 @@ TEST_F(RegionTreeTest, ExportFileNameJoinsALeafWithItsParent) {
     EXPECT_FALSE(tree.isCountry(indexOf("北京市")));
 }
 
+TEST(RegionTreeNames, FindsARegionByNameOrByPath) {
+    // Two 长安区 both qualified by their codes, a bare 朝阳区 of a municipality beside a
+    // qualified one, and a text that is a qualified name's bare form and a node of its own.
+    const RegionTree tree = RegionTree::parse(
+        "中国\n\t北京市\n\t\t朝阳区\n\t\t海淀区\n\t河北省\n\t\t石家庄市\n\t\t\t长安区(130102)\n"
+        "\t吉林省\n\t\t长春市\n\t\t\t朝阳区(220104)\n\t陕西省\n\t\t西安市\n\t\t\t长安区(610116)\n"
+        "\t\t\t新城区\n\t内蒙古自治区\n\t\t呼和浩特市\n\t\t\t新城区(150102)\n亚洲\n\t日本\n");
+    const struct {
+        const char* text;
+        const char* path;  // empty: nothing found
+    } cases[] = {
+        {"海淀区", "中国>北京市>海淀区"},
+        {"中国>北京市>海淀区", "中国>北京市>海淀区"},
+        {"北京市>海淀区", "中国>北京市>海淀区"},
+        {" 中国 > 北京市 > 海淀区 ", "中国>北京市>海淀区"},
+        {"朝阳区", "中国>北京市>朝阳区"},
+        {"朝阳区(220104)", "中国>吉林省>长春市>朝阳区(220104)"},
+        {"长春市>朝阳区", "中国>吉林省>长春市>朝阳区(220104)"},
+        // A shared name without its qualifier: the first such region in the tree.
+        {"长安区", "中国>河北省>石家庄市>长安区(130102)"},
+        {"西安市>长安区", "中国>陕西省>西安市>长安区(610116)"},
+        {"中国>陕西省>西安市>长安区(610116)", "中国>陕西省>西安市>长安区(610116)"},
+        // An exact name counts before a qualified one.
+        {"新城区", "中国>陕西省>西安市>新城区"},
+        {"呼和浩特市>新城区", "中国>内蒙古自治区>呼和浩特市>新城区(150102)"},
+        {"日本", "亚洲>日本"},
+        {"日本>中国", ""},
+        {"河北省>长安区", ""},  // a path names parents, not ancestors further up
+        {"北京市>>海淀区", ""},
+        {"", ""},
+        {"无此地方", ""},
+    };
+    for (const auto& c : cases) {
+        const auto found = tree.findByNameOrPath(QString::fromUtf8(c.text));
+        EXPECT_EQ(found ? tree.pathOf(*found) : QString(), QString::fromUtf8(c.path)) << c.text;
+    }
+}
+
 TEST(ShippedRegionTree, HasTheSixRootsAndMunicipalDistrictsAtDepthTwo) {
     const RegionTree tree = RegionTree::load(AppFolders::programDataFile(QStringLiteral("region-tree.txt")));
     ASSERT_GT(tree.size(), 3000);
@@ -104,6 +142,13 @@ TEST(ShippedRegionTree, HasTheSixRootsAndMunicipalDistrictsAtDepthTwo) {
     EXPECT_EQ(roots, QStringList({"中国", "亚洲", "欧洲", "美洲", "非洲", "大洋洲"}));
     EXPECT_EQ(tree.pathOf(2), QStringLiteral("中国>北京市>东城区"));
     EXPECT_EQ(tree.nodesNamed(QStringLiteral("朝阳区(220104)")).size(), 1U);
+    // A city's district whose name other regions share carries its code wherever it stands.
+    for (const char* path : {"中国>河北省>石家庄市>长安区(130102)", "中国>陕西省>西安市>长安区(610116)"}) {
+        const auto found = tree.findByNameOrPath(QString::fromUtf8(path));
+        ASSERT_TRUE(found) << path;
+        EXPECT_EQ(tree.pathOf(*found), QString::fromUtf8(path));
+    }
+    EXPECT_TRUE(tree.nodesNamed(QStringLiteral("长安区")).empty());
     const auto haidian = tree.nodesNamed(QStringLiteral("海淀区"));
     ASSERT_EQ(haidian.size(), 1U);
     EXPECT_EQ(tree.node(haidian.front()).depth, 2);

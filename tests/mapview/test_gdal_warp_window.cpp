@@ -1,5 +1,6 @@
 // The clip window over GDAL's own programs: a clip along a GeoJSON triangle with a background
-// colour, and closing the window while its program runs.
+// colour, clips along the outlines the boundary export writes, and closing the window while its
+// program runs.
 #include <QtTest>
 
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include "boundary/boundary_export.h"
 #include "config/settings.h"
 #include "fake_prompts.h"
 #include "mapview/colour_box.h"
@@ -133,6 +135,35 @@ private slots:
         colour->setColourValue(0x0000FF);
         m_window->close();
         QCOMPARE(m_settings->intValue("NoDataValue"), 0x0000FF);
+    }
+
+    void clipsAlongAnExportedOutline() {
+        // The triangle of the GeoJSON cut line, written by the outline export (outside China
+        // the datums agree).
+        const std::string triangle = "10.1,19.9,10.9,19.9,10.1,19.1";
+        const struct {
+            BoundaryFormat format;
+            const char* name;
+        } cases[] = {{BoundaryFormat::Kml, "k"}, {BoundaryFormat::GeoJson, "g"}};
+        m_window->showWindow();
+        for (const auto& c : cases) {
+            const QString image = m_dir.path() + "/" + c.name + ".tif";
+            QVERIFY(makeImage(image, 64));
+            const QString cutline = m_dir.path() + "/" + c.name + "." + boundaryFormatExtension(c.format);
+            exportBoundary(triangle, cutline, c.format, CoordType::Gps);
+            m_window->setImageFile(image);
+            m_window->setCutlineFile(cutline);
+            QSignalSpy ended(m_window.get(), &GdalWarpWindow::clipEnded);
+            m_window->findChild<QPushButton*>("btnClip")->click();
+            QVERIFY(ended.wait(120000));
+            const QString output = m_dir.path() + "/裁剪_" + c.name + ".tif";
+            QVERIFY2(ended.first().first().toString() == output, qPrintable(m_window->logText()));
+            QCOMPARE(gdal("gdallocationinfo", {"-valonly", output, "3", "3"}).replace('\n', ' '),
+                     QStringLiteral("200 100 50 255"));
+            QVERIFY(
+                gdal("gdallocationinfo", {"-valonly", output, "48", "48"}).replace('\n', ' ').endsWith(" 0"));
+        }
+        QVERIFY(m_prompts.calls.isEmpty());
     }
 
     void closingEndsTheRunningClip() {
