@@ -296,7 +296,13 @@ private slots:
             auto* dialog = qobject_cast<BoundaryExportDialog*>(box);
             QVERIFY(dialog != nullptr);
             dialog->selectNameFilter(filter);
+            dialog->setDirectory(QFileInfo(path).absolutePath());
             dialog->selectFile(path);
+            // The typed name is what the dialog returns; set it whole so a folder listing still
+            // loading in the background cannot change it.
+            if (auto* nameEdit = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+                nameEdit->setText(path);
+            }
             otherWatcher = korvane::testing::whenModalShown([&otherBoxes, dialog](QWidget* other) {
                 if (other != dialog) {
                     for (const QLabel* label : other->findChildren<QLabel*>()) {
