@@ -18,6 +18,7 @@ packages=(
     libcpp-httplib-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth
+    fonts-wqy-microhei
 )
 if [[ "${1:-}" == "--bench" ]]; then
     packages+=(nginx-light aria2 wrk time libvips-tools curl python3)
