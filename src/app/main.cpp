@@ -6,16 +6,16 @@
 #include "config/download_log.h"
 #include "config/settings.h"
 #include "core/error.h"
-#include "mapview/main_window.h"
-#include "mapview/map_view.h"
-#include "mapview/tile_scheme_handler.h"
+#include "gui/shell/main_window.h"
+#include "gui/mapview/map_view.h"
+#include "gui/mapview/tile_scheme_handler.h"
 #include "platform/browser_sandbox.h"
 #include "platform/single_instance.h"
 #include "tasks/engine_context.h"
-#include "widgets/error_text.h"
-#include "widgets/message_box.h"
-#include "widgets/qt_translations.h"
-#include "widgets/style_preview.h"
+#include "gui/widgets/error_text.h"
+#include "gui/widgets/message_box.h"
+#include "gui/widgets/qt_translations.h"
+#include "gui/settings/style_preview.h"
 
 int main(int argc, char** argv) {
     using namespace korvane;

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QProcess>
 
-#include "../download/fake_tile_proxy.h"
+#include "support/fake_tile_proxy.h"
 #include "config/app_folders.h"
 #include "config/settings.h"
 #include "core/map_source.h"

@@ -16,7 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "../download/fake_tile_proxy.h"
+#include "support/fake_tile_proxy.h"
 #include "cli/cli.h"
 #include "config/profile_store.h"
 #include "config/profile_text.h"

@@ -21,7 +21,7 @@
 #include "download/download_job.h"
 #include "download/tile_downloader.h"
 #include "download/tile_url_builder.h"
-#include "fake_tile_proxy.h"
+#include "support/fake_tile_proxy.h"
 #include "io/tile_cache_layout.h"
 
 namespace korvane {

@@ -25,7 +25,7 @@
 #include "download/image_check.h"
 #include "download/tile_downloader.h"
 #include "download/tile_url_builder.h"
-#include "fake_tile_proxy.h"
+#include "support/fake_tile_proxy.h"
 #include "io/tile_cache_layout.h"
 #include "platform/secret_store.h"
 

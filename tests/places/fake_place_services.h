@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "download/fake_tile_proxy.h"
+#include "support/fake_tile_proxy.h"
 #include "io/http_client.h"
 #include "places/web_service_client.h"
 

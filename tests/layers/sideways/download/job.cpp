@@ -1,0 +1,2 @@
+// Two engine folders on one floor.
+#include "export/tile_merge.h"

@@ -1,0 +1,2 @@
+// One window feature reaching into another on its own floor.
+#include "gui/download/task_panel.h"
