@@ -3,10 +3,6 @@
 // cached answers costing no request.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
-
-#include <atomic>
-#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -18,43 +14,37 @@
 #include "places/service_hosts.h"
 #include "places/web_service_client.h"
 #include "platform/secret_store.h"
+#include "support/loopback_server.h"
 
 namespace korvane {
 namespace {
 
 const std::string kKey = "0123456789abcdef0123456789abcdef";
 
+// The district service on 127.0.0.1: answers every query with `m_answer`; what was asked is
+// read from the server's record.
 class FakeDistrictService {
 public:
     FakeDistrictService() {
-        m_server.Get("/v3/config/district",
-                     [this](const httplib::Request& request, httplib::Response& response) {
-                         ++m_requests;
-                         m_lastKeywords = request.get_param_value("keywords");
-                         m_lastLevel = request.get_param_value("level");
-                         response.set_content(m_answer, "application/json");
-                     });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) {
-            std::this_thread::yield();
-        }
+        m_server.get("/v3/config/district", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(m_answer, "application/json");
+        });
+        m_server.start();
     }
-    ~FakeDistrictService() {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string host() const { return m_server.host(); }
+    int requests() const { return m_server.requestCount(); }
+    std::string lastKeywords() const { return lastParam("keywords"); }
+    std::string lastLevel() const { return lastParam("level"); }
 
     std::string m_answer;
-    std::atomic<int> m_requests{0};
-    std::string m_lastKeywords;
-    std::string m_lastLevel;
 
 private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
+    std::string lastParam(const std::string& key) const {
+        const auto request = m_server.lastRequest();
+        return request ? request->param(key) : std::string();
+    }
+
+    testutil::LoopbackServer m_server;  // last: stopped before the answer goes
 };
 
 std::string answer(const std::string& status, const std::string& polyline) {
@@ -86,8 +76,8 @@ TEST_F(DistrictQueryTest, KeepsTheLongestRingAndSendsTheLevelAndKeyword) {
     ASSERT_EQ(result.size(), 1U);
     EXPECT_EQ(result[0].coords, first25);
     EXPECT_EQ(result[0].adcode, "110101");
-    EXPECT_EQ(fake.m_lastKeywords, "东城区");
-    EXPECT_EQ(fake.m_lastLevel, "city");
+    EXPECT_EQ(fake.lastKeywords(), "东城区");
+    EXPECT_EQ(fake.lastLevel(), "city");
 }
 
 TEST_F(DistrictQueryTest, ACachedAnswerMakesNoRequest) {
@@ -95,9 +85,9 @@ TEST_F(DistrictQueryTest, ACachedAnswerMakesNoRequest) {
     ASSERT_EQ(queryDistricts(service(), "海淀区", DistrictLevel::City).size(), 1U);
     fake.m_answer = answer("0", "");
     EXPECT_EQ(queryDistricts(service(), "海淀区", DistrictLevel::City).size(), 1U);
-    EXPECT_EQ(fake.m_requests, 1);
+    EXPECT_EQ(fake.requests(), 1);
     EXPECT_EQ(queryDistricts(service(), "海淀区", DistrictLevel::District).size(), 0U);  // another URL
-    EXPECT_EQ(fake.m_requests, 2);
+    EXPECT_EQ(fake.requests(), 2);
 }
 
 TEST_F(DistrictQueryTest, RefusedOrBrokenAnswersGiveNothingAndIncompleteOnesAreErrors) {

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <set>
 #include <string>
-#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +9,7 @@
 #include "config/app_folders.h"
 #include "core/map_source.h"
 #include "support/cli_runner.h"
+#include "support/fake_imagery_server.h"
 
 namespace korvane::cli {
 namespace {
@@ -40,26 +38,16 @@ TEST(CliDms, ConvertsBothWays) {
 }
 
 TEST(CliImageryVersions, PrintsTheVersionsTheServerHas) {
-    httplib::Server server;
-    const std::set<int> big{140, 133};
-    server.Get(R"(/vt/lyrs=s@(\d+).*)", [&big](const httplib::Request& request, httplib::Response& response) {
-        if (big.count(std::stoi(request.matches[1])) != 0)
-            response.set_content(std::string(2000, 'x'), "image/jpeg");
-        else
-            response.status = 404;
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&server] { server.listen_after_bind(); });
-    while (!server.is_running())
-        std::this_thread::yield();
+    // Versions 140 and 133 have imagery.
+    const testutil::FakeImageryServer server({140, 133});
 
     const QString sources = AppFolders::sourcesFile();
     QDir().mkpath(QFileInfo(sources).absolutePath());
     QFile file(sources);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("[{\"ordinal\": %1, \"host\": \"127.0.0.1:%2\"}]")
+    file.write(QStringLiteral("[{\"ordinal\": %1, \"host\": \"%2\"}]")
                    .arg(ordinal(MapType::GoogleSatellite))
-                   .arg(port)
+                   .arg(QString::fromStdString(server.source().host))
                    .toUtf8());
     file.close();
 
@@ -67,8 +55,6 @@ TEST(CliImageryVersions, PrintsTheVersionsTheServerHas) {
     EXPECT_EQ(result.status, kExitOk) << result.err;
     EXPECT_EQ(result.out, "140\n133\n");
     QFile::remove(sources);
-    server.stop();
-    thread.join();
 }
 
 }  // namespace

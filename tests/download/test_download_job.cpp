@@ -369,6 +369,19 @@ int tileFiles(const std::string& folder) {
     return count;
 }
 
+// Checks `condition` until it holds; false when it did not within `limit`.
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
 // Checks the way the program does (every 500 ms in the program; faster here) until the
 // download ends; false when it did not end within a minute.
 bool runToTheEnd(DownloadJob& job) {
@@ -427,17 +440,19 @@ TEST_F(DownloadJobWithWorkersTest, PauseThenResumeContinuesWithTheTilesNotYetHan
     proxy.release();
 
     // The two tiles in progress are stored, but their reports come while paused.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (tileFiles(output.path().toStdString()) < 8 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_EQ(tileFiles(output.path().toStdString()), 8);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitFor([&] { return job.info().succeed >= 8; }));
+    EXPECT_EQ(tileFiles(output.path().toStdString()), 8);
     EXPECT_EQ(proxy.requestCount(), 8) << "paused workers take no tile";
     EXPECT_EQ(job.info().succeed, 8) << "tiles finished while paused are counted";
 
+    const auto resumed = std::chrono::steady_clock::now();
     job.resume();
     ASSERT_TRUE(runToTheEnd(job));
+    for (const FakeRequest& request : proxy.requests()) {
+        if (request.index >= 8) {
+            EXPECT_GE(request.arrived, resumed) << "paused workers take no tile: " << request.target;
+        }
+    }
     std::set<std::string> targets;
     for (const FakeRequest& request : proxy.requests()) {
         targets.insert(request.target);
@@ -554,7 +569,12 @@ TEST_F(DownloadJobWithWorkersTest, EveryTileIsCountedOnceWhateverThePauses) {
     for (int pause = 0; pause < 6 && job.status() == DownloadStatus::Downloading; ++pause) {
         proxy.waitForRequests(proxy.requestCount() + 6);
         job.pause();
-        std::this_thread::sleep_for(40ms);  // the tiles in progress finish meanwhile
+        // The tiles in progress finish meanwhile: every tile asked for is then reported,
+        // each after its two layers.
+        ASSERT_TRUE(waitFor([&] {
+            const DownloadInfo info = job.info();
+            return proxy.requestCount() == 2 * (info.succeed + info.failed);
+        }));
         job.resume();
     }
     ASSERT_TRUE(runToTheEnd(job));

@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config/settings.h"
 #include "core/error.h"
 #include "download/tile_version_refresh.h"
 #include "platform/secret_store.h"
+#include "support/loopback_server.h"
 
 namespace korvane {
 namespace {
@@ -21,25 +19,15 @@ namespace {
 class VersionServer {
 public:
     VersionServer() {
-        m_server.Get("/versions", [this](const httplib::Request&, httplib::Response& response) {
-            ++m_requests;
+        m_server.get("/versions", [this](const httplib::Request&, httplib::Response& response) {
             const std::lock_guard lock(m_mutex);
             response.status = m_status;
             response.set_content(m_body, "application/json");
         });
-        m_server.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+        m_server.get("/moved", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("/versions");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // stop() only ends a server that is already running.
-        while (!m_server.is_running()) {
-            std::this_thread::yield();
-        }
-    }
-    ~VersionServer() {
-        m_server.stop();
-        m_thread.join();
+        m_server.start();
     }
 
     void answer(int status, const std::string& body) {
@@ -47,19 +35,21 @@ public:
         m_status = status;
         m_body = body;
     }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    std::string url(const std::string& path) const { return m_server.url(path); }
+    // The requests of /versions.
+    int requests() const {
+        int count = 0;
+        for (const testutil::LoopbackRequest& request : m_server.requests()) {
+            count += request.path == "/versions" ? 1 : 0;
+        }
+        return count;
     }
-    int requests() const { return m_requests; }
 
 private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    std::atomic<int> m_requests{0};
     std::mutex m_mutex;
     int m_status = 200;
     std::string m_body;
+    testutil::LoopbackServer m_server;  // last: stopped before the answer goes
 };
 
 struct Refresh {

@@ -1,55 +1,43 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <string>
-#include <thread>
 
 #include "core/error.h"
 #include "io/http_client.h"
+#include "support/loopback_server.h"
 
 namespace korvane {
 namespace {
 
-// A server on 127.0.0.1 that records the user agent and answers /ok, /missing (404), /big
-// (larger than a document fetch takes) and /loop (a redirect to itself).
+// A server on 127.0.0.1 that answers /ok, /missing (404), /big (larger than a document fetch
+// takes) and /loop (a redirect to itself).
 class EchoServer {
 public:
     EchoServer() {
-        m_server.Get("/ok", [this](const httplib::Request& request, httplib::Response& response) {
-            m_userAgent = request.get_header_value("User-Agent");
+        m_server.get("/ok", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("fine", "text/plain");
         });
-        m_server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        m_server.get("/missing", [](const httplib::Request&, httplib::Response& response) {
             response.status = 404;
             response.set_content("no such thing", "text/plain");
         });
-        m_server.Get("/big", [](const httplib::Request&, httplib::Response& response) {
+        m_server.get("/big", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(std::string(2 * 1024 * 1024, 'x'), "application/octet-stream");
         });
-        m_server.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
+        m_server.get("/loop", [](const httplib::Request&, httplib::Response& response) {
             response.set_redirect("/loop");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) {
-            std::this_thread::yield();
-        }
+        m_server.start();
     }
-    ~EchoServer() {
-        m_server.stop();
-        m_thread.join();
+    std::string url(const std::string& path) const { return m_server.url(path); }
+    // The user agent of the latest request.
+    std::string userAgent() const {
+        const auto request = m_server.lastRequest();
+        return request ? request->header("User-Agent") : std::string();
     }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-    // Read after the request returned: the handler ran before the answer was sent.
-    const std::string& userAgent() const { return m_userAgent; }
 
 private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    std::string m_userAgent;
+    testutil::LoopbackServer m_server;
 };
 
 TEST(HttpClient, TileRequestsAndDocumentFetchesCarryTheOneUserAgent) {

@@ -5,19 +5,17 @@
 // versions it has, a tile of exactly that size (an empty-area placeholder) for the "small" ones
 // and 404 for the rest. Every request is recorded.
 //
-// Header-only; needs cpp-httplib.
-
-#include <httplib.h>
+// Header-only; built on LoopbackServer.
 
 #include <cstddef>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "download/imagery_versions.h"
+#include "support/loopback_server.h"
 
 namespace korvane::testutil {
 
@@ -28,12 +26,11 @@ public:
 
     explicit FakeImageryServer(std::set<int> big = {}, std::set<int> small = {})
         : m_big(std::move(big)), m_small(std::move(small)) {
-        m_server.Get(R"(/vt/lyrs=s@(\d+).*)",
+        m_server.get(R"(/vt/lyrs=s@(\d+).*)",
                      [this](const httplib::Request& request, httplib::Response& response) {
                          const int version = std::stoi(request.matches[1]);
                          const std::lock_guard lock(m_mutex);
                          m_asked.push_back(version);
-                         m_paths.push_back(request.target);
                          if (m_big.count(version) != 0) {
                              response.set_content(std::string(kPlaceholderBytes + 1, 'x'), "image/jpeg");
                          } else if (m_small.count(version) != 0) {
@@ -42,15 +39,7 @@ public:
                              response.status = 404;
                          }
                      });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) {
-            std::this_thread::yield();
-        }
-    }
-    ~FakeImageryServer() {
-        m_server.stop();
-        m_thread.join();
+        m_server.start();
     }
     FakeImageryServer(const FakeImageryServer&) = delete;
     FakeImageryServer& operator=(const FakeImageryServer&) = delete;
@@ -68,31 +57,25 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_asked;
     }
-    int requests() {
-        const std::lock_guard lock(m_mutex);
-        return static_cast<int>(m_asked.size());
-    }
-    std::vector<std::string> paths() {
-        const std::lock_guard lock(m_mutex);
-        return m_paths;
+    int requests() const { return m_server.requestCount(); }
+    std::vector<std::string> paths() const {
+        std::vector<std::string> targets;
+        for (const LoopbackRequest& request : m_server.requests()) {
+            targets.push_back(request.target);
+        }
+        return targets;
     }
     // The imagery source as the scan sees it, pointed at this server.
     SourceTemplate source() const {
-        return {"127.0.0.1:" + std::to_string(m_port),
-                "/vt/lyrs=s@%s&gl=cn&src=app&x=%d&y=%d&z=%d&s=Galileo",
-                false,
-                {}};
+        return {m_server.host(), "/vt/lyrs=s@%s&gl=cn&src=app&x=%d&y=%d&z=%d&s=Galileo", false, {}};
     }
 
 private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
     std::mutex m_mutex;
     std::set<int> m_big;
     std::set<int> m_small;
     std::vector<int> m_asked;
-    std::vector<std::string> m_paths;
+    LoopbackServer m_server;  // last: stopped before the answers above go
 };
 
 }  // namespace korvane::testutil

@@ -1,13 +1,11 @@
 #pragma once
 // Fake directions and elevation services on 127.0.0.1 for the elevation window's tests.
-#include <httplib.h>
-
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "places/service_hosts.h"
+#include "support/loopback_server.h"
 
 namespace korvane::testutil {
 
@@ -16,70 +14,53 @@ namespace korvane::testutil {
 class MapsServer {
 public:
     MapsServer() {
-        m_server.Get("/maps/api/directions/json",
-                     [this](const httplib::Request& request, httplib::Response& response) {
-                         record(request);
+        m_server.get("/maps/api/directions/json",
+                     [this](const httplib::Request&, httplib::Response& response) {
+                         const std::lock_guard lock(m_mutex);
                          response.set_content(m_directions, "application/json");
                      });
-        m_server.Get("/maps/api/elevation/json",
-                     [this](const httplib::Request& request, httplib::Response& response) {
-                         record(request);
-                         response.set_content(R"({"status":"OK","results":[
+        m_server.get("/maps/api/elevation/json", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"({"status":"OK","results":[
                 {"location":{"lat":26.5,"lng":106.7},"elevation":1100.5},
                 {"location":{"lat":26.6,"lng":106.9},"elevation":1300.25},
                 {"location":{"lat":26.7,"lng":106.8},"elevation":1200}]})",
-                                              "application/json");
-                     });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::yield();
-    }
-    ~MapsServer() {
-        m_server.stop();
-        m_thread.join();
+                                 "application/json");
+        });
+        m_server.start();
     }
     ServiceHosts hosts() const {
         ServiceHosts hosts;
-        hosts.setHost(WebService::GoogleMaps, {"127.0.0.1:" + std::to_string(m_port), false});
+        hosts.setHost(WebService::GoogleMaps, {m_server.host(), false});
         return hosts;
     }
-    std::vector<std::string> paths() {
-        const std::lock_guard lock(m_mutex);
-        return m_paths;
+    std::vector<std::string> paths() const {
+        std::vector<std::string> paths;
+        for (const LoopbackRequest& request : m_server.requests())
+            paths.push_back(request.path);
+        return paths;
     }
-    std::string lastMode() {
-        const std::lock_guard lock(m_mutex);
-        return m_mode;
-    }
-    std::string lastSamples() {
-        const std::lock_guard lock(m_mutex);
-        return m_samples;
-    }
+    // The travel mode and the sample count of the latest request that gave one.
+    std::string lastMode() const { return lastParam("mode"); }
+    std::string lastSamples() const { return lastParam("samples"); }
     void setDirections(std::string body) {
         const std::lock_guard lock(m_mutex);
         m_directions = std::move(body);
     }
 
 private:
-    void record(const httplib::Request& request) {
-        const std::lock_guard lock(m_mutex);
-        m_paths.push_back(request.path);
-        if (request.has_param("mode"))
-            m_mode = request.get_param_value("mode");
-        if (request.has_param("samples"))
-            m_samples = request.get_param_value("samples");
+    std::string lastParam(const std::string& key) const {
+        const std::vector<LoopbackRequest> requests = m_server.requests();
+        for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
+            if (request->hasParam(key))
+                return request->param(key);
+        }
+        return {};
     }
 
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
     std::mutex m_mutex;
-    std::vector<std::string> m_paths;
-    std::string m_mode;
-    std::string m_samples;
     std::string m_directions =
         R"({"status":"OK","routes":[{"overview_polyline":{"points":"_p~iF~ps|U_ulLnnqC"}}]})";
+    LoopbackServer m_server;  // last: stopped before the answers above go
 };
 
 }  // namespace korvane::testutil

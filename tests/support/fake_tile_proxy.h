@@ -9,7 +9,7 @@
 // statuses with HTML pages, redirects, slow answers, connections closed mid-answer, and
 // images cut short.
 //
-// Header-only; needs cpp-httplib (the test programs link it through korvane_core).
+// Header-only; built on LoopbackServer.
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -32,6 +32,7 @@
 
 #include "core/area.h"
 #include "download/download_settings.h"
+#include "support/loopback_server.h"
 
 namespace korvane::testutil {
 
@@ -176,52 +177,24 @@ public:
 
     // `threads`: every keep-alive connection of a client holds one server thread, so a test
     // with n workers needs more than n threads.
-    explicit FakeTileProxy(std::size_t threads = 24) {
-        m_server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-        m_server.set_keep_alive_max_count(100000);
-        m_server.set_keep_alive_timeout(1);
-        m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            serve(request, response);
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        if (m_port <= 0) {
-            throw std::runtime_error("the fake tile server cannot listen on 127.0.0.1");
-        }
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // stop() does nothing before the accept loop runs, so a fixture destroyed right away
-        // would otherwise never end.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!m_server.is_running()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                m_thread.join();  // the accept loop ended or never began
-                throw std::runtime_error("the fake tile server did not start");
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    ~FakeTileProxy() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        m_server.stop();
-        m_thread.join();
+    explicit FakeTileProxy(std::size_t threads = 24) : m_server(threads) {
+        m_server.get(".*", [this](const LoopbackRequest& request, const httplib::Request&,
+                                  httplib::Response& response) { serve(request, response); });
+        m_server.start();
     }
 
     FakeTileProxy(const FakeTileProxy&) = delete;
     FakeTileProxy& operator=(const FakeTileProxy&) = delete;
 
-    int port() const { return m_port; }
+    int port() const { return m_server.port(); }
     // "127.0.0.1:<port>": a host for source templates that use the server directly.
-    std::string hostAndPort() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string hostAndPort() const { return m_server.host(); }
 
     // Sends a worker's requests here: custom proxy 127.0.0.1:<port>.
     void useAsProxy(DownloadSettings& settings) const {
         settings.proxyType = 2;
         settings.proxyHost = "127.0.0.1";
-        settings.proxyPort = std::to_string(m_port);
+        settings.proxyPort = std::to_string(port());
     }
 
     // The answer when neither a plan nor the queue decides. Initially a PNG tile.
@@ -243,41 +216,41 @@ public:
         m_plan = std::move(plan);
     }
     // Lets held answers go, the waiting ones and all later ones.
-    void release() {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_changed.notify_all();
-    }
+    void release() { m_server.release(); }
 
-    int requestCount() const {
-        const std::lock_guard lock(m_mutex);
-        return static_cast<int>(m_requests.size());
-    }
+    int requestCount() const { return m_server.requestCount(); }
     std::vector<FakeRequest> requests() const {
-        const std::lock_guard lock(m_mutex);
-        return m_requests;
+        std::vector<FakeRequest> result;
+        for (const LoopbackRequest& request : m_server.requests()) {
+            result.push_back(fakeRequest(request));
+        }
+        return result;
     }
     // Waits until at least `count` requests arrived; false when `limit` passed first.
     bool waitForRequests(int count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, limit, [&] { return static_cast<int>(m_requests.size()) >= count; });
+        return m_server.waitForRequests(count, limit);
     }
 
 private:
-    void serve(const httplib::Request& request, httplib::Response& response) {
+    static FakeRequest fakeRequest(const LoopbackRequest& request) {
         FakeRequest record;
+        record.index = request.index;
         record.target = request.target;
-        record.host = request.get_header_value("Host");
-        record.userAgent = request.get_header_value("User-Agent");
-        record.proxyAuthorization = request.get_header_value("Proxy-Authorization");
-        record.arrived = std::chrono::steady_clock::now();
+        record.host = request.header("Host");
+        record.userAgent = request.header("User-Agent");
+        record.proxyAuthorization = request.header("Proxy-Authorization");
+        record.arrived = request.arrived;
+        return record;
+    }
+
+    void serve(const LoopbackRequest& request, httplib::Response& response) {
+        const FakeRequest record = fakeRequest(request);
         FakeAnswer answer;
         {
+            // Answers are chosen in the order the requests arrived, so the queued ones go to
+            // the requests in turn.
             std::unique_lock lock(m_mutex);
-            record.index = static_cast<int>(m_requests.size());
-            m_requests.push_back(record);
+            m_turn.wait(lock, [&] { return m_answered == record.index; });
             if (m_plan) {
                 answer = m_plan(record);
             } else if (!m_queue.empty()) {
@@ -286,17 +259,14 @@ private:
             } else {
                 answer = m_default;
             }
-            m_changed.notify_all();
-            if (answer.delay.count() > 0) {
-                m_changed.wait_for(lock, answer.delay, [this] { return m_stopping; });
-            }
-            if (answer.held) {
-                m_changed.wait(lock, [this] { return m_stopping || m_released; });
-            }
-            if (m_stopping) {
-                response.status = 503;
-                return;
-            }
+            ++m_answered;
+        }
+        m_turn.notify_all();
+        // A server that stops meanwhile answers 503 at once.
+        if ((answer.delay.count() > 0 && !m_server.pause(answer.delay)) ||
+            (answer.held && !m_server.waitForRelease())) {
+            response.status = 503;
+            return;
         }
         response.status = answer.status;
         if (!answer.location.empty()) {
@@ -319,18 +289,14 @@ private:
         }
     }
 
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
-    std::vector<FakeRequest> m_requests;
+    std::condition_variable m_turn;
+    int m_answered = 0;  // requests whose answer was chosen
     std::deque<FakeAnswer> m_queue;
     FakeAnswer m_default = FakeAnswer::image(tinyPng());
     Plan m_plan;
-    bool m_released = false;
-    bool m_stopping = false;
+
+    LoopbackServer m_server;  // last: stopped before the answers above go
 };
 
 // A port on 127.0.0.1 that refuses connections while the object lives: the socket is bound

@@ -1,5 +1,3 @@
-#include <httplib.h>
-
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -28,29 +26,16 @@
 #include <QWheelEvent>
 
 #include "config/settings.h"
-#include "support/fake_maps_server.h"
-#include "platform/secret_store.h"
 #include "gui/elevation/elevation_chart_view.h"
 #include "gui/elevation/elevation_window.h"
-#include "gui/widgets/user_prompts.h"
+#include "platform/secret_store.h"
+#include "support/fake_maps_server.h"
+#include "support/fake_prompts.h"
 
 using namespace korvane;
 using korvane::testutil::MapsServer;
 
 namespace {
-
-struct RecordingPrompts final : UserPrompts {
-    QStringList texts;
-    QStringList questions;
-    bool yes = false;
-    void showInformation(const QString& text) override { texts << text; }
-    bool askYesNo(const QString& text) override {
-        questions << text;
-        return yes;
-    }
-    bool askYesNoWarning(const QString&) override { return false; }
-    bool powerOffCountdown() override { return false; }
-};
 
 const LatLngList kRoute{{26.5, 106.7}, {26.6, 106.8}, {26.7, 106.9}};
 
@@ -98,7 +83,7 @@ class ElevationWindowTest : public QObject {
 private slots:
     void theControlsStartAsTheUserExpects() {
         Settings settings(QString(), makeMemorySecretStore());
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         ElevationWindow window(settings, prompts, ServiceHosts(), [] { return LatLngList{}; });
         QCOMPARE(window.windowTitle(), QStringLiteral("路线和高程提取"));
         QCOMPARE(window.samplesBox()->minimum(), 2);
@@ -119,7 +104,7 @@ private slots:
     void withoutAKeyTheNoticeLineNamesItAndNoBoxOpens() {
         MapsServer server;
         Settings settings(QString(), makeMemorySecretStore());
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         RecordedPage page;
         ElevationWindow window(settings, prompts, server.hosts(), [] { return LatLngList{}; });
         page.attachTo(window);
@@ -130,7 +115,7 @@ private slots:
         const QString error = finished[0][0].toString();
         QVERIFY2(error.contains("GoogleMapsKey") && error.contains("设置"), qPrintable(error));
         QCOMPARE(window.noticeLabel()->text(), error);
-        QCOMPARE(prompts.texts, QStringList());
+        QCOMPARE(prompts.messages(), QStringList());
         QVERIFY(server.paths().empty());
 
         settings.setText("GoogleMapsKey", "test-key");
@@ -139,14 +124,14 @@ private slots:
         QCOMPARE(finished.last()[0].toString(), QString());
         QCOMPARE(window.noticeLabel()->text(), QStringLiteral("点击地图添加拐点"));
         QCOMPARE(server.paths().size(), std::size_t{2});
-        QCOMPARE(prompts.texts, QStringList());
+        QCOMPARE(prompts.messages(), QStringList());
     }
 
     void aRouteFillsListAndChartAndExportsReadBack() {
         MapsServer server;
         Settings settings(QString(), makeMemorySecretStore());
         settings.setText("GoogleMapsKey", "test-key");
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         ElevationWindow window(settings, prompts, server.hosts(), [] { return kRoute; });
         QSignalSpy finished(&window, &ElevationWindow::profileFinished);
         window.computeProfile();
@@ -201,14 +186,14 @@ private slots:
         MapsServer server;
         Settings settings(QString(), makeMemorySecretStore());
         settings.setText("GoogleMapsKey", "test-key");
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         ElevationWindow window(settings, prompts, server.hosts(), [] { return kRoute; });
         QSignalSpy finished(&window, &ElevationWindow::profileFinished);
         server.setDirections(R"({"status":"ZERO_RESULTS","routes":[]})");
         window.travelModeBox()->setCurrentIndex(3);  // "火车"
         QVERIFY(finished.wait(20000));
         QCOMPARE(server.lastMode(), std::string("transit"));
-        QCOMPARE(prompts.texts,
+        QCOMPARE(prompts.messages(),
                  QStringList{QStringLiteral("您所选取的几点之间无路可走，请拖动标注点更改路线。")});
         QCOMPARE(window.list()->topLevelItemCount(), 0);
 
@@ -220,7 +205,7 @@ private slots:
 
     void copyGivesTheEncodedPositionsLatitudeFirst() {
         Settings settings(QString(), makeMemorySecretStore());
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         ElevationWindow window(settings, prompts, ServiceHosts(), [] { return LatLngList{}; });
         window.plotElevation("500|26.5,106.7,10,26.6,106.9,20");
         QCOMPARE(window.lengthLabel()->text(), QStringLiteral(" 总距离：500 米"));
@@ -234,7 +219,7 @@ private slots:
         MapsServer server;
         Settings settings(QString(), makeMemorySecretStore());
         settings.setText("GoogleMapsKey", "test-key");
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         RecordedPage page;
         ElevationWindow window(settings, prompts, server.hosts(), [] { return kRoute; });
         page.attachTo(window);
@@ -270,8 +255,8 @@ private slots:
     void deleteAsksAndTheClipboardGetsThePositionsEitherWay() {
         for (const bool yes : {false, true}) {
             Settings settings(QString(), makeMemorySecretStore());
-            RecordingPrompts prompts;
-            prompts.yes = yes;
+            testutil::FakePrompts prompts;
+            prompts.answerAll(yes);
             RecordedPage page;
             ElevationWindow window(settings, prompts, ServiceHosts(), [] { return LatLngList{}; });
             page.attachTo(window);
@@ -280,7 +265,7 @@ private slots:
             auto* remove = window.findChild<QAction*>("actDelete");
             QVERIFY(remove != nullptr);
             remove->trigger();
-            QCOMPARE(prompts.questions, QStringList{QStringLiteral("确定要删除地图上的路线和标注信息吗?")});
+            QCOMPARE(prompts.questions(), QStringList{QStringLiteral("确定要删除地图上的路线和标注信息吗?")});
             QCOMPARE(page.scripts.contains(QStringLiteral("clearAllOverlays();")), yes);
             QCOMPARE(QApplication::clipboard()->text(),
                      QStringLiteral("26.500000,106.875000;26.625000,106.625000;26.750000,106.750000"));
@@ -302,7 +287,7 @@ private slots:
 
     void hoveringAPointSelectsItsRowAndClickingShowsItOnTheMap() {
         Settings settings(QString(), makeMemorySecretStore());
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         RecordedPage page;
         ElevationWindow window(settings, prompts, ServiceHosts(), [] { return LatLngList{}; });
         page.attachTo(window);
@@ -352,7 +337,7 @@ private slots:
         }
 
         Settings settings(QString(), makeMemorySecretStore());
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         ElevationWindow window(settings, prompts, ServiceHosts(), [] { return LatLngList{}; });
         window.resize(1000, 700);
         window.show();

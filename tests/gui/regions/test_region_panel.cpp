@@ -2,10 +2,7 @@
 // and its match list, the stepping tree search, choosing a region (its outline goes to the map;
 // without one the district service or the geocoder is asked, or the user told which key is
 // missing) and replacing a stored outline.
-#include <httplib.h>
-
 #include <mutex>
-#include <thread>
 
 #include <QClipboard>
 #include <QDir>
@@ -20,9 +17,10 @@
 
 #include "config/settings.h"
 #include "core/polyline.h"
-#include "support/fake_prompts.h"
 #include "gui/regions/region_panel.h"
 #include "platform/secret_store.h"
+#include "support/fake_prompts.h"
+#include "support/loopback_server.h"
 
 using namespace korvane;
 
@@ -38,41 +36,33 @@ const QByteArray kStore =
 
 const std::string kDistrictKey = "0123456789abcdef0123456789abcdef";
 
-// A web service on 127.0.0.1 answering every GET with the current body and keeping the query
-// of the last request.
+// A web service on 127.0.0.1 answering every GET with the current body; the last request's
+// path and query are read from the server's record.
 struct LoopbackService {
-    httplib::Server server;
     std::string body;
-    std::string lastPath;
-    httplib::Params lastQuery;
     std::mutex mutex;
-    std::thread thread;
-    int port = 0;
+    testutil::LoopbackServer server;
 
     LoopbackService() {
-        server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        server.get(".*", [this](const httplib::Request&, httplib::Response& response) {
             const std::lock_guard lock(mutex);
-            lastPath = request.path;
-            lastQuery = request.params;
             response.set_content(body, "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-    }
-    ~LoopbackService() {
-        server.stop();
-        thread.join();
+        server.start();
     }
     void answer(std::string text) {
         const std::lock_guard lock(mutex);
         body = std::move(text);
     }
-    std::string query(const std::string& key) {
-        const std::lock_guard lock(mutex);
-        const auto found = lastQuery.find(key);
-        return found != lastQuery.end() ? found->second : std::string();
+    std::string lastPath() const {
+        const auto request = server.lastRequest();
+        return request ? request->path : std::string();
     }
-    std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+    std::string query(const std::string& key) const {
+        const auto request = server.lastRequest();
+        return request ? request->param(key) : std::string();
+    }
+    std::string host() const { return server.host(); }
 };
 
 }  // namespace
@@ -261,7 +251,7 @@ private slots:
         panel->tree()->setCurrentItem(panel->itemAt(11));  // 日本
         panel->chooseSelected();
         QVERIFY(finished.wait(10000));
-        QCOMPARE(fake.lastPath, std::string("/maps/api/geocode/json"));
+        QCOMPARE(fake.lastPath(), std::string("/maps/api/geocode/json"));
         QCOMPARE(fake.query("address"), std::string("日本"));
         QCOMPARE(fake.query("key"), std::string("a-google-key"));
         QCOMPARE(marked.count(), 1);
@@ -338,24 +328,19 @@ private slots:
     }
 
     void aQueriedOutlineIsDrawnCopiedAndCanReplaceTheStoredOne() {
-        httplib::Server server;
         std::string body =
             "{\"status\":\"1\",\"count\":\"1\",\"districts\":[{\"name\":\"东城区\","
             "\"citycode\":\"010\",\"adcode\":\"110101\",\"center\":\"116.4,39.9\","
             "\"level\":\"district\",\"polyline\":\"116.1,39.1;116.2,39.2;116.3,39.1\"}]}";
-        server.Get("/v3/config/district", [&body](const httplib::Request&, httplib::Response& response) {
+        testutil::LoopbackServer server;
+        server.get("/v3/config/district", [&body](const httplib::Request&, httplib::Response& response) {
             response.set_content(body, "application/json");
         });
-        const int port = server.bind_to_any_port("127.0.0.1");
-        std::thread thread([&server] { server.listen_after_bind(); });
-        auto stop = qScopeGuard([&] {
-            server.stop();
-            thread.join();
-        });
+        server.start();
         auto panel = makePanel();
-        panel->setDistrictServiceSource([this, port] {
+        panel->setDistrictServiceSource([this, &server] {
             DistrictService service;
-            service.host = "127.0.0.1:" + std::to_string(port);
+            service.host = server.host();
             service.key = "0123456789abcdef0123456789abcdef";
             service.cacheFolder = m_dir.filePath("cache");
             return service;

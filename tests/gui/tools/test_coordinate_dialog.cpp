@@ -9,24 +9,11 @@
 
 #include "core/datum.h"
 #include "gui/tools/coordinate_dialog.h"
-#include "gui/widgets/user_prompts.h"
+#include "support/fake_prompts.h"
 
 using namespace korvane;
 
 namespace {
-
-struct RecordingPrompts final : UserPrompts {
-    QStringList texts;
-    QStringList captions;
-    void showInformation(const QString& text) override { showInformation(text, QString()); }
-    void showInformation(const QString& text, const QString& caption) override {
-        texts << text;
-        captions << caption;
-    }
-    bool askYesNo(const QString&) override { return false; }
-    bool askYesNoWarning(const QString&) override { return false; }
-    bool powerOffCountdown() override { return false; }
-};
 
 QLineEdit* edit(const CoordinateDialog& dialog, const char* name) {
     auto* result = dialog.findChild<QLineEdit*>(QString::fromLatin1(name));
@@ -44,7 +31,7 @@ class CoordinateDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void startsInDecimalModeWithTheInitialTexts() {
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         CoordinateDialog dialog(prompts);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("坐标定位"));
         QVERIFY(dialog.findChild<QRadioButton*>("rbDMS")->isChecked());
@@ -63,7 +50,7 @@ private slots:
     }
 
     void modeSwitchEnablesOneSetOfFields() {
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         CoordinateDialog dialog(prompts);
         const char* dmsFields[] = {"edtLngDegree", "edtLngMinute", "edtLngSecond",
                                    "edtLatDegree", "edtLatMinute", "edtLatSecond"};
@@ -130,7 +117,7 @@ private slots:
         QFETCH(QStringList, output);
         QFETCH(QString, message);
         QFETCH(bool, marker);
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         CoordinateDialog dialog(prompts);
         click(dialog, dms ? "rbDegree" : "rbDMS");
         const char* names[] = {"edtLngDegree", "edtLngMinute", "edtLngSecond", "edtLatDegree",
@@ -141,7 +128,7 @@ private slots:
         click(dialog, "btnLocate");
         for (int i = 0; i < 8; ++i)
             QCOMPARE(edit(dialog, names[i])->text(), output[i]);
-        QCOMPARE(prompts.texts, message.isEmpty() ? QStringList{} : QStringList{message});
+        QCOMPARE(prompts.messages(), message.isEmpty() ? QStringList{} : QStringList{message});
         QCOMPARE(markers.count(), marker ? 1 : 0);
         if (marker) {
             QVERIFY(qAbs(markers[0][0].toDouble() - output[7].toDouble()) < 1e-6);
@@ -151,7 +138,7 @@ private slots:
     }
 
     void clearEmptiesTheLeftGroupOnly() {
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         CoordinateDialog dialog(prompts);
         edit(dialog, "edtLngDegree")->setText("5");
         click(dialog, "btnClear");
@@ -187,7 +174,7 @@ private slots:
         QFETCH(QString, lat);
         QFETCH(double, expectedLat);
         QFETCH(double, expectedLng);
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         CoordinateDialog dialog(prompts);
         dialog.findChild<QComboBox*>("cbbType")->setCurrentIndex(type);
         edit(dialog, "edtlngTest")->setText(lng);
@@ -219,20 +206,20 @@ private slots:
         QFETCH(QString, lng);
         QFETCH(QString, lat);
         QFETCH(QString, message);
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         CoordinateDialog dialog(prompts);
         edit(dialog, "edtlngTest")->setText(lng);
         edit(dialog, "edtLatTest")->setText(lat);
         QSignalSpy markers(&dialog, &CoordinateDialog::markerRequested);
         click(dialog, "btnConvert");
-        QCOMPARE(prompts.texts, QStringList{message});
+        QCOMPARE(prompts.messages(), QStringList{message});
         QVERIFY(edit(dialog, "edtlatlngTest")->text().isEmpty());
         QCOMPARE(markers.count(), 0);
     }
 
     // The result field is wide enough for the longest result and shows it from its first digit.
     void resultFieldShowsTheWholeResult() {
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         CoordinateDialog dialog(prompts);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -254,7 +241,7 @@ private slots:
     }
 
     void convertWithTheInitialValuesMovesNorthEast() {
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         CoordinateDialog dialog(prompts);
         click(dialog, "btnConvert");
         const QStringList parts = edit(dialog, "edtlatlngTest")->text().split(',');
@@ -266,13 +253,13 @@ private slots:
     }
 
     void helpShowsTheDatumText() {
-        RecordingPrompts prompts;
+        testutil::FakePrompts prompts;
         CoordinateDialog dialog(prompts);
         click(dialog, "btnHelp");
         QCOMPARE(prompts.captions, QStringList{QStringLiteral("帮助")});
-        QVERIFY(prompts.texts[0].startsWith(QStringLiteral("【地球坐标】即WGS84坐标系统")));
-        QVERIFY(prompts.texts[0].contains(QStringLiteral("伟大的发明，\r\n据说")));
-        QVERIFY(prompts.texts[0].endsWith(QStringLiteral("必须转换成火星坐标。")));
+        QVERIFY(prompts.messages()[0].startsWith(QStringLiteral("【地球坐标】即WGS84坐标系统")));
+        QVERIFY(prompts.messages()[0].contains(QStringLiteral("伟大的发明，\r\n据说")));
+        QVERIFY(prompts.messages()[0].endsWith(QStringLiteral("必须转换成火星坐标。")));
     }
 };
 
