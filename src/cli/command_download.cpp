@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/interrupt_guard.h"
 #include "cli/region_area.h"
+#include "cli/task_merge_command.h"
 #include "config/download_log.h"
 #include "config/profile_text.h"
 #include "config/settings.h"
@@ -168,7 +169,7 @@ public:
         m_sets = parseSettingAssignments(arguments.values("--set"));
         if (arguments.has("--merge")) {
             m_merge = arguments.value("--merge");
-            if (*m_merge != "bmp" && *m_merge != "jpg" && *m_merge != "png" && *m_merge != "tif") {
+            if (!mergeFormats().contains(*m_merge)) {
                 throw UsageError("--merge takes bmp, jpg, png or tif, not '" + *m_merge + "'");
             }
         }
@@ -203,16 +204,14 @@ public:
     }
 
 private:
-    // The automatic merge: the merge command on the task just downloaded.
+    // The automatic merge: the merge command's work on the task just downloaded, with this
+    // run's settings.
     void mergeAfterwards(const QString& profileFile, std::ostream& out, std::ostream& err) const {
-        std::vector<std::string> args{"--task", profileFile.toStdString(), "--format", *m_merge};
-        for (const auto& [key, value] : m_sets) {
-            args.push_back("--set");
-            args.push_back(key + "=" + value);
-        }
-        const std::unique_ptr<Command> merge = makeMergeCommand();
-        merge->setup(args);
-        merge->run(out, err);
+        TaskMergeArguments arguments;
+        arguments.task = profileFile.toStdString();
+        arguments.type = mergeFormats().at(*m_merge);
+        arguments.sets = m_sets;
+        makeTaskMergeCommand()->runTask(arguments, out, err);
     }
 
     void setupDefinition(const Arguments& arguments) {

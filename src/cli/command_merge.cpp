@@ -97,4 +97,12 @@ std::unique_ptr<Command> makeMergeCommand() {
     return std::make_unique<MergeCommand>();
 }
 
+std::unique_ptr<TaskMergeCommand> makeTaskMergeCommand() {
+    return std::make_unique<MergeCommand>();
+}
+
+const std::map<std::string, ImageCombineType>& mergeFormats() {
+    return kFormats;
+}
+
 }  // namespace korvane::cli

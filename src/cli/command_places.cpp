@@ -16,7 +16,6 @@
 #include "cli/region_area.h"
 #include "config/settings.h"
 #include "core/datum.h"
-#include "io/atomic_file_writer.h"
 #include "places/geocoder.h"
 #include "places/place_errors.h"
 #include "places/place_services.h"
@@ -24,6 +23,7 @@
 #include "places/poi_search.h"
 #include "places/web_service_client.h"
 #include "platform/secret_store.h"
+#include "tasks/poi_search_service.h"
 
 namespace korvane::cli {
 namespace {
@@ -66,35 +66,6 @@ CoordType parseCoord(const std::string& text) {
     }
     throw UsageError("--coord takes gps, baidu or google, not '" + text + "'");
 }
-
-// One CSV field: quoted, with its quotes doubled, when it holds a comma, a quote or a line break.
-std::string csvField(const QString& text) {
-    const std::string field = text.toStdString();
-    if (field.find_first_of(",\"\r\n") == std::string::npos) {
-        return field;
-    }
-    std::string quoted = "\"";
-    for (const char c : field) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + '"';
-}
-
-std::string csvText(const std::vector<QStringList>& rows) {
-    std::string text;
-    for (const QStringList& row : rows) {
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            text += (i > 0 ? "," : "") + csvField(row[i]);
-        }
-        text += '\n';
-    }
-    return text;
-}
-
-enum class PoiFileFormat { Csv, Spreadsheet, Kmz };
 
 class PoiCommand final : public Command {
 public:
@@ -184,20 +155,17 @@ public:
         const PlaceContext context = openPlaceServices(name(), err);
         const PlaceServices& services = context.services;
 
+        PoiSearchInput input;
+        input.keyword = m_keyword;
+        input.tag = m_tag;
+        input.region = QString::fromStdString(m_region);
+        input.subAreaKm2 = m_subArea > 0 ? m_subArea : context.settings->intValue("SubBoundArea");
+        input.area = PoiSearchArea::gcj02(area);
         PoiSearchRequest request;
-        request.keyword = m_keyword;
-        request.tag = m_tag;
-        request.subAreaKm2 = m_subArea > 0 ? m_subArea : context.settings->intValue("SubBoundArea");
-        request.box = bd09Box(area);
-        if (area.size() > 3) {
-            request.polygon = area;
-        }
-        if (isSearchBoxTooLarge(request.box)) {
-            throw UsageError("下载范围过大,系统不支持。");
-        }
-        request.keys = loadBaiduApiKeys(services.baiduAk);
-        if (request.keys.empty()) {
-            throw MissingKeyError("BaiduAK", "信息点下载（百度地点检索）");
+        try {
+            request = makePoiSearchRequest(input, services.baiduAk);
+        } catch (const PoiAreaTooLargeError& e) {
+            throw UsageError(e.what());
         }
 
         const bool live = isatty(STDERR_FILENO) == 1 && &err == &std::cerr;
@@ -207,24 +175,17 @@ public:
         bool interrupted = false;
         const PoiSearchOutcome outcome = runInterruptibly(
             [&] {
-                WebServiceClient client(services.http, services.cacheFolder);
-                client.setCancelFlag(&cancel);
-                PoiSearcher searcher(client, services.hosts);
-                PoiSearchReports reports;
-                reports.progress = [&](int known, int finished) {
+                PoiSearchListener listener;
+                listener.progress = [&](int known, int finished) {
                     if (live) {
                         err << "\r信息点下载 " << finished << "/" << known << "，已找到 " << pois.size()
                             << " 条"
                             << "\x1b[K" << std::flush;
                     }
                 };
-                reports.result = [&](const std::optional<PoiData>& poi, int, int) {
-                    if (poi && isListedPoi(*poi)) {
-                        pois.push_back(*poi);
-                    }
-                };
-                reports.error = [&](const QString& text) { stopText = text; };
-                return runPoiSearch(request, searcher, reports, cancel);
+                listener.found = [&](const PoiData& poi) { pois.push_back(poi); };
+                listener.stopped = [&](const QString& text) { stopText = text; };
+                return searchPois(request, services, listener, cancel);
             },
             [&] {
                 interrupted = true;
@@ -238,10 +199,7 @@ public:
             throw Cancelled();
         }
         if (outcome.lostResults > 0) {
-            err << "korvane-cli poi: warning: "
-                << QStringLiteral("由于单次搜索结果不能超过760，累计造成 %1 条信息丢失,建议减小分块面积。")
-                       .arg(outcome.lostResults)
-                       .toStdString()
+            err << "korvane-cli poi: warning: " << poiLostResultsText(outcome.lostResults).toStdString()
                 << '\n';
         }
         write(pois, services, out, err);
@@ -251,17 +209,6 @@ public:
     }
 
 private:
-    // The box of the area (GCJ-02) in the datum of the place service.
-    static LatLngBound bd09Box(const LatLngList& area) {
-        LatLngBound box{{-90, -180}, {90, 180}};
-        for (const LatLng& point : area) {
-            const LatLng bd = gcjToBd(point);
-            box.northEast = {std::max(box.northEast.lat, bd.lat), std::max(box.northEast.lng, bd.lng)};
-            box.southWest = {std::min(box.southWest.lat, bd.lat), std::min(box.southWest.lng, bd.lng)};
-        }
-        return box;
-    }
-
     // The rows of the CSV and the workbook, with each place's province, city, county and town
     // from the address services, as the window's export writes them. Ctrl-C stops (status 130).
     std::vector<QStringList> sheetRows(const std::vector<PoiData>& pois, const PlaceServices& services,
@@ -269,12 +216,7 @@ private:
         std::atomic<bool> cancel{false};
         QString lookupFailure;
         std::vector<QStringList> rows = runInterruptibly(
-            [&] {
-                WebServiceClient client(services.http, services.cacheFolder);
-                client.setCancelFlag(&cancel);
-                Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
-                return poiSheetRows(pois, m_coord, adminLookupUntilFailure(geocoder, lookupFailure));
-            },
+            [&] { return poiRowsWithAddresses(pois, m_coord, services, cancel, lookupFailure); },
             [&] { cancel = true; });
         if (cancel) {
             err << "korvane-cli poi: stopped; nothing written\n";
@@ -290,30 +232,18 @@ private:
     void write(const std::vector<PoiData>& pois, const PlaceServices& services, std::ostream& out,
                std::ostream& err) const {
         if (m_out.isEmpty()) {
-            out << csvText(sheetRows(pois, services, err));
+            out << poiCsvText(sheetRows(pois, services, err));
             return;
         }
         if (pois.empty()) {
             err << "korvane-cli poi: no places found; " << m_out.toStdString() << " not written\n";
             return;
         }
-        switch (m_format) {
-            case PoiFileFormat::Csv: {
-                const std::vector<QStringList> rows = sheetRows(pois, services, err);
-                AtomicFileWriter file(m_out);
-                file.write(
-                    std::string_view("\xEF\xBB\xBF"));  // spreadsheet programs then read the names as UTF-8
-                file.write(csvText(rows));
-                file.commit();
-                break;
-            }
-            case PoiFileFormat::Spreadsheet:
-                writePoiSpreadsheet(m_out, sheetRows(pois, services, err));
-                break;
-            case PoiFileFormat::Kmz:
-                // The icon shipped with the program.
-                exportPoisKmz(m_out, pois, m_coord, QString());
-                break;
+        if (m_format == PoiFileFormat::Kmz) {
+            // The icon shipped with the program.
+            exportPoisKmz(m_out, pois, m_coord, QString());
+        } else {
+            writePoiRows(m_out, m_format, sheetRows(pois, services, err));
         }
         err << pois.size() << " places written to " << m_out.toStdString() << '\n';
     }

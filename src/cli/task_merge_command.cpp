@@ -13,8 +13,8 @@
 #include "cli/interrupt_guard.h"
 #include "config/settings.h"
 #include "core/error.h"
-#include "export/tile_run.h"
 #include "platform/secret_store.h"
+#include "tasks/task_merge_service.h"
 #include "tasks/task_service.h"
 
 namespace korvane::cli {
@@ -33,45 +33,74 @@ bool TaskMergeCommand::setup(const std::vector<std::string>& args) {
     if (!arguments.has("--task") || !arguments.has("--format")) {
         throw UsageError("expected --task NAME|FILE and --format " + m_formatChoices);
     }
-    m_target = arguments.value("--task");
+    m_arguments = {};
+    m_arguments.task = arguments.value("--task");
     const auto format = m_formats.find(arguments.value("--format"));
     if (format == m_formats.end()) {
         throw UsageError("--format takes " + m_formatWords + ", not '" + arguments.value("--format") + "'");
     }
-    m_type = format->second;
+    m_arguments.type = format->second;
     if (arguments.has("--out")) {
-        m_out = QString::fromStdString(arguments.value("--out"));
-        if (m_out->isEmpty()) {
+        m_arguments.out = QString::fromStdString(arguments.value("--out"));
+        if (m_arguments.out->isEmpty()) {
             throw UsageError("--out takes a folder");
         }
     }
     if (arguments.has("--zooms")) {
-        m_zooms = parseZoomList(arguments.value("--zooms"));
+        m_arguments.zooms = parseZoomList(arguments.value("--zooms"));
     }
-    m_sets = parseSettingAssignments(arguments.values("--set"));
+    m_arguments.sets = parseSettingAssignments(arguments.values("--set"));
     return true;
 }
 
+namespace {
+
+// The levels of the task to run: `chosen` when given, each of them a level of the task.
+ZoomLevelArray selectedLevels(const ZoomLevelArray& taskLevels, const std::optional<ZoomLevelArray>& chosen) {
+    if (!chosen) {
+        return taskLevels;
+    }
+    for (int z = 0; z < kZoomLevelCount; ++z) {
+        const auto i = static_cast<std::size_t>(z);
+        if ((*chosen)[i] && !taskLevels[i]) {
+            throw UsageError("zoom level " + std::to_string(z) + " is not a level of the task");
+        }
+    }
+    return *chosen;
+}
+
+}  // namespace
+
 void TaskMergeCommand::run(std::ostream& out, std::ostream& err) {
+    runTask(m_arguments, out, err);
+}
+
+void TaskMergeCommand::runTask(const TaskMergeArguments& arguments, std::ostream& out, std::ostream& err) {
     auto settings = Settings::openDefault(
         makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; }));
-    applySettingAssignments(*settings, m_sets);
-    adjustSettings(*settings, m_sets);
-    const MergeOptions options = MergeOptions::fromSettings(*settings);
+    applySettingAssignments(*settings, arguments.sets);
+    adjustSettings(*settings, arguments.sets);
 
+    const bool live = &out == &std::cout && isatty(STDOUT_FILENO) == 1;
     const TaskService tasks;
-    const MergeTask task =
-        MergeTask::fromProfiles(tasks.load(tasks.resolve(QString::fromStdString(m_target))));
-    const ZoomLevelArray levels = selectedLevels(task.zoomLevels);
-    const QString outputFolder = m_out ? *m_out : settings->text("CombineImageOutPutDir");
+    TaskMergeRequest request;
+    request.task = tasks.load(tasks.resolve(QString::fromStdString(arguments.task)));
+    request.kind = arguments.type;
+    request.levels = selectedLevels(request.task.zoomLevels(), arguments.zooms);
+    request.outputFolder = arguments.out ? *arguments.out : settings->text("CombineImageOutPutDir");
+    request.options = MergeOptions::fromSettings(*settings);
+    request.callbacks = callbacks(out, err, live);
+    const QString outputFolder = request.outputFolder;
+    std::unique_ptr<TaskMerge> merge;
+    try {
+        merge = std::make_unique<TaskMerge>(std::move(request));
+    } catch (const NoMergeLevelError& e) {
+        // A task without levels fails its run (status 1).
+        throw Error(e.what());
+    }
     if (outputFolder.isEmpty() || !QDir().mkpath(outputFolder)) {
         throw Error("cannot create the output folder '" + outputFolder.toStdString() + "'");
     }
-
-    const bool live = &out == &std::cout && isatty(STDOUT_FILENO) == 1;
-    const std::unique_ptr<TileRun> merge = makeTileRun(
-        m_type, {task, outputFolder, task.name, options, withLevelLogLines(callbacks(out, err, live))});
-    merge->setZoomLevels(levels);
 
     const auto work = [&] {
         try {
@@ -108,22 +137,6 @@ void TaskMergeCommand::run(std::ostream& out, std::ostream& err) {
         throw PartialResult("written without " + std::to_string(result.missingTiles()) +
                             " tiles that are not in the cache (download them and run again)");
     }
-}
-
-ZoomLevelArray TaskMergeCommand::selectedLevels(const ZoomLevelArray& taskLevels) const {
-    if (!m_zooms) {
-        if (std::none_of(taskLevels.begin(), taskLevels.end(), [](bool on) { return on; })) {
-            throw Error("未选择地图级别。");
-        }
-        return taskLevels;
-    }
-    for (int z = 0; z < kZoomLevelCount; ++z) {
-        const auto i = static_cast<std::size_t>(z);
-        if ((*m_zooms)[i] && !taskLevels[i]) {
-            throw UsageError("zoom level " + std::to_string(z) + " is not a level of the task");
-        }
-    }
-    return *m_zooms;
 }
 
 }  // namespace korvane::cli

@@ -1,6 +1,7 @@
 #pragma once
 // What the merge and export commands share: a saved task, the zoom levels to work on, an
-// output folder, settings for this run, and a TileRun that Ctrl-C can stop.
+// output folder, settings for this run, and the task merge (tasks/task_merge_service) that
+// Ctrl-C can stop; `download --merge` runs the merge command's work through runTask.
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,15 @@ class Settings;
 
 namespace korvane::cli {
 
+// What a merge or export of a saved task is asked for on the command line.
+struct TaskMergeArguments {
+    std::string task;  // a task name or file
+    ImageCombineType type{};
+    std::optional<QString> out;           // the output folder, else CombineImageOutPutDir
+    std::optional<ZoomLevelArray> zooms;  // levels of the task, else all of them
+    SettingAssignments sets;              // settings for this run
+};
+
 class TaskMergeCommand : public Command {
 public:
     // Parses --task, --format (one of `formats`), --out, --zooms and --set.
@@ -28,6 +38,8 @@ public:
     // and ends the program with status 130 after `interruptedText()` on `err`.
     void run(std::ostream& out, std::ostream& err) final;
     bool stopsOnInterrupt() const final { return true; }
+    // The work of run() for `arguments` already parsed (also the merge after a download).
+    void runTask(const TaskMergeArguments& arguments, std::ostream& out, std::ostream& err);
 
 protected:
     // `formats`: the --format words; `choices` and `words`: them for messages
@@ -46,16 +58,15 @@ protected:
     virtual std::string interruptedText() const = 0;
 
 private:
-    ZoomLevelArray selectedLevels(const ZoomLevelArray& taskLevels) const;
-
     std::map<std::string, ImageCombineType> m_formats;
     std::string m_formatChoices;
     std::string m_formatWords;
-    std::string m_target;
-    ImageCombineType m_type{};
-    std::optional<QString> m_out;
-    std::optional<ZoomLevelArray> m_zooms;
-    SettingAssignments m_sets;
+    TaskMergeArguments m_arguments;
 };
+
+// The merge command itself, for the merge that follows a download (`download --merge`), and
+// its --format words.
+std::unique_ptr<TaskMergeCommand> makeTaskMergeCommand();
+const std::map<std::string, ImageCombineType>& mergeFormats();
 
 }  // namespace korvane::cli

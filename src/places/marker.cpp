@@ -4,31 +4,37 @@
 
 namespace korvane {
 
-std::optional<QString> markerProblem(const Marker& marker) {
+std::optional<MarkerProblem> markerProblem(const Marker& marker) {
     if (marker.name.trimmed().isEmpty()) {
-        return QStringLiteral("标注名称不能为空！");
+        return MarkerProblem{MarkerField::Name, QStringLiteral("标注名称不能为空！")};
     }
     if (marker.name.size() > kMarkerNameLength) {
-        return QStringLiteral("标记名称超过 %1 个字符。").arg(kMarkerNameLength);
+        return MarkerProblem{MarkerField::Name,
+                             QStringLiteral("标记名称超过 %1 个字符。").arg(kMarkerNameLength)};
     }
     // 0 is what an unparsable coordinate edit reads as, so it is refused like the editor does.
     if (!std::isfinite(marker.lat) || !std::isfinite(marker.lng) || marker.lat == 0.0 || marker.lng == 0.0 ||
         std::abs(marker.lat) > 90.0 || std::abs(marker.lng) > 180.0) {
-        return QStringLiteral("经纬度有误。");
+        return MarkerProblem{MarkerField::Position, QStringLiteral("经纬度有误。")};
     }
     if (marker.content.size() > kMarkerContentLength) {
-        return QStringLiteral("备注超过 %1 个字符。").arg(kMarkerContentLength);
+        return MarkerProblem{MarkerField::Content,
+                             QStringLiteral("备注超过 %1 个字符。").arg(kMarkerContentLength)};
     }
     if (marker.iconName.size() > kMarkerIconNameLength) {
-        return QStringLiteral("图标名称超过 %1 个字符。").arg(kMarkerIconNameLength);
+        return MarkerProblem{MarkerField::Icon,
+                             QStringLiteral("图标名称超过 %1 个字符。").arg(kMarkerIconNameLength)};
     }
     // The icon name is joined to the icon folder and into the KMZ: it must stay a plain name.
     if (marker.iconName.contains('/') || marker.iconName.contains('\\') || marker.iconName == ".." ||
         marker.iconName == ".") {
-        return QStringLiteral("图标名称“%1”不是文件名。").arg(marker.iconName);
+        return MarkerProblem{MarkerField::Icon,
+                             QStringLiteral("图标名称“%1”不是文件名。").arg(marker.iconName)};
     }
     if (marker.minZoom < 0 || marker.minZoom > kMarkerMaxMinZoom) {
-        return QStringLiteral("可见级别 %1 不在 0 到 %2 之间。").arg(marker.minZoom).arg(kMarkerMaxMinZoom);
+        return MarkerProblem{
+            MarkerField::MinZoom,
+            QStringLiteral("可见级别 %1 不在 0 到 %2 之间。").arg(marker.minZoom).arg(kMarkerMaxMinZoom)};
     }
     return std::nullopt;
 }

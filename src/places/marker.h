@@ -40,10 +40,20 @@ public:
     explicit MarkerError(const std::string& what) : Error(what, ErrorKind::BadInput) {}
 };
 
-// The first rule a marker breaks, or nothing: an empty or too long name, a latitude or
-// longitude of 0 or out of range ("经纬度有误。"), a too long remark or icon name, an icon
-// name that is a path, a visibility level outside 0..18.
-std::optional<QString> markerProblem(const Marker& marker);
+// The field of a marker a broken rule is about, so that an editor can lead the user there.
+enum class MarkerField { Name, Position, Content, Icon, MinZoom };
+
+// A broken rule: the field and the message, in the words the windows show.
+struct MarkerProblem {
+    MarkerField field;
+    QString text;
+};
+
+// The first rule a marker breaks, or nothing: an empty ("标注名称不能为空！") or too long name, a
+// latitude or longitude of 0 or out of range ("经纬度有误。"), a too long remark or icon name, an
+// icon name that is a path, a visibility level outside 0..18. The one check of the store, the
+// imports and the marker editor.
+std::optional<MarkerProblem> markerProblem(const Marker& marker);
 
 // The clock part of a marker id: days since 30 December 1899 with the fraction of the day, in
 // local time, times 10^10, truncated. Ids of one store are kept unique by MarkerStore.

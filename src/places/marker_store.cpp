@@ -179,7 +179,7 @@ void MarkerStore::addMarker(const Marker& marker) {
 void MarkerStore::addMarkers(const std::vector<Marker>& markers) {
     for (const Marker& marker : markers) {
         if (const auto problem = markerProblem(marker)) {
-            throw MarkerError(problem->toStdString());
+            throw MarkerError(problem->text.toStdString());
         }
     }
     guarded(m_path, [&] {
@@ -330,7 +330,7 @@ void MarkerStore::replaceAll(std::vector<Marker> rows, const QString& source) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (const auto problem = markerProblem(rows[i])) {
             throw MarkerError(describe(source) + " 第 " + std::to_string(i + 1) + " 个标记：" +
-                              problem->toStdString());
+                              problem->text.toStdString());
         }
     }
     for (Marker& row : rows) {

@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "support/fake_tile_proxy.h"
 #include "cli/cli.h"
 #include "config/profile_store.h"
 #include "config/profile_text.h"
@@ -26,6 +25,7 @@
 #include "download/tile_downloader.h"
 #include "io/tile_cache_layout.h"
 #include "support/cli_runner.h"
+#include "support/fake_tile_proxy.h"
 
 namespace korvane::cli {
 namespace {
@@ -281,6 +281,62 @@ TEST_F(CliDownloadTest, ASavedTaskDownloadsIntoItsOwnFolder) {
     ASSERT_EQ(run({"download", "--task", "cli-dl-own-folder", "--proxy", proxy.hostAndPort()}).status,
               kExitOk);
     EXPECT_EQ(proxy.requestCount(), requests) << "the task's own folder holds every tile";
+}
+
+// `download --merge` ends as a download followed by the merge command: the same image, the
+// same lines about tiles missing from the cache, and the merge's exit status (3 with a tile
+// that the server does not have).
+TEST_F(CliDownloadTest, DownloadWithMergeEndsAsDownloadThenMerge) {
+    std::optional<std::string> absent;
+    proxy.setPlan([&absent](const FakeRequest& request) {
+        if (!absent) {
+            absent = tileOfRequest(request);
+        }
+        return tileOfRequest(request) == *absent ? FakeAnswer::error(404, "<html>no</html>")
+                                                 : FakeAnswer::image(tinyPng());
+    });
+    QTemporaryDir together;
+    QTemporaryDir apart;
+    std::vector<std::string> args = newTask("cli-dl-then-merge", "10");
+    args.insert(args.end(),
+                {"--merge", "png", "--set", "CombineImageOutPutDir=" + together.path().toStdString()});
+    const CliRun withMerge = run(args);
+
+    std::vector<std::string> again = {"download", "--task", "cli-dl-then-merge"};
+    const std::vector<std::string> rest = common();
+    again.insert(again.end(), rest.begin(), rest.end());
+    ASSERT_EQ(run(again).status, kExitOk);
+    const CliRun merge =
+        run({"merge", "--task", "cli-dl-then-merge", "--format", "png", "--out", apart.path().toStdString()});
+
+    EXPECT_EQ(merge.status, kExitPartial) << merge.err;
+    EXPECT_EQ(withMerge.status, merge.status) << withMerge.err;
+    // The lines the merge printed: the images (under each run's folder), the missing tiles and
+    // the last line, whichever command's name it carries.
+    const auto mergeLines = [](const CliRun& result, const std::string& folder) {
+        std::vector<std::string> lines;
+        std::istringstream out(result.out);
+        for (std::string line; std::getline(out, line);) {
+            if (line.rfind(folder, 0) == 0) {
+                lines.push_back("<out>" + line.substr(folder.size()));
+            }
+        }
+        std::istringstream err(result.err);
+        for (std::string line; std::getline(err, line);) {
+            for (const std::string command : {"korvane-cli merge: ", "korvane-cli download: "}) {
+                if (line.rfind(command, 0) == 0) {
+                    lines.push_back(line.substr(command.size()));
+                }
+            }
+        }
+        return lines;
+    };
+    const std::vector<std::string> expected = mergeLines(merge, apart.path().toStdString());
+    ASSERT_EQ(expected.size(), 3u) << merge.out << merge.err;
+    EXPECT_EQ(mergeLines(withMerge, together.path().toStdString()), expected)
+        << withMerge.out << withMerge.err;
+    const std::string image = expected.front().substr(5);
+    EXPECT_EQ(readFile(together.path().toStdString() + image), readFile(apart.path().toStdString() + image));
 }
 
 // --- korvane-cli as a child process -------------------------------------------------------

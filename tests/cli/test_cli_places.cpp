@@ -14,6 +14,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <gdal.h>
+#include <ogr_api.h>
+
 #include "config/app_folders.h"
 #include "core/datum.h"
 #include "places/fake_place_services.h"
@@ -159,6 +162,38 @@ TEST_F(CliPlaces, PoiWritesEachFileTypeWhole) {
     }
     // Nothing but the finished files: no temporary file is left beside them.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+}
+
+// The workbook is the window's: read back with GDAL it names each place's province, city,
+// county and town after its name, and holds its position as numbers.
+TEST_F(CliPlaces, PoiWorkbookCarriesTheAddressColumns) {
+    answerPlaces();
+    ::setenv("KORVANE_SECRET_TENCENTMAPKEY", "TKEY", 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.xlsx");
+    const CliRun result = run(searchWith({"--out", path.toStdString(), "--coord", "baidu"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    GDALAllRegister();
+    GDALDatasetH dataset =
+        GDALOpenEx(QFile::encodeName(path).constData(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, 0);
+    ASSERT_NE(layer, nullptr);
+    OGRFeatureDefnH definition = OGR_L_GetLayerDefn(layer);
+    ASSERT_EQ(OGR_FD_GetFieldCount(definition), 12);
+    EXPECT_STREQ(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(definition, 4)), "省/自治区");
+    EXPECT_EQ(OGR_Fld_GetType(OGR_FD_GetFieldDefn(definition, 1)), OFTReal);
+    ASSERT_EQ(OGR_L_GetFeatureCount(layer, TRUE), 1);
+    OGRFeatureH feature = OGR_L_GetNextFeature(layer);
+    ASSERT_NE(feature, nullptr);
+    EXPECT_NEAR(OGR_F_GetFieldAsDouble(feature, 1), kPlace.lng, 1e-6);
+    const char* const expected[] = {"北京市", "北京市", "海淀区", "万寿路街道"};
+    for (int column = 4; column < 8; ++column) {
+        EXPECT_STREQ(OGR_F_GetFieldAsString(feature, column), expected[column - 4]) << "column " << column;
+    }
+    OGR_F_Destroy(feature);
+    GDALClose(dataset);
 }
 
 TEST_F(CliPlaces, PoiRefusalsAndFailuresSayWhatToDo) {

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "gui/markers/marker_icon_chooser.h"
-#include "places/marker_store.h"
 #include "gui/widgets/user_prompts.h"
+#include "places/marker_store.h"
 
 namespace korvane {
 
@@ -124,34 +124,32 @@ void MarkerEditor::showMarker(const Marker& marker, const QString& iconFolder, b
 }
 
 bool MarkerEditor::save() {
-    const QString name = m_title->text().trimmed();
-    if (name.isEmpty()) {
-        m_prompts.showInformation(QStringLiteral("标注名称不能为空！"));
-        m_title->setFocus();
-        return false;
-    }
-    // Text that is not a number reads as 0 and is refused like 0.
-    const double lat = m_lat->text().trimmed().toDouble();
-    const double lng = m_lng->text().trimmed().toDouble();
-    if (lat == 0.0 || lng == 0.0 || std::abs(lat) > 90.0 || std::abs(lng) > 180.0) {
-        m_prompts.showInformation(QStringLiteral("经纬度有误。"));
+    // The marker as edited, checked by the store's own rules. Text that is not a number reads
+    // as 0 and is refused like 0.
+    Marker edited = m_marker;
+    edited.name = m_title->text().trimmed();
+    edited.lat = m_lat->text().trimmed().toDouble();
+    edited.lng = m_lng->text().trimmed().toDouble();
+    edited.content = m_content->toPlainText();
+    edited.iconName = m_iconName;
+    edited.imageIndex = m_imageIndex;
+    edited.minZoom = m_minZoom->currentIndex();
+    edited.labelVisible = m_labelVisible->isChecked();
+    if (const std::optional<MarkerProblem> problem = markerProblem(edited)) {
+        m_prompts.showInformation(problem->text);
+        if (problem->field == MarkerField::Name) {
+            m_title->setFocus();
+        }
         return false;
     }
     // Another marker's name only: changing the letter case of the marker's own name is allowed.
-    const std::optional<std::int64_t> owner = m_store.markerIdByName(name);
+    const std::optional<std::int64_t> owner = m_store.markerIdByName(edited.name);
     if (owner && (m_marker.isNew || *owner != m_marker.id)) {
-        m_prompts.showInformation(QStringLiteral("标记名称\"%1\"已经存在。").arg(name),
+        m_prompts.showInformation(QStringLiteral("标记名称\"%1\"已经存在。").arg(edited.name),
                                   QStringLiteral("名称重复"));
         return false;
     }
-    m_marker.name = name;
-    m_marker.lat = lat;
-    m_marker.lng = lng;
-    m_marker.content = m_content->toPlainText();
-    m_marker.iconName = m_iconName;
-    m_marker.imageIndex = m_imageIndex;
-    m_marker.minZoom = m_minZoom->currentIndex();
-    m_marker.labelVisible = m_labelVisible->isChecked();
+    m_marker = edited;
     m_operation = Operation::Edit;
     if (m_marker.isNew || m_store.markerChanged(m_marker)) {
         emit saveRequested(m_marker);

@@ -27,13 +27,13 @@
 #include "config/settings.h"
 #include "core/error.h"
 #include "export/merge_common.h"
-#include "export/tile_run.h"
 #include "gui/merge/colour_box.h"
-#include "tasks/task_service.h"
 #include "gui/widgets/error_text.h"
 #include "gui/widgets/picker_button.h"
 #include "gui/widgets/run_generation.h"
 #include "gui/widgets/user_prompts.h"
+#include "tasks/task_merge_service.h"
+#include "tasks/task_service.h"
 
 namespace korvane {
 namespace {
@@ -409,10 +409,7 @@ void ImageMergeWindow::startMerge() {
     stopWorker();
 
     const auto kind = static_cast<ImageCombineType>(m_imageType->currentIndex());
-    std::unique_ptr<TileRun> run;
     try {
-        MergeTask task = MergeTask::fromProfiles(m_profiles);
-        task.directory = m_tilePath->text();
         // Every report crosses to this thread as a queued call; the run never waits for the
         // window. The generation drops reports of an earlier run still in the queue.
         const int generation = ++m_generation;
@@ -436,12 +433,16 @@ void ImageMergeWindow::startMerge() {
                 m_prompts.showInformation(text);
             });
         };
-        run = makeTileRun(kind, {task, m_outputDir->text(), task.name, MergeOptions::fromSettings(m_settings),
-                                 withLevelLogLines(std::move(callbacks))});
-        run->setZoomLevels(selected);
-        run->setTileBounds(m_profiles.tileBounds());
-        m_run = std::move(run);
-        TileRun* worker = m_run.get();
+        TaskMergeRequest request;
+        request.task = m_profiles;
+        request.kind = kind;
+        request.outputFolder = m_outputDir->text();
+        request.levels = selected;
+        request.tileFolder = m_tilePath->text();
+        request.options = MergeOptions::fromSettings(m_settings);
+        request.callbacks = std::move(callbacks);
+        m_run = std::make_unique<TaskMerge>(std::move(request));
+        TaskMerge* worker = m_run.get();
         // The outcome is the run's result, never whether a file exists: a failed or cancelled
         // level leaves an earlier run's output under its name.
         m_thread = QThread::create([this, worker, post] {

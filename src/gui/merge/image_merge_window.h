@@ -11,6 +11,7 @@
 
 #include "config/task_profile.h"
 #include "core/area.h"
+#include "tasks/task_merge_service.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +26,7 @@ namespace korvane {
 class ColourBox;
 struct MergeResult;
 class Settings;
-class TileRun;
+class TaskMerge;
 class UserPrompts;
 
 class ImageMergeWindow : public QDialog {
@@ -33,7 +34,7 @@ class ImageMergeWindow : public QDialog {
 
 public:
     static constexpr const char* kCancelQuestion = "正在拼接地图，要取消吗？";
-    static constexpr const char* kNoLevelMessage = "未选择地图级别。";
+    static constexpr const char* kNoLevelMessage = kNoMergeLevelText;
     static constexpr const char* kDoneText = "拼接完毕.";
     static constexpr const char* kFailedText = "拼接失败.";
     // A run that wrote its outputs without tiles missing from the cache.
@@ -120,7 +121,7 @@ private:
     TaskProfile m_profiles;
     bool m_taskLoaded = false;
     QString m_loadedFile;  // the file m_profiles was read from
-    std::unique_ptr<TileRun> m_run;
+    std::unique_ptr<TaskMerge> m_run;
     QThread* m_thread = nullptr;
     bool m_merging = false;
     int m_generation = 0;  // of the current run; reports of older runs are dropped

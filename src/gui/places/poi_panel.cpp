@@ -31,15 +31,14 @@
 #include "gui/markers/marker_controller.h"
 #include "gui/places/poi_export_dialog.h"
 #include "gui/places/poi_search_worker.h"
-#include "places/geocoder.h"
+#include "gui/widgets/auto_close_dialog.h"
+#include "gui/widgets/message_box.h"
+#include "gui/widgets/user_prompts.h"
 #include "places/place_errors.h"
 #include "places/place_services.h"
 #include "places/poi_display.h"
 #include "places/poi_export.h"
-#include "places/web_service_client.h"
-#include "gui/widgets/auto_close_dialog.h"
-#include "gui/widgets/message_box.h"
-#include "gui/widgets/user_prompts.h"
+#include "tasks/poi_search_service.h"
 
 namespace korvane {
 namespace {
@@ -49,7 +48,6 @@ constexpr int kLineHeight = 14;
 constexpr int kLineTop = 4;
 constexpr int kShowAllBreath = 100;  // the window handles its events every this many markers
 
-const QString kTooLarge = QStringLiteral("下载范围过大,系统不支持。");
 const QString kKeywordHint = QStringLiteral(
     "检索关键字，周边检索和矩形区域内检索支持多个关键字并集检索，不同关键字间以$"
     "符号分隔，最多支持10个关键字检索。"
@@ -323,48 +321,36 @@ void PoiPanel::search() {
     m_settings.setText("POIQueryTag", m_tag->text());
     m_settings.setText("SubBoundArea", QString::number(m_subArea->value()));
 
-    PoiSearchRequest request;
-    request.keyword = keyword;
-    request.tag = m_tag->text();
-    request.subAreaKm2 = m_subArea->value();
-    request.region = m_settings.text("LastNodeText");
+    PoiSearchInput input;
+    input.keyword = keyword;
+    input.tag = m_tag->text();
+    input.subAreaKm2 = m_subArea->value();
+    input.region = m_settings.text("LastNodeText");
+    // The selection, else the visible map, in the coordinates of the map it is drawn on.
     const LatLngList selection = m_selection ? m_selection() : LatLngList{};
-    LatLngBound box;
     if (!selection.empty()) {
-        const auto [minLat, maxLat] =
-            std::minmax_element(selection.begin(), selection.end(),
-                                [](const LatLng& a, const LatLng& b) { return a.lat < b.lat; });
-        const auto [minLng, maxLng] =
-            std::minmax_element(selection.begin(), selection.end(),
-                                [](const LatLng& a, const LatLng& b) { return a.lng < b.lng; });
-        box = {{maxLat->lat, maxLng->lng}, {minLat->lat, minLng->lng}};
-        if (selection.size() > 3) {
-            request.polygon = selection;
-        }
+        input.area = PoiSearchArea::drawnOnMap(selection, m_map.isBaiduMap());
     } else if (m_hasMapBounds) {
-        box = m_mapBounds;
+        input.area =
+            PoiSearchArea::drawnOnMap({m_mapBounds.northEast, m_mapBounds.southWest}, m_map.isBaiduMap());
     } else {
         m_report(QStringLiteral("地图范围尚未知道，请稍候再试。"), false);
         return;
     }
-    if (!m_map.isBaiduMap()) {
-        box = {gcjToBd(box.northEast), gcjToBd(box.southWest)};
-    }
-    if (isSearchBoxTooLarge(box)) {
-        m_prompts.showInformation(kTooLarge);
-        return;
-    }
-    request.box = box;
     PlaceServices services = PlaceServices::fromSettings(m_settings, m_hosts);
-    request.keys = loadBaiduApiKeys(services.baiduAk);
-    if (request.keys.empty()) {
-        m_report(QString::fromStdString(MissingKeyError("BaiduAK", "信息点下载（百度地点检索）").what()),
-                 false);
+    PoiSearchRequest request;
+    try {
+        request = makePoiSearchRequest(input, services.baiduAk);
+    } catch (const PoiAreaTooLargeError& e) {
+        m_prompts.showInformation(QString::fromUtf8(e.what()));
+        return;
+    } catch (const MissingKeyError& e) {
+        m_report(QString::fromUtf8(e.what()), false);
         return;
     }
 
     placeProgressOverSearchButton();
-    m_progress->setMaximum(static_cast<int>(initialSubAreas(box, request.subAreaKm2).size()));
+    m_progress->setMaximum(static_cast<int>(initialSubAreas(request.box, request.subAreaKm2).size()));
     m_position->show();
     m_searchButton->setEnabled(false);
     m_cancelButton->show();
@@ -411,9 +397,6 @@ void PoiPanel::onProgress(int known, int finished) {
 }
 
 void PoiPanel::onPoiFound(const PoiData& poi) {
-    if (!isListedPoi(poi)) {
-        return;
-    }
     m_results.push_back(poi);
     m_list->addItem(poi.uid);
 }
@@ -441,9 +424,7 @@ void PoiPanel::onFinished(const QString& failure, int lost) {
         m_showAll->setEnabled(true);
         m_count->setText(QStringLiteral("信息点下载 [%1]").arg(m_list->count()));
         if (lost > 0) {
-            m_prompts.showInformation(
-                QStringLiteral("由于单次搜索结果不能超过760，累计造成 %1 条信息丢失,建议减小分块面积。")
-                    .arg(lost));
+            m_prompts.showInformation(poiLostResultsText(lost));
         }
     }
     setIdle();
@@ -584,15 +565,9 @@ void PoiPanel::exportTo(const QString& fileName, ExportFormat format, CoordType 
             }
         };
         try {
-            if (format == ExportFormat::Kmz) {
-                exportPoisKmz(fileName, pois, coordType, iconFile, progress);
-                return;
-            }
-            WebServiceClient client(services.http, services.cacheFolder);
-            client.setCancelFlag(cancel.get());
-            Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
-            const AdminLookup lookup = adminLookupUntilFailure(geocoder, *lookupFailure);
-            writePoiSpreadsheet(fileName, poiSheetRows(pois, coordType, lookup, progress));
+            *lookupFailure = writePoiFile(
+                fileName, format == ExportFormat::Kmz ? PoiFileFormat::Kmz : PoiFileFormat::Spreadsheet,
+                coordType, pois, services, iconFile, *cancel, progress);
         } catch (const std::exception& e) {
             *failure = QString::fromUtf8(e.what());
         }

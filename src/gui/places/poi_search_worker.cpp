@@ -1,6 +1,6 @@
 #include "gui/places/poi_search_worker.h"
 
-#include "places/web_service_client.h"
+#include "tasks/poi_search_service.h"
 
 namespace korvane {
 
@@ -25,20 +25,12 @@ void PoiSearchWorker::start(const PoiSearchRequest& request, const PlaceServices
     // the user-interface thread in the order they were emitted.
     m_thread = QThread::create([this, request, services] {
         try {
-            WebServiceClient client(services.http, services.cacheFolder);
-            client.setCancelFlag(&m_cancel);
-            PoiSearcher searcher(client, services.hosts);
-            PoiSearchReports reports;
-            reports.progress = [this](int known, int finished) { emit progress(known, finished); };
-            reports.result = [this](const std::optional<PoiData>& poi, int pageCount, int pageIndex) {
-                if (poi) {
-                    emit poiFound(*poi);
-                } else if (pageCount >= 0) {
-                    emit pageDone(pageCount, pageIndex);
-                }
-            };
-            reports.error = [this](const QString& text) { emit searchError(text); };
-            m_lost = runPoiSearch(request, searcher, reports, m_cancel).lostResults;
+            PoiSearchListener listener;
+            listener.progress = [this](int known, int finished) { emit progress(known, finished); };
+            listener.found = [this](const PoiData& poi) { emit poiFound(poi); };
+            listener.pageDone = [this](int pageCount, int pageIndex) { emit pageDone(pageCount, pageIndex); };
+            listener.stopped = [this](const QString& text) { emit searchError(text); };
+            m_lost = searchPois(request, services, listener, m_cancel).lostResults;
         } catch (const std::exception& e) {
             m_failure = QString::fromStdString(e.what());
         }
