@@ -2,6 +2,7 @@
 // Fake directions and elevation services on 127.0.0.1 for the elevation window's tests.
 #include <httplib.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,7 +20,8 @@ public:
         m_server.Get("/maps/api/directions/json",
                      [this](const httplib::Request& request, httplib::Response& response) {
                          record(request);
-                         response.set_content(m_directions, "application/json");
+                         waitWhileHeld();
+                         response.set_content(directions(), "application/json");
                      });
         m_server.Get("/maps/api/elevation/json",
                      [this](const httplib::Request& request, httplib::Response& response) {
@@ -36,6 +38,7 @@ public:
             std::this_thread::yield();
     }
     ~MapsServer() {
+        releaseAnswers();
         m_server.stop();
         m_thread.join();
     }
@@ -60,8 +63,29 @@ public:
         const std::lock_guard lock(m_mutex);
         m_directions = std::move(body);
     }
+    // The directions service keeps every answer (its requests are recorded at once) until
+    // releaseAnswers().
+    void holdAnswers() {
+        const std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void releaseAnswers() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_held = false;
+        }
+        m_released.notify_all();
+    }
 
 private:
+    void waitWhileHeld() {
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return !m_held; });
+    }
+    std::string directions() {
+        const std::lock_guard lock(m_mutex);
+        return m_directions;
+    }
     void record(const httplib::Request& request) {
         const std::lock_guard lock(m_mutex);
         m_paths.push_back(request.path);
@@ -75,6 +99,8 @@ private:
     std::thread m_thread;
     int m_port = 0;
     std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_held = false;
     std::vector<std::string> m_paths;
     std::string m_mode;
     std::string m_samples;

@@ -17,6 +17,7 @@
 #include <QUrlQuery>
 #include <QWidget>
 
+#include "support/background_jobs.h"
 #include "support/fake_tile_proxy.h"
 #include "config/settings.h"
 #include "support/fake_prompts.h"
@@ -30,6 +31,7 @@
 #include "platform/secret_store.h"
 
 using namespace korvane;
+using korvane::testing::settleBackgroundJobs;
 using testutil::FakeAnswer;
 using testutil::FakeRequest;
 
@@ -382,7 +384,7 @@ private slots:
         const int requests = proxy.requestCount();
         f.controller.markerCompleted("4", 39.3, 116.3, "", "", "", 0, true, true);
         const int answers = lookedUp.count();
-        QTest::qWait(300);
+        QVERIFY(settleBackgroundJobs());
         QCOMPARE(lookedUp.count(), answers);
         QCOMPARE(proxy.requestCount(), requests);
     }

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "support/background_jobs.h"
 #include "support/fake_tile_proxy.h"
 #include "config/settings.h"
 #include "core/datum.h"
@@ -23,6 +24,7 @@
 #include "platform/secret_store.h"
 
 using namespace korvane;
+using korvane::testing::settleBackgroundJobs;
 using testutil::FakeAnswer;
 using testutil::FakeRequest;
 
@@ -164,7 +166,7 @@ private slots:
         QCOMPARE(m_box->width(), 160);
         const int before = m_fake->requestCount();
         type(QStringLiteral("坛"));
-        QTest::qWait(300);
+        QVERIFY(settleBackgroundJobs());
         QCOMPARE(m_fake->requestCount(), before);
     }
 
@@ -278,7 +280,7 @@ private slots:
         QVERIFY2(failed.front().front().toString().contains("TencentMapKey"),
                  qPrintable(failed.front().front().toString()));
         type(QStringLiteral("安"));
-        QTest::qWait(300);
+        QVERIFY(settleBackgroundJobs());
         QCOMPARE(failed.count(), 1);
         QCOMPARE(m_fake->requestCount(), 0);
     }
