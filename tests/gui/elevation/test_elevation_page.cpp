@@ -12,17 +12,17 @@
 #include <memory>
 #include <numbers>
 
-#include "support/fake_tile_proxy.h"
 #include "config/app_folders.h"
 #include "config/settings.h"
-#include "support/background_jobs.h"
-#include "support/fake_maps_server.h"
-#include "gui/elevation/elevation_page_view.h"
-#include "platform/secret_store.h"
-#include "tasks/engine_context.h"
 #include "gui/elevation/elevation_chart_view.h"
+#include "gui/elevation/elevation_page_view.h"
 #include "gui/elevation/elevation_window.h"
 #include "gui/widgets/user_prompts.h"
+#include "platform/secret_store.h"
+#include "support/background_jobs.h"
+#include "support/fake_maps_server.h"
+#include "support/fake_tile_proxy.h"
+#include "tasks/engine_context.h"
 
 using namespace korvane;
 using korvane::testing::settleBackgroundJobs;

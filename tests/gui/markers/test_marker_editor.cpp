@@ -17,10 +17,7 @@
 #include <QUrlQuery>
 #include <QWidget>
 
-#include "support/background_jobs.h"
-#include "support/fake_tile_proxy.h"
 #include "config/settings.h"
-#include "support/fake_prompts.h"
 #include "gui/mapview/map_page_files.h"
 #include "gui/markers/marker_controller.h"
 #include "gui/markers/marker_editor.h"
@@ -29,6 +26,9 @@
 #include "places/marker_store.h"
 #include "places/web_service_client.h"
 #include "platform/secret_store.h"
+#include "support/background_jobs.h"
+#include "support/fake_prompts.h"
+#include "support/fake_tile_proxy.h"
 
 using namespace korvane;
 using korvane::testing::settleBackgroundJobs;

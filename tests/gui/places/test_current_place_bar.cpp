@@ -6,11 +6,11 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "gui/places/current_place_bar.h"
+#include "places/web_service_client.h"
 #include "support/background_jobs.h"
 #include "support/fake_tile_proxy.h"
 #include "support/map_page_fixture.h"
-#include "gui/places/current_place_bar.h"
-#include "places/web_service_client.h"
 
 using namespace korvane;
 using korvane::testing::settleBackgroundJobs;

@@ -13,15 +13,15 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "support/background_jobs.h"
-#include "support/fake_tile_proxy.h"
 #include "config/settings.h"
 #include "core/datum.h"
-#include "support/fake_prompts.h"
 #include "gui/places/place_search_box.h"
 #include "gui/regions/region_panel.h"
 #include "places/web_service_client.h"
 #include "platform/secret_store.h"
+#include "support/background_jobs.h"
+#include "support/fake_prompts.h"
+#include "support/fake_tile_proxy.h"
 
 using namespace korvane;
 using korvane::testing::settleBackgroundJobs;

@@ -5,10 +5,10 @@
 #include <QTest>
 
 #include "config/settings.h"
+#include "gui/tools/historic_imagery_window.h"
 #include "platform/secret_store.h"
 #include "support/background_jobs.h"
 #include "support/fake_imagery_server.h"
-#include "gui/tools/historic_imagery_window.h"
 
 using namespace korvane;
 using korvane::testing::settleBackgroundJobs;
