@@ -16,6 +16,8 @@ public:
     MapsServer() {
         m_server.get("/maps/api/directions/json",
                      [this](const httplib::Request&, httplib::Response& response) {
+                         if (held() && !m_server.waitForRelease())
+                             return;
                          const std::lock_guard lock(m_mutex);
                          response.set_content(m_directions, "application/json");
                      });
@@ -47,7 +49,19 @@ public:
         m_directions = std::move(body);
     }
 
+    // The directions service keeps every answer (its requests are recorded at once) until
+    // releaseAnswers(); from then on it answers at once.
+    void holdAnswers() {
+        const std::lock_guard lock(m_mutex);
+        m_held = true;
+    }
+    void releaseAnswers() { m_server.release(); }
+
 private:
+    bool held() {
+        const std::lock_guard lock(m_mutex);
+        return m_held;
+    }
     std::string lastParam(const std::string& key) const {
         const std::vector<LoopbackRequest> requests = m_server.requests();
         for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
@@ -58,6 +72,7 @@ private:
     }
 
     std::mutex m_mutex;
+    bool m_held = false;
     std::string m_directions =
         R"({"status":"OK","routes":[{"overview_polyline":{"points":"_p~iF~ps|U_ulLnnqC"}}]})";
     LoopbackServer m_server;  // last: stopped before the answers above go

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenuBar>
-#include <QPointer>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -27,14 +26,15 @@
 
 #include "config/settings.h"
 #include "core/error.h"
+#include "gui/elevation/elevation_chart_view.h"
+#include "gui/widgets/background_job.h"
+#include "gui/widgets/error_text.h"
+#include "gui/widgets/user_prompts.h"
 #include "io/atomic_file_writer.h"
 #include "io/spreadsheet_writer.h"
 #include "places/place_errors.h"
 #include "places/route_elevation.h"
 #include "places/web_service_client.h"
-#include "gui/elevation/elevation_chart_view.h"
-#include "gui/widgets/error_text.h"
-#include "gui/widgets/user_prompts.h"
 
 namespace korvane {
 namespace {
@@ -62,7 +62,8 @@ ElevationWindow::ElevationWindow(Settings& settings, UserPrompts& prompts, Servi
       m_settings(settings),
       m_prompts(prompts),
       m_hosts(std::move(hosts)),
-      m_routePoints(std::move(routePoints)) {
+      m_routePoints(std::move(routePoints)),
+      m_profiles(new BackgroundJob(this, BackgroundJob::Ending::Detach)) {
     setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("路线和高程提取"));
 
@@ -148,11 +149,7 @@ ElevationWindow::ElevationWindow(Settings& settings, UserPrompts& prompts, Servi
     connect(m_list, &QTreeWidget::itemClicked, this, &ElevationWindow::pointAtSelectedRow);
 }
 
-ElevationWindow::~ElevationWindow() {
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
-}
+ElevationWindow::~ElevationWindow() = default;
 
 void ElevationWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
@@ -208,25 +205,25 @@ void ElevationWindow::requestRoute(const LatLngList& points, const QString& mode
 }
 
 void ElevationWindow::startProfile(const LatLngList& points, const QString& mode, int samples) {
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
-    const int runId = ++m_runId;
     const QString key = m_settings.text("GoogleMapsKey");
     if (key.trimmed().isEmpty()) {
+        m_profiles->stop();  // an earlier request's answer no longer counts
         // Every click would ask again: the line says it, once, and no request goes out.
         finishProfile(QString::fromStdString(MissingKeyError("GoogleMapsKey", "路线和高程服务").what()),
                       true);
         return;
     }
     const HttpClientOptions options = WebServiceClient::optionsFromSettings(m_settings);
-    QPointer<ElevationWindow> self(this);
-    m_worker = std::thread([self, runId, options, key, mode, samples, points, hosts = m_hosts] {
+    // A newer request replaces this one: its answer is dropped. The request holds copies only and
+    // uses the window only in the answer it posts; the window never waits for it.
+    const auto request = [this, options, key, mode, samples, points,
+                          hosts = m_hosts](const BackgroundJob::Run& run) {
         QString text;
         QString error;
         bool keyMissing = false;
         try {
             WebServiceClient client(options);
+            client.setCancelFlag(run.cancelFlag());
             GoogleRouteElevation service(client, hosts, key);
             text = elevationProfileText(points, mode, samples, service, service);
         } catch (const MissingKeyError& e) {
@@ -237,22 +234,12 @@ void ElevationWindow::startProfile(const LatLngList& points, const QString& mode
         } catch (const std::exception& e) {
             error = QString::fromStdString(e.what());
         }
-        // The window waits for this thread before it goes, so `self` is alive here.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, runId, text, error, keyMissing] {
-                if (self) {
-                    self->onProfileText(runId, text, error, keyMissing);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+        run.post([this, text, error, keyMissing] { onProfileText(text, error, keyMissing); });
+    };
+    m_profiles->start(request);
 }
 
-void ElevationWindow::onProfileText(int runId, const QString& text, const QString& error, bool keyMissing) {
-    if (runId != m_runId) {
-        return;  // a newer request replaces this one
-    }
+void ElevationWindow::onProfileText(const QString& text, const QString& error, bool keyMissing) {
     if (error.isEmpty() && !text.isEmpty()) {
         if (m_runScript) {
             // The page draws the route and hands the result back to plotElevation.

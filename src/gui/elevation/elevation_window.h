@@ -3,7 +3,6 @@
 // list and a chart, saved as a spreadsheet or a KML line.
 
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include <QMainWindow>
@@ -21,6 +20,7 @@ class QTreeWidget;
 
 namespace korvane {
 
+class BackgroundJob;
 class ElevationChartView;
 class Settings;
 class UserPrompts;
@@ -83,7 +83,7 @@ private:
     void deleteRoute();
     void save();
     void copyPositions();
-    void onProfileText(int runId, const QString& text, const QString& error, bool keyMissing);
+    void onProfileText(const QString& text, const QString& error, bool keyMissing);
     void finishProfile(const QString& error, bool keyMissing);
 
     Settings& m_settings;
@@ -100,9 +100,8 @@ private:
     QWidget* m_right = nullptr;
     PageScript m_runScript;
     std::vector<ElevationSample> m_result;
-    std::vector<int> m_chartOrder;  // the sample of each chart point
-    std::thread m_worker;
-    int m_runId = 0;
+    std::vector<int> m_chartOrder;        // the sample of each chart point
+    BackgroundJob* m_profiles = nullptr;  // the route and elevation requests
 };
 
 }  // namespace korvane

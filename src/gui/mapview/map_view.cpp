@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkProxy>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -17,6 +16,7 @@
 #include "gui/mapview/map_host.h"
 #include "gui/mapview/page_settings_script.h"
 #include "gui/mapview/tile_scheme_handler.h"
+#include "gui/widgets/background_job.h"
 #include "places/web_service_client.h"
 
 namespace korvane {
@@ -58,6 +58,9 @@ void configureBrowserProxy(const Settings& settings) {
 MapView::MapView(Settings& settings, const SourceTemplates& sources, const QString& pageFolder,
                  QWidget* parent)
     : QWebEngineView(parent), m_settings(settings), m_sources(sources), m_files(pageFolder) {
+    // Emptying folders takes no cancel: a view that goes leaves it to end on its own.
+    m_cacheCleaning =
+        new BackgroundJob(this, BackgroundJob::Ending::Detach, BackgroundJob::Runs::Overlapping);
     m_profile = new QWebEngineProfile(QStringLiteral("korvane"));
     const QString cache = settings.text("CefCachePath");
     if (!cache.isEmpty()) {
@@ -124,7 +127,7 @@ void MapView::deleteCache() {
     const QString cache = m_settings.text("CachePath");
     // The place services' answers go too: a user clearing the map cache expects fresh lookups.
     const QString webCache = WebServiceClient::defaultCacheFolder();
-    QThreadPool::globalInstance()->start([cache, webCache] {
+    m_cacheCleaning->start([cache, webCache](const BackgroundJob::Run&) {
         emptyFolder(cache);
         emptyFolder(webCache);
     });

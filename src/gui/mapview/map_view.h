@@ -9,14 +9,15 @@
 #include <QWebEngineView>
 
 #include "core/map_source.h"
-#include "io/http_client.h"
 #include "gui/mapview/map_page_files.h"
+#include "io/http_client.h"
 
 class QWebChannel;
 class QWebEngineProfile;
 
 namespace korvane {
 
+class BackgroundJob;
 class MapHost;
 class Settings;
 class TileSchemeHandler;
@@ -32,7 +33,8 @@ class MapView : public QWebEngineView {
     Q_OBJECT
 public:
     // `settings` must outlive the view. `pageFolder`: where the page files are unpacked.
-    MapView(Settings& settings, const SourceTemplates& sources, const QString& pageFolder, QWidget* parent = nullptr);
+    MapView(Settings& settings, const SourceTemplates& sources, const QString& pageFolder,
+            QWidget* parent = nullptr);
     ~MapView() override;
 
     MapHost* host() const { return m_host; }
@@ -77,6 +79,7 @@ private:
     QString m_htmlFileName;
     QJsonObject m_lastConfig;
     bool m_loadEnd = false;
+    BackgroundJob* m_cacheCleaning = nullptr;
 };
 
 }  // namespace korvane

@@ -4,18 +4,18 @@
 #include <QActionGroup>
 #include <QMainWindow>
 #include <QMenu>
-#include <QThread>
 
 #include "config/settings.h"
 #include "core/datum.h"
 #include "gui/mapview/map_commands.h"
 #include "gui/markers/marker_editor.h"
 #include "gui/markers/marker_manager.h"
+#include "gui/widgets/background_job.h"
+#include "gui/widgets/user_prompts.h"
 #include "places/marker_kmz.h"
 #include "places/marker_remark.h"
 #include "places/marker_store.h"
 #include "places/place_services.h"
-#include "gui/widgets/user_prompts.h"
 
 namespace korvane {
 
@@ -27,7 +27,8 @@ MarkerController::MarkerController(MarkerStore& store, Settings& settings, UserP
       m_prompts(prompts),
       m_runJavaScript(std::move(runJavaScript)),
       m_isBaiduMap(std::move(isBaiduMap)),
-      m_window(window) {
+      m_window(window),
+      m_lookups(new BackgroundJob(this, BackgroundJob::Ending::Detach, BackgroundJob::Runs::Overlapping)) {
     m_drawTimer.setObjectName("tmrMarkers");
     m_drawTimer.setSingleShot(true);
     m_drawTimer.setInterval(800);
@@ -35,13 +36,7 @@ MarkerController::MarkerController(MarkerStore& store, Settings& settings, UserP
     connect(this, &MarkerController::markersChanged, this, &MarkerController::rebuildMenu);
 }
 
-MarkerController::~MarkerController() {
-    *m_cancel = true;
-    for (QThread* thread : m_lookups) {
-        thread->wait();
-        delete thread;
-    }
-}
+MarkerController::~MarkerController() = default;
 
 void MarkerController::drawAllLater() {
     m_drawTimer.start();
@@ -163,32 +158,25 @@ void MarkerController::lookUpRemark(const Marker& marker, bool asked) {
     const PlaceServices services = PlaceServices::fromSettings(m_settings, m_hosts);
     auto remark = std::make_shared<QString>();
     auto failure = std::make_shared<QString>();
-    QThread* thread = QThread::create([services, place, remark, failure, cancel = m_cancel] {
+    // The lookup holds copies only: the window may close while it runs, and its answer then with it.
+    const auto lookup = [services, place, remark, failure](const BackgroundJob::Run& run) {
         try {
-            *remark = lookUpMarkerRemark(services, place.lat, place.lng, cancel.get());
+            *remark = lookUpMarkerRemark(services, place.lat, place.lng, run.cancelFlag());
         } catch (const Cancelled&) {
             // The window is closing.
         } catch (const std::exception& e) {
             // No key, no answer: the remark stays empty and the user may type one.
             *failure = QString::fromUtf8(e.what());
         }
-    });
-    m_lookups.push_back(thread);
+    };
     const std::int64_t id = marker.id;
-    connect(
-        thread, &QThread::finished, this,
-        [this, thread, remark, failure, id, asked] {
-            thread->wait();
-            std::erase(m_lookups, thread);
-            delete thread;
-            emit remarkLookedUp(id, *remark, asked);
-            if (asked && !failure->isEmpty()) {
-                // The user asked: say why nothing came ("…连接失败：…", or the missing key).
-                m_prompts.showInformation(*failure);
-            }
-        },
-        Qt::QueuedConnection);
-    thread->start();
+    m_lookups->start(lookup, [this, remark, failure, id, asked] {
+        emit remarkLookedUp(id, *remark, asked);
+        if (asked && !failure->isEmpty()) {
+            // The user asked: say why nothing came ("…连接失败：…", or the missing key).
+            m_prompts.showInformation(*failure);
+        }
+    });
 }
 
 Marker MarkerController::newMarker(const QString& name, const QString& remark, const LatLng& position) {

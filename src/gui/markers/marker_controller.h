@@ -3,7 +3,6 @@
 // opens the editor for markers the page reports, carries out what the editor asks on the store
 // and the page, and keeps the "标记(&P)" menu's list of markers. GUI thread only.
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -17,11 +16,11 @@
 
 class QActionGroup;
 class QMenu;
-class QThread;
 class QWidget;
 
 namespace korvane {
 
+class BackgroundJob;
 class MarkerEditor;
 class MarkerManager;
 class Settings;
@@ -36,7 +35,7 @@ public:
     // All references must outlive the controller; `window` owns the editor.
     MarkerController(MarkerStore& store, Settings& settings, UserPrompts& prompts,
                      RunJavaScript runJavaScript, IsBaiduMap isBaiduMap, QWidget* window);
-    // Waits for a remark lookup still running.
+    // Cancels the remark lookups still running; their answers are dropped.
     ~MarkerController() override;
 
     // The hosts of the address service that names the position of a new marker.
@@ -109,8 +108,7 @@ private:
     int m_fixedEntries = 0;
     QTimer m_drawTimer;
     ServiceHosts m_hosts;
-    std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
-    std::vector<QThread*> m_lookups;
+    BackgroundJob* m_lookups = nullptr;  // the remark lookups, which may overlap
 };
 
 // The user's marker store at its usual place. When it cannot be opened (a damaged file) the

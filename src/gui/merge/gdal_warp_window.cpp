@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -24,9 +23,9 @@
 #include "core/error.h"
 #include "export/clip_run.h"
 #include "gui/merge/colour_box.h"
+#include "gui/widgets/background_job.h"
 #include "gui/widgets/error_text.h"
 #include "gui/widgets/picker_button.h"
-#include "gui/widgets/run_generation.h"
 #include "gui/widgets/user_prompts.h"
 
 namespace korvane {
@@ -42,6 +41,9 @@ const QString kCutlineFilter = QStringLiteral(
 
 GdalWarpWindow::GdalWarpWindow(Settings& settings, UserPrompts& prompts, QWidget* parent)
     : QDialog(parent), m_settings(settings), m_prompts(prompts) {
+    // The clip object belongs to the window: the window waits for its thread, which ends the
+    // program it started once cancelled.
+    m_clipJob = new BackgroundJob(this, BackgroundJob::Ending::Join);
     setObjectName("frmGDALWarp");
     setWindowTitle(QStringLiteral("地图裁剪"));
     m_openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
@@ -161,13 +163,11 @@ void GdalWarpWindow::startClip() {
     m_run = std::make_unique<ClipRun>(options);
 
     // The lines and the end cross to this thread as queued calls; the run never waits for the
-    // window. The generation drops calls of an earlier run still in the queue.
-    const int generation = ++m_generation;
-    const auto post = [this, generation](auto handler) {
-        postForGeneration(this, m_generation, generation, std::move(handler));
-    };
+    // window. Calls of an earlier run still in the queue are dropped.
+    const BackgroundJob::Run job = m_clipJob->prepare();
+    const auto post = [job](auto handler) { job.post(std::move(handler)); };
     ClipRun* run = m_run.get();
-    m_thread = QThread::create([this, run, post] {
+    const auto work = [this, run, post](const BackgroundJob::Run&) {
         QString output;
         QString error;
         bool cancelled = false;
@@ -180,17 +180,12 @@ void GdalWarpWindow::startClip() {
             error = errorSentence(e);
         }
         post([this, output, error, cancelled] { onEnded(output, error, cancelled); });
-    });
-    m_thread->start();
+    };
+    m_clipJob->launch(job, work);
 }
 
 void GdalWarpWindow::onEnded(const QString& outputFile, const QString& error, bool cancelled) {
-    if (m_thread != nullptr) {
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-    }
-    m_run.reset();
+    m_run.reset();  // the run has reported its end: its thread uses it no more
     m_clip->setEnabled(true);
     if (!error.isEmpty()) {
         m_log->appendPlainText(error);
@@ -202,17 +197,14 @@ void GdalWarpWindow::onEnded(const QString& outputFile, const QString& error, bo
 }
 
 void GdalWarpWindow::stopClip() {
-    if (m_thread == nullptr) {
+    if (!m_run) {
         return;
     }
     // Ends the program this window started and removes the unfinished files.
     m_run->cancel();
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    m_clipJob->stop();
     m_run.reset();
     m_clip->setEnabled(true);
-    ++m_generation;
 }
 
 void GdalWarpWindow::closeEvent(QCloseEvent* event) {

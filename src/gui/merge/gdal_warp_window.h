@@ -10,10 +10,10 @@ class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QThread;
 
 namespace korvane {
 
+class BackgroundJob;
 class ClipRun;
 class ColourBox;
 class Settings;
@@ -35,7 +35,7 @@ public:
     void setCutlineFile(const QString& file);
     // Starts the clip (the "裁剪(&C)" button); nothing happens without an image or a cut line.
     void startClip();
-    bool isClipping() const { return m_thread != nullptr; }
+    bool isClipping() const { return m_run != nullptr; }
     QString logText() const;
 
     // How folders are shown (the desktop's file browser by default; tests record them).
@@ -61,8 +61,7 @@ private:
     UserPrompts& m_prompts;
     std::function<void(const QString&)> m_openFolder;
     std::unique_ptr<ClipRun> m_run;
-    QThread* m_thread = nullptr;
-    int m_generation = 0;
+    BackgroundJob* m_clipJob = nullptr;  // runs m_run; calls of an earlier run are dropped
 
     QLineEdit* m_image = nullptr;
     QLineEdit* m_cutline = nullptr;

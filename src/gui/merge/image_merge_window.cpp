@@ -20,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -28,9 +27,9 @@
 #include "core/error.h"
 #include "export/merge_common.h"
 #include "gui/merge/colour_box.h"
+#include "gui/widgets/background_job.h"
 #include "gui/widgets/error_text.h"
 #include "gui/widgets/picker_button.h"
-#include "gui/widgets/run_generation.h"
 #include "gui/widgets/user_prompts.h"
 #include "tasks/task_merge_service.h"
 #include "tasks/task_service.h"
@@ -68,6 +67,9 @@ double offsetOf(const QLineEdit* edit) {
 
 ImageMergeWindow::ImageMergeWindow(Settings& settings, UserPrompts& prompts, QWidget* parent)
     : QDialog(parent), m_settings(settings), m_prompts(prompts) {
+    // The run object belongs to the window: the window waits for its thread, which stops before
+    // its next tile once cancelled.
+    m_merge = new BackgroundJob(this, BackgroundJob::Ending::Join);
     setObjectName("frmImageMerge");
     setWindowTitle(QStringLiteral("地图拼接"));
     // False when no file browser can be started (no desktop): the report then names the folder.
@@ -409,13 +411,12 @@ void ImageMergeWindow::startMerge() {
     stopWorker();
 
     const auto kind = static_cast<ImageCombineType>(m_imageType->currentIndex());
+    const BackgroundJob::Run job = m_merge->prepare();
+    BackgroundJob::Work work;
     try {
         // Every report crosses to this thread as a queued call; the run never waits for the
-        // window. The generation drops reports of an earlier run still in the queue.
-        const int generation = ++m_generation;
-        const auto post = [this, generation](auto handler) {
-            postForGeneration(this, m_generation, generation, std::move(handler));
-        };
+        // window. Reports of an earlier run still in the queue are dropped.
+        const auto post = [job](auto handler) { job.post(std::move(handler)); };
         MergeCallbacks callbacks;
         callbacks.begin = [post, this](std::int64_t steps, const QString&) {
             post([=, this] { onBegin(steps); });
@@ -445,7 +446,7 @@ void ImageMergeWindow::startMerge() {
         TaskMerge* worker = m_run.get();
         // The outcome is the run's result, never whether a file exists: a failed or cancelled
         // level leaves an earlier run's output under its name.
-        m_thread = QThread::create([this, worker, post] {
+        work = [this, worker, post](const BackgroundJob::Run&) {
             try {
                 const MergeResult result = worker->run();
                 post([this, result] { onRunEnded(result); });
@@ -453,19 +454,11 @@ void ImageMergeWindow::startMerge() {
                 const QString text = errorSentence(e);
                 post([this, text] { onRunFailed(text); });
             }
-        });
+        };
     } catch (const std::exception& e) {
         m_prompts.showInformation(errorSentence(e));
         return;
     }
-    // A run reports its end before its thread ends; one that ended without a report is a
-    // failed one.
-    connect(m_thread, &QThread::finished, this, [this, generation = m_generation] {
-        if (generation == m_generation && !m_runEnded) {
-            finishRun(QString::fromUtf8(kFailedText), QString());
-            emit mergeEnded(false);
-        }
-    });
     m_runEnded = false;
     m_shownMessages.clear();
     m_report->clear();
@@ -475,21 +468,23 @@ void ImageMergeWindow::startMerge() {
     m_progress->setRange(0, 0);
     setRunningLook(true);
     m_merging = true;
-    m_thread->start();
+    // A run reports its end before its thread ends; one that ended without a report is a
+    // failed one.
+    m_merge->launch(job, work, [this] {
+        if (!m_runEnded) {
+            finishRun(QString::fromUtf8(kFailedText), QString());
+            emit mergeEnded(false);
+        }
+    });
 }
 
 void ImageMergeWindow::stopWorker() {
-    if (m_thread == nullptr) {
-        return;
-    }
     if (m_run) {
         m_run->cancel();
     }
     // The run stops before its next tile; its reports are queued calls, so waiting cannot
     // block it.
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    m_merge->stop();
     m_run.reset();
 }
 

@@ -19,10 +19,10 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QThread;
 
 namespace korvane {
 
+class BackgroundJob;
 class ColourBox;
 struct MergeResult;
 class Settings;
@@ -122,9 +122,8 @@ private:
     bool m_taskLoaded = false;
     QString m_loadedFile;  // the file m_profiles was read from
     std::unique_ptr<TaskMerge> m_run;
-    QThread* m_thread = nullptr;
+    BackgroundJob* m_merge = nullptr;  // runs m_run; reports of older runs are dropped
     bool m_merging = false;
-    int m_generation = 0;  // of the current run; reports of older runs are dropped
     bool m_ignoreAutoClose = false;
     bool m_runEnded = true;       // the current run's end has been reported
     QStringList m_shownMessages;  // messages of the current run already shown in a box

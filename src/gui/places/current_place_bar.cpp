@@ -1,12 +1,12 @@
 #include "gui/places/current_place_bar.h"
 
 #include <QFontMetrics>
-#include <QThread>
 
 #include "config/settings.h"
 #include "core/datum.h"
 #include "gui/mapview/map_host.h"
 #include "gui/mapview/map_view.h"
+#include "gui/widgets/background_job.h"
 #include "places/current_place.h"
 #include "places/geocoder.h"
 #include "places/place_services.h"
@@ -15,7 +15,11 @@
 namespace korvane {
 
 CurrentPlaceBar::CurrentPlaceBar(Settings& settings, MapView& map, ServiceHosts hosts)
-    : QLabel(&map), m_settings(settings), m_map(map), m_hosts(std::move(hosts)) {
+    : QLabel(&map),
+      m_settings(settings),
+      m_map(map),
+      m_hosts(std::move(hosts)),
+      m_lookup(new BackgroundJob(this, BackgroundJob::Ending::Detach)) {
     setObjectName("pnlLocation");
     setAutoFillBackground(true);
     setAlignment(Qt::AlignCenter);
@@ -30,13 +34,7 @@ CurrentPlaceBar::CurrentPlaceBar(Settings& settings, MapView& map, ServiceHosts 
     connect(this, &CurrentPlaceBar::placeFound, this, &CurrentPlaceBar::onPath);
 }
 
-CurrentPlaceBar::~CurrentPlaceBar() {
-    if (m_thread != nullptr) {
-        *m_cancel = true;
-        m_thread->wait();
-        delete m_thread;
-    }
-}
+CurrentPlaceBar::~CurrentPlaceBar() = default;
 
 void CurrentPlaceBar::setEnabledByUser(bool on) {
     m_settings.setText("ShowCurrentLocationBar", on ? "true" : "false");
@@ -79,29 +77,23 @@ void CurrentPlaceBar::queryPlace(double lat, double lng) {
     m_busy = true;
     const PlaceServices services = PlaceServices::fromSettings(m_settings, m_hosts);
     auto result = std::make_shared<std::pair<QString, bool>>();  // the path, and whether the lookup failed
-    m_thread = QThread::create([services, lat, lng, result, cancel = m_cancel] {
+    // The lookup holds copies only: the bar may go while it runs, and its answer then with it.
+    const auto lookup = [services, lat, lng, result](const BackgroundJob::Run& run) {
         try {
             WebServiceClient client(services.http, services.cacheFolder);
-            client.setCancelFlag(cancel.get());
+            client.setCancelFlag(run.cancelFlag());
             Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
             result->first = geocoder.reverseGeocodePath(false, lng, lat);
         } catch (const std::exception&) {
             result->second = true;  // the bar keeps its old text
         }
+    };
+    m_lookup->start(lookup, [this, result] {
+        m_busy = false;
+        if (!result->second) {
+            emit placeFound(result->first);
+        }
     });
-    connect(
-        m_thread, &QThread::finished, this,
-        [this, result] {
-            m_thread->wait();
-            delete m_thread;
-            m_thread = nullptr;
-            m_busy = false;
-            if (!result->second) {
-                emit placeFound(result->first);
-            }
-        },
-        Qt::QueuedConnection);
-    m_thread->start();
 }
 
 void CurrentPlaceBar::onPath(const QString& path) {

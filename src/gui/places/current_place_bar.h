@@ -4,19 +4,15 @@
 // thread of its own whenever the centre enters another cell of 0.01°, no sooner than 1.8 s after
 // the previous lookup finished. It also keeps LastNodeText, the region the user looks at.
 
-#include <atomic>
-#include <memory>
-
 #include <QDateTime>
 #include <QLabel>
 #include <QTimer>
 
 #include "places/service_hosts.h"
 
-class QThread;
-
 namespace korvane {
 
+class BackgroundJob;
 class MapView;
 class Settings;
 
@@ -31,6 +27,8 @@ public:
     void queryPlace(double lat, double lng);
     // Whether the bar is wanted ("显示当前位置", ShowCurrentLocationBar).
     void setEnabledByUser(bool on);
+    // Whether a lookup is due (the centre entered another cell) or running.
+    bool lookupPending() const { return m_timer.isActive() || m_busy; }
 
 signals:
     // A lookup finished with this path (possibly empty); emitted on the user-interface thread.
@@ -50,9 +48,8 @@ private:
     int m_zoom = 4;
     QDateTime m_queryTime;  // the end of the last lookup
     bool m_busy = false;
-    // The lookup in progress; the bar waits for it (cancelled) when it goes.
-    QThread* m_thread = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
+    // Runs the lookups; one in progress is cancelled and left to end on its own when the bar goes.
+    BackgroundJob* m_lookup = nullptr;
 };
 
 }  // namespace korvane

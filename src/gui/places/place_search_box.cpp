@@ -8,11 +8,11 @@
 #include <QFontMetrics>
 #include <QStandardItemModel>
 #include <QStyle>
-#include <QThread>
 
 #include "config/settings.h"
 #include "gui/mapview/map_commands.h"
 #include "gui/regions/region_panel.h"
+#include "gui/widgets/background_job.h"
 #include "places/place_errors.h"
 #include "places/place_services.h"
 #include "places/poi_display.h"
@@ -35,7 +35,8 @@ PlaceSearchBox::PlaceSearchBox(Settings& settings, ServiceHosts hosts, RegionPan
       m_regions(regions),
       m_runJavaScript(std::move(runJavaScript)),
       m_newMarkerId(std::move(newMarkerId)),
-      m_shownMap(std::move(shownMap)) {
+      m_shownMap(std::move(shownMap)),
+      m_lookup(new BackgroundJob(this, BackgroundJob::Ending::Detach)) {
     setObjectName("edtPlaceSearch");
     setPlaceholderText(QStringLiteral("地名搜索"));
     setToolTip(QStringLiteral("搜索地名"));
@@ -62,13 +63,7 @@ PlaceSearchBox::PlaceSearchBox(Settings& settings, ServiceHosts hosts, RegionPan
     connect(this, &QLineEdit::textEdited, this, &PlaceSearchBox::requestLookup);
 }
 
-PlaceSearchBox::~PlaceSearchBox() {
-    if (m_thread != nullptr) {
-        *m_cancel = true;
-        m_thread->wait();
-        delete m_thread;
-    }
-}
+PlaceSearchBox::~PlaceSearchBox() = default;
 
 void PlaceSearchBox::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
@@ -101,7 +96,7 @@ void PlaceSearchBox::requestLookup() {
     if (!m_lookupsEnabled || text().size() < kLookupChars) {
         return;
     }
-    if (m_thread != nullptr) {
+    if (m_lookup->isRunning()) {
         m_pending = text();
         m_hasPending = true;
         return;
@@ -122,26 +117,18 @@ void PlaceSearchBox::startLookup(const QString& keyword) {
         QString failure;
     };
     auto result = std::make_shared<Result>();
-    m_thread = QThread::create([services, keyword, region = m_region, result, cancel = m_cancel] {
+    // The lookup holds copies only: the box may go while it runs, and its answer then with it.
+    const auto lookup = [services, keyword, region = m_region, result](const BackgroundJob::Run& run) {
         try {
             WebServiceClient client(services.http, services.cacheFolder);
-            client.setCancelFlag(cancel.get());
+            client.setCancelFlag(run.cancelFlag());
             PlaceSuggester suggester(client, services.hosts, services.tencentKey);
             result->suggestions = suggester.suggest(keyword, region);
         } catch (const std::exception& e) {
             result->failure = QString::fromUtf8(e.what());
         }
-    });
-    connect(
-        m_thread, &QThread::finished, this,
-        [this, result] {
-            m_thread->wait();
-            delete m_thread;
-            m_thread = nullptr;
-            onLookupEnded(result->suggestions, result->failure);
-        },
-        Qt::QueuedConnection);
-    m_thread->start();
+    };
+    m_lookup->start(lookup, [this, result] { onLookupEnded(result->suggestions, result->failure); });
 }
 
 void PlaceSearchBox::onLookupEnded(const std::vector<PlaceSuggestion>& suggestions, const QString& failure) {

@@ -6,9 +6,7 @@
 // run on a thread of their own, one at a time: text typed meanwhile is looked up once the
 // running lookup has ended, and only the latest text is.
 
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include <QLineEdit>
@@ -19,10 +17,10 @@
 
 class QCompleter;
 class QStandardItemModel;
-class QThread;
 
 namespace korvane {
 
+class BackgroundJob;
 class RegionPanel;
 class Settings;
 
@@ -95,11 +93,10 @@ private:
     std::vector<PlaceSuggestion> m_shown;
     QCompleter* m_list = nullptr;
     QStandardItemModel* m_model = nullptr;
-    // The lookup in progress, and the text to look up once it has ended.
-    QThread* m_thread = nullptr;
+    // Runs the lookups, one at a time; the text to look up once the running one has ended.
+    BackgroundJob* m_lookup = nullptr;
     QString m_pending;
     bool m_hasPending = false;
-    std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace korvane

@@ -18,7 +18,6 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
-#include <QThread>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -32,6 +31,7 @@
 #include "gui/places/poi_export_dialog.h"
 #include "gui/places/poi_search_worker.h"
 #include "gui/widgets/auto_close_dialog.h"
+#include "gui/widgets/background_job.h"
 #include "gui/widgets/message_box.h"
 #include "gui/widgets/user_prompts.h"
 #include "places/place_errors.h"
@@ -139,6 +139,9 @@ PoiPanel::PoiPanel(Settings& settings, UserPrompts& prompts, MapView& map, Servi
     setObjectName("pnlPOI");
     setFeatures(QDockWidget::NoDockWidgetFeatures);
     m_worker = new PoiSearchWorker(this);
+    // The export writes its file whole: the panel waits for it when it goes (the address lookups
+    // end at their next request once cancelled).
+    m_exportJob = new BackgroundJob(this, BackgroundJob::Ending::Join);
 
     // The header: the count and the close label.
     auto* header = new QWidget(this);
@@ -267,13 +270,7 @@ PoiPanel::PoiPanel(Settings& settings, UserPrompts& prompts, MapView& map, Servi
     updateActions();
 }
 
-PoiPanel::~PoiPanel() {
-    if (m_exportThread != nullptr) {
-        *m_exportCancel = true;
-        m_exportThread->wait();
-        delete m_exportThread;
-    }
-}
+PoiPanel::~PoiPanel() = default;
 
 void PoiPanel::setClearMapAction(QAction* clearMap) {
     m_list->addAction(clearMap);
@@ -302,6 +299,10 @@ void PoiPanel::attachToggle(QAction* toggle) {
         setVisible(on);
         m_settings.setText("ShowPOISearchBar", on ? "true" : "false");
     });
+}
+
+bool PoiPanel::isExporting() const {
+    return m_exportJob->isRunning();
 }
 
 bool PoiPanel::isSearching() const {
@@ -555,37 +556,29 @@ void PoiPanel::exportTo(const QString& fileName, ExportFormat format, CoordType 
     const QString iconFile = m_map.pageFiles().mapApiFolder() + "markers2/marker-icon.png";
     auto failure = std::make_shared<QString>();
     auto lookupFailure = std::make_shared<QString>();  // the address services failed: columns left empty
-    // The worker reports to the panel through queued calls; the panel waits for it when it goes.
-    m_exportThread = QThread::create([this, pois = m_results, fileName, format, coordType, services, iconFile,
-                                      failure, lookupFailure, cancel = m_exportCancel] {
-        const PoiExportProgress progress = [this](int total, int done) {
+    // The export reports to the panel through queued calls.
+    const auto exportRun = [this, pois = m_results, fileName, format, coordType, services, iconFile, failure,
+                            lookupFailure](const BackgroundJob::Run& run) {
+        const PoiExportProgress progress = [this, run](int total, int done) {
             if (done % 10 == 0 || done == total) {
-                QMetaObject::invokeMethod(
-                    this, [this, total, done] { onExportProgress(total, done); }, Qt::QueuedConnection);
+                run.post([this, total, done] { onExportProgress(total, done); });
             }
         };
         try {
             *lookupFailure = writePoiFile(
                 fileName, format == ExportFormat::Kmz ? PoiFileFormat::Kmz : PoiFileFormat::Spreadsheet,
-                coordType, pois, services, iconFile, *cancel, progress);
+                coordType, pois, services, iconFile, *run.cancelFlag(), progress);
         } catch (const std::exception& e) {
             *failure = QString::fromUtf8(e.what());
         }
+    };
+    m_exportJob->start(exportRun, [this, fileName, format, failure, lookupFailure] {
+        if (failure->isEmpty() && !lookupFailure->isEmpty()) {
+            m_report(adminLookupFailureText(*lookupFailure), false);
+        }
+        onExportDone(fileName, format, *failure);
     });
-    connect(
-        m_exportThread, &QThread::finished, this,
-        [this, fileName, format, failure, lookupFailure] {
-            m_exportThread->wait();
-            delete m_exportThread;
-            m_exportThread = nullptr;
-            if (failure->isEmpty() && !lookupFailure->isEmpty()) {
-                m_report(adminLookupFailureText(*lookupFailure), false);
-            }
-            onExportDone(fileName, format, *failure);
-        },
-        Qt::QueuedConnection);
     updateActions();
-    m_exportThread->start();
 }
 
 void PoiPanel::onExportProgress(int total, int done) {

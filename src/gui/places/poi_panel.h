@@ -3,7 +3,6 @@
 // The POI panel ("信息点下载"): keyword, category and sub-area size, the search with its progress,
 // the list of results drawn four lines each, and the commands that put them on the map.
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,10 +21,10 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QThread;
 
 namespace korvane {
 
+class BackgroundJob;
 class MapView;
 class MarkerController;
 class PoiSearchWorker;
@@ -77,7 +76,7 @@ public:
     // services and is opened when written.
     enum class ExportFormat { Kmz, Spreadsheet };
     void exportTo(const QString& fileName, ExportFormat format, CoordType coordType);
-    bool isExporting() const { return m_exportThread != nullptr; }
+    bool isExporting() const;
 
     const std::vector<PoiData>& results() const { return m_results; }
     QListWidget* list() const { return m_list; }
@@ -124,8 +123,7 @@ private:
     std::function<void(const QString&)> m_openFile;
     QString m_searchRegion;  // the region and keyword of the listed search, for the export's file name
     QString m_searchKeyword;
-    QThread* m_exportThread = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_exportCancel = std::make_shared<std::atomic<bool>>(false);
+    BackgroundJob* m_exportJob = nullptr;
 
     QAction* m_toggle = nullptr;
     QAction* m_showAll = nullptr;

@@ -1,21 +1,19 @@
 #pragma once
 
-// Runs one POI search on a thread of its own. Its reports arrive as signals queued to the
+// Runs one POI search on a thread of its own. Its reports arrive as signals on the
 // user-interface thread; the search never touches a widget. The object lives on the
 // user-interface thread and may be destroyed while a search runs: it then cancels the search
-// and waits for the thread.
-
-#include <atomic>
-#include <memory>
+// and waits for the thread, which ends at its next request.
 
 #include <QObject>
-#include <QThread>
 
 #include "places/place_services.h"
 #include "places/poi_data.h"
 #include "places/poi_search.h"
 
 namespace korvane {
+
+class BackgroundJob;
 
 class PoiSearchWorker : public QObject {
     Q_OBJECT
@@ -26,8 +24,8 @@ public:
     // Starts a search; does nothing while one is running.
     void start(const PoiSearchRequest& request, const PlaceServices& services);
     // Asks the running search to stop; finished() follows once its thread has ended.
-    void cancel() { m_cancel = true; }
-    bool isRunning() const { return m_thread != nullptr; }
+    void cancel();
+    bool isRunning() const;
 
 signals:
     void progress(int known, int finished);
@@ -39,10 +37,7 @@ signals:
     void finished(const QString& failure, int lost);
 
 private:
-    void onThreadEnded();
-
-    std::atomic<bool> m_cancel{false};
-    QThread* m_thread = nullptr;
+    BackgroundJob* m_job = nullptr;
     QString m_failure;
     int m_lost = 0;
 };

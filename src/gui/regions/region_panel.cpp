@@ -9,9 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPointer>
 #include <QStyle>
-#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -20,12 +18,13 @@
 #include "core/error.h"
 #include "core/polyline.h"
 #include "core/vocabulary.h"
+#include "gui/widgets/background_job.h"
+#include "gui/widgets/clear_button.h"
+#include "gui/widgets/error_text.h"
+#include "gui/widgets/user_prompts.h"
 #include "places/geocoder.h"
 #include "places/place_errors.h"
 #include "places/web_service_client.h"
-#include "gui/widgets/error_text.h"
-#include "gui/widgets/clear_button.h"
-#include "gui/widgets/user_prompts.h"
 
 namespace korvane {
 
@@ -72,6 +71,12 @@ RegionPanel::RegionPanel(Settings& settings, UserPrompts& prompts, const QString
       m_settings(settings),
       m_prompts(prompts),
       m_boundary(boundary ? std::move(boundary) : std::make_unique<Boundary>()) {
+    // The lookups hold copies only and may overlap; when the panel goes they are left to end on
+    // their own and their answers are dropped.
+    m_countryLookups =
+        new BackgroundJob(this, BackgroundJob::Ending::Detach, BackgroundJob::Runs::Overlapping);
+    m_districtQueries =
+        new BackgroundJob(this, BackgroundJob::Ending::Detach, BackgroundJob::Runs::Overlapping);
     m_search = new QLineEdit(this);
     m_search->setObjectName("btnEdtSearch");
     m_search->setPlaceholderText(QStringLiteral("搜索"));
@@ -265,27 +270,24 @@ void RegionPanel::locateCountry(const QString& name) {
         emit countryLookupFinished(false);
         return;
     }
-    // The worker only computes; the answer reaches the panel on the main thread, and not at all
-    // when the panel is gone by then.
-    QPointer<RegionPanel> panel(this);
-    QThread* worker = QThread::create([panel, services, name] {
+    // The worker only computes and uses the panel only in the answer it posts; the answer reaches
+    // the panel on the main thread, and not at all when the panel is gone by then.
+    const auto lookup = [this, services, name](const BackgroundJob::Run& run) {
         GeocodeResponse response;
         try {
             WebServiceClient client(services.http, services.cacheFolder);
+            client.setCancelFlag(run.cancelFlag());
             Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
             geocoder.geocode(name, response);
         } catch (const std::exception&) {
             response.status.clear();  // an answer of no use: the country is not found
         }
-        QMetaObject::invokeMethod(qApp, [panel, name, response] {
-            if (panel) {
-                panel->onCountryLocated(name, response.location, response.formattedAddress,
-                                        response.status == QStringLiteral("OK"));
-            }
+        run.post([this, name, response] {
+            onCountryLocated(name, response.location, response.formattedAddress,
+                             response.status == QStringLiteral("OK"));
         });
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    };
+    m_countryLookups->start(lookup);
 }
 
 void RegionPanel::onCountryLocated(const QString& name, const LatLng& location, const QString& address,
@@ -339,10 +341,9 @@ void RegionPanel::startQuery(int index, const DistrictService& service, QueryPur
     }
     const QString region = m_regions.node(index).text;
     const std::string keyword = region.toStdString();
-    // The worker only computes; the answer reaches the panel on the main thread, and not at all
-    // when the panel is gone by then.
-    QPointer<RegionPanel> panel(this);
-    QThread* worker = QThread::create([panel, service, keyword, level, region, purpose] {
+    // The worker only computes and uses the panel only in the answer it posts; the answer reaches
+    // the panel on the main thread, and not at all when the panel is gone by then.
+    const auto query = [this, service, keyword, level, region, purpose](const BackgroundJob::Run& run) {
         PartitionDistricts districts;
         bool failed = false;
         try {
@@ -350,14 +351,10 @@ void RegionPanel::startQuery(int index, const DistrictService& service, QueryPur
         } catch (const Error&) {
             failed = true;
         }
-        QMetaObject::invokeMethod(qApp, [panel, region, districts, failed, purpose] {
-            if (panel) {
-                panel->onQueryDone(region, districts, failed, purpose);
-            }
-        });
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+        run.post(
+            [this, region, districts, failed, purpose] { onQueryDone(region, districts, failed, purpose); });
+    };
+    m_districtQueries->start(query);
 }
 
 void RegionPanel::onQueryDone(const QString& region, const PartitionDistricts& districts, bool failed,

@@ -28,6 +28,7 @@ class QTreeWidgetItem;
 
 namespace korvane {
 
+class BackgroundJob;
 class Settings;
 class UserPrompts;
 
@@ -137,6 +138,8 @@ private:
     PartitionDistricts m_districts;  // the last query's answer
     QString m_queriedPath;           // its outline, drawn again when a later answer is incomplete
     QString m_encodedPath;
+    BackgroundJob* m_countryLookups = nullptr;
+    BackgroundJob* m_districtQueries = nullptr;
     QLineEdit* m_search = nullptr;
     QListWidget* m_matches = nullptr;
     QTreeWidget* m_tree = nullptr;

@@ -12,12 +12,16 @@
 #include "config/settings.h"
 #include "core/error.h"
 #include "download/imagery_versions.h"
+#include "gui/widgets/background_job.h"
 
 namespace korvane {
 
 HistoricImageryWindow::HistoricImageryWindow(Settings& settings, const SourceTemplate& imagerySource,
                                              QWidget* parent)
-    : QWidget(parent, Qt::Tool), m_settings(settings), m_source(imagerySource) {
+    : QWidget(parent, Qt::Tool),
+      m_settings(settings),
+      m_source(imagerySource),
+      m_scans(new BackgroundJob(this, BackgroundJob::Ending::Detach)) {
     setObjectName(QStringLiteral("TfrmIPLocation"));
     setWindowTitle(QStringLiteral("查看历史地图"));
     auto* explanation = new QLabel(
@@ -46,14 +50,7 @@ HistoricImageryWindow::HistoricImageryWindow(Settings& settings, const SourceTem
     connect(m_versions, &QComboBox::textActivated, this, &HistoricImageryWindow::chooseVersion);
 }
 
-HistoricImageryWindow::~HistoricImageryWindow() {
-    for (Scan& scan : m_scans) {
-        scan.cancel->store(true);
-    }
-    for (Scan& scan : m_scans) {
-        scan.thread.join();
-    }
-}
+HistoricImageryWindow::~HistoricImageryWindow() = default;
 
 void HistoricImageryWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -64,11 +61,7 @@ void HistoricImageryWindow::showEvent(QShowEvent* event) {
 }
 
 void HistoricImageryWindow::startScan() {
-    for (Scan& scan : m_scans) {
-        scan.cancel->store(true);
-    }
-    joinEndedScans();
-    const int scanId = ++m_scanId;
+    m_scans->stop();  // a scan still running is cancelled, and what it still finds is dropped
     m_scanning = true;
     m_update->setEnabled(false);
     m_versions->clear();
@@ -77,52 +70,31 @@ void HistoricImageryWindow::startScan() {
     try {
         request = imageryScanFromSettings(m_settings, m_source);
     } catch (const Error& error) {
-        onFinished(scanId, QString::fromStdString(error.what()));
+        onFinished(QString::fromStdString(error.what()));
         return;
     }
-    Scan scan{std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<bool>>(false), {}};
-    scan.thread = std::thread([this, scanId, request, cancel = scan.cancel, done = scan.done] {
+    // The scan holds copies only and uses the window only in what it posts; the window never
+    // waits for it.
+    const auto scan = [this, request](const BackgroundJob::Run& run) {
         QString error;
         try {
             const ImageryScanResult result = scanImageryVersions(
-                request,
-                [this, scanId](int version) {
-                    QMetaObject::invokeMethod(
-                        this, [this, scanId, version] { onFound(scanId, version); }, Qt::QueuedConnection);
-                },
-                cancel.get());
+                request, [this, run](int version) { run.post([this, version] { onFound(version); }); },
+                run.cancelFlag());
             error = QString::fromStdString(result.error);
         } catch (const Error& e) {
             error = QString::fromStdString(e.what());
         }
-        QMetaObject::invokeMethod(
-            this, [this, scanId, error] { onFinished(scanId, error); }, Qt::QueuedConnection);
-        done->store(true);
-    });
-    m_scans.push_back(std::move(scan));
+        run.post([this, error] { onFinished(error); });
+    };
+    m_scans->start(scan);
 }
 
-void HistoricImageryWindow::joinEndedScans() {
-    for (auto it = m_scans.begin(); it != m_scans.end();) {
-        if (it->done->load()) {
-            it->thread.join();
-            it = m_scans.erase(it);
-        } else {
-            ++it;
-        }
-    }
+void HistoricImageryWindow::onFound(int version) {
+    m_versions->addItem(QString::number(version));
 }
 
-void HistoricImageryWindow::onFound(int scanId, int version) {
-    if (scanId == m_scanId) {
-        m_versions->addItem(QString::number(version));
-    }
-}
-
-void HistoricImageryWindow::onFinished(int scanId, const QString& error) {
-    if (scanId != m_scanId) {
-        return;
-    }
+void HistoricImageryWindow::onFinished(const QString& error) {
     m_scanning = false;
     if (m_versions->count() > 0) {
         m_versions->setCurrentIndex(0);

@@ -3,11 +3,6 @@
 // deliver a tile at the saved map centre and switches the map (and later downloads) to the
 // version the user chooses.
 
-#include <atomic>
-#include <memory>
-#include <thread>
-#include <vector>
-
 #include <QWidget>
 
 #include "core/map_source.h"
@@ -17,6 +12,7 @@ class QPushButton;
 
 namespace korvane {
 
+class BackgroundJob;
 class Settings;
 
 class HistoricImageryWindow : public QWidget {
@@ -25,7 +21,7 @@ public:
     // `settings` must outlive the window; `imagerySource`: host and path of mtGoogleSatellite
     // after the user's sources file.
     HistoricImageryWindow(Settings& settings, const SourceTemplate& imagerySource, QWidget* parent = nullptr);
-    // Cancels running scans and waits for them (about a second at most).
+    // Cancels a running scan, which ends on its own; what it still finds is dropped.
     ~HistoricImageryWindow() override;
 
     QComboBox* versions() const { return m_versions; }
@@ -48,22 +44,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Scan {
-        std::shared_ptr<std::atomic<bool>> cancel;
-        std::shared_ptr<std::atomic<bool>> done;
-        std::thread thread;
-    };
-
-    void onFound(int scanId, int version);
-    void onFinished(int scanId, const QString& error);
-    void joinEndedScans();
+    void onFound(int version);
+    void onFinished(const QString& error);
 
     Settings& m_settings;
     SourceTemplate m_source;
     QComboBox* m_versions = nullptr;
     QPushButton* m_update = nullptr;
-    std::vector<Scan> m_scans;
-    int m_scanId = 0;
+    BackgroundJob* m_scans = nullptr;  // runs the scans, the latest one's results only
     bool m_scanning = false;
 };
 

@@ -12,18 +12,20 @@
 #include <memory>
 #include <numbers>
 
-#include "support/fake_tile_proxy.h"
 #include "config/app_folders.h"
 #include "config/settings.h"
-#include "support/fake_maps_server.h"
-#include "gui/elevation/elevation_page_view.h"
-#include "platform/secret_store.h"
-#include "tasks/engine_context.h"
 #include "gui/elevation/elevation_chart_view.h"
+#include "gui/elevation/elevation_page_view.h"
 #include "gui/elevation/elevation_window.h"
 #include "gui/widgets/user_prompts.h"
+#include "platform/secret_store.h"
+#include "support/background_jobs.h"
+#include "support/fake_maps_server.h"
+#include "support/fake_tile_proxy.h"
+#include "tasks/engine_context.h"
 
 using namespace korvane;
+using korvane::testing::settleBackgroundJobs;
 using korvane::testutil::MapsServer;
 
 namespace {
@@ -179,8 +181,8 @@ private slots:
     void twoClickedPointsMakeARouteWhoseProfileIsListed() {
         js("__click(300, 300)");
         QVERIFY(waitForPage(kPointCount, "1"));
-        QTest::qWait(300);  // apart enough not to be a double click
         QVERIFY(m_services.paths().empty());
+        QTest::qWait(300);  // apart enough not to be a double click
         js("__click(500, 350)");
         QVERIFY(waitForPage(kPointCount, "2"));
         QTRY_COMPARE_WITH_TIMEOUT(m_window->list()->topLevelItemCount(), 3, 20000);
@@ -223,7 +225,7 @@ private slots:
         const std::size_t before = m_services.paths().size();
         js("changeTravelMode('ship')");
         QTRY_VERIFY_WITH_TIMEOUT(m_services.paths().size() > before, 20000);
-        QTest::qWait(200);
+        QVERIFY(settleBackgroundJobs());  // the request has ended: nothing more is asked
         const std::vector<std::string> paths = m_services.paths();
         QCOMPARE(std::vector<std::string>(paths.begin() + static_cast<long>(before), paths.end()),
                  std::vector<std::string>{"/maps/api/elevation/json"});

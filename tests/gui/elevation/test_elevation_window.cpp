@@ -28,11 +28,14 @@
 #include "config/settings.h"
 #include "gui/elevation/elevation_chart_view.h"
 #include "gui/elevation/elevation_window.h"
+#include "gui/widgets/user_prompts.h"
 #include "platform/secret_store.h"
+#include "support/background_jobs.h"
 #include "support/fake_maps_server.h"
 #include "support/fake_prompts.h"
 
 using namespace korvane;
+using korvane::testing::settleBackgroundJobs;
 using korvane::testutil::MapsServer;
 
 namespace {
@@ -250,6 +253,30 @@ private slots:
                      page.scripts.last().contains(QStringLiteral(",26.600000,106.900000,1300.250,")),
                  qPrintable(page.scripts.last()));
         QCOMPARE(window.list()->topLevelItemCount(), 0);
+    }
+
+    // A window closed while the directions service still holds its answer goes at once; the
+    // answer, released afterwards, reaches neither the page nor a box.
+    void aWindowClosedWhileItsRequestRunsNeitherBlocksNorHearsTheAnswer() {
+        MapsServer server;
+        server.holdAnswers();
+        Settings settings(QString(), makeMemorySecretStore());
+        settings.setText("GoogleMapsKey", "test-key");
+        testutil::FakePrompts prompts;
+        RecordedPage page;
+        auto window =
+            std::make_unique<ElevationWindow>(settings, prompts, server.hosts(), [] { return kRoute; });
+        page.attachTo(*window);
+        window->show();
+        window->requestRoute(kRoute, "driving", 2);
+        QTRY_COMPARE_WITH_TIMEOUT(server.paths().size(), std::size_t{1}, 20000);
+        const QStringList scripts = page.scripts;
+        window->close();
+        window.reset();  // returns while the request still waits for its answer
+        server.releaseAnswers();
+        QVERIFY(settleBackgroundJobs());
+        QCOMPARE(page.scripts, scripts);
+        QCOMPARE(prompts.calls, QStringList());
     }
 
     void deleteAsksAndTheClipboardGetsThePositionsEitherWay() {

@@ -17,9 +17,7 @@
 #include <QUrlQuery>
 #include <QWidget>
 
-#include "support/fake_tile_proxy.h"
 #include "config/settings.h"
-#include "support/fake_prompts.h"
 #include "gui/mapview/map_page_files.h"
 #include "gui/markers/marker_controller.h"
 #include "gui/markers/marker_editor.h"
@@ -28,8 +26,12 @@
 #include "places/marker_store.h"
 #include "places/web_service_client.h"
 #include "platform/secret_store.h"
+#include "support/background_jobs.h"
+#include "support/fake_prompts.h"
+#include "support/fake_tile_proxy.h"
 
 using namespace korvane;
+using korvane::testing::settleBackgroundJobs;
 using testutil::FakeAnswer;
 using testutil::FakeRequest;
 
@@ -382,7 +384,7 @@ private slots:
         const int requests = proxy.requestCount();
         f.controller.markerCompleted("4", 39.3, 116.3, "", "", "", 0, true, true);
         const int answers = lookedUp.count();
-        QTest::qWait(300);
+        QVERIFY(settleBackgroundJobs());
         QCOMPARE(lookedUp.count(), answers);
         QCOMPARE(proxy.requestCount(), requests);
     }

@@ -6,12 +6,14 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "support/fake_tile_proxy.h"
-#include "support/map_page_fixture.h"
 #include "gui/places/current_place_bar.h"
 #include "places/web_service_client.h"
+#include "support/background_jobs.h"
+#include "support/fake_tile_proxy.h"
+#include "support/map_page_fixture.h"
 
 using namespace korvane;
+using korvane::testing::settleBackgroundJobs;
 using testutil::FakeAnswer;
 using testutil::FakeRequest;
 
@@ -56,12 +58,14 @@ private slots:
         found.clear();
         QVERIFY(m_bar->isVisible());
         QCOMPARE(m_settings.text("LastNodeText"), QStringLiteral("海淀区"));
-        QTest::qWait(100);
+        QTRY_VERIFY(!m_bar->lookupPending());
         found.clear();
 
-        // Within the same cell of 0.01°: no new lookup.
+        // Within the same cell of 0.01°: no new lookup is due.
         emit m_view->host()->mapCenterChanged(39.899, 116.396);
-        QVERIFY(!found.wait(2500));
+        QVERIFY(!m_bar->lookupPending());
+        QVERIFY(settleBackgroundJobs());
+        QCOMPARE(found.count(), 0);
         QCOMPARE(requestsFor("39.90,116.40"), 1);
 
         // Another cell, at zoom 6: a lookup, shown down to the province.
@@ -76,7 +80,10 @@ private slots:
         m_bar->setEnabledByUser(false);
         QVERIFY(!m_bar->isVisible());
         emit m_view->host()->mapCenterChanged(30.5, 110.5);
-        QTest::qWait(2500);
+        // Another cell: the bar decides once the lookup is due, and asks nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_bar->lookupPending(), 10000);
+        QVERIFY(settleBackgroundJobs());
+        QVERIFY(!m_bar->isVisible());
         QCOMPARE(m_proxy.requestCount(), before);
     }
 

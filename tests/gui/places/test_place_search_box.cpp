@@ -13,16 +13,18 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "support/fake_tile_proxy.h"
 #include "config/settings.h"
 #include "core/datum.h"
-#include "support/fake_prompts.h"
 #include "gui/places/place_search_box.h"
 #include "gui/regions/region_panel.h"
 #include "places/web_service_client.h"
 #include "platform/secret_store.h"
+#include "support/background_jobs.h"
+#include "support/fake_prompts.h"
+#include "support/fake_tile_proxy.h"
 
 using namespace korvane;
+using korvane::testing::settleBackgroundJobs;
 using testutil::FakeAnswer;
 using testutil::FakeRequest;
 
@@ -164,7 +166,7 @@ private slots:
         QCOMPARE(m_box->width(), 160);
         const int before = m_fake->requestCount();
         type(QStringLiteral("坛"));
-        QTest::qWait(300);
+        QVERIFY(settleBackgroundJobs());
         QCOMPARE(m_fake->requestCount(), before);
     }
 
@@ -278,7 +280,7 @@ private slots:
         QVERIFY2(failed.front().front().toString().contains("TencentMapKey"),
                  qPrintable(failed.front().front().toString()));
         type(QStringLiteral("安"));
-        QTest::qWait(300);
+        QVERIFY(settleBackgroundJobs());
         QCOMPARE(failed.count(), 1);
         QCOMPARE(m_fake->requestCount(), 0);
     }

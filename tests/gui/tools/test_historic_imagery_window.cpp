@@ -5,11 +5,13 @@
 #include <QTest>
 
 #include "config/settings.h"
-#include "platform/secret_store.h"
-#include "support/fake_imagery_server.h"
 #include "gui/tools/historic_imagery_window.h"
+#include "platform/secret_store.h"
+#include "support/background_jobs.h"
+#include "support/fake_imagery_server.h"
 
 using namespace korvane;
+using korvane::testing::settleBackgroundJobs;
 using korvane::testutil::FakeImageryServer;
 
 namespace {
@@ -102,8 +104,9 @@ private slots:
         window.startScan();
         window.startScan();
         QVERIFY(finished.wait(20000));
-        // Only the newest scan reports, and its list holds each version once.
-        QTest::qWait(200);
+        // Only the newest scan reports, and its list holds each version once, also once the
+        // replaced scan has ended.
+        QVERIFY(settleBackgroundJobs());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(items(window.versions()), (QStringList{"186", "140"}));
     }
