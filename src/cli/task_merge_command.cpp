@@ -10,11 +10,11 @@
 #include <QDir>
 
 #include "cli/cli.h"
+#include "cli/cli_context.h"
 #include "cli/interrupt_guard.h"
 #include "config/settings.h"
 #include "core/error.h"
 #include "export/tile_run.h"
-#include "platform/secret_store.h"
 #include "tasks/task_service.h"
 
 namespace korvane::cli {
@@ -53,9 +53,7 @@ bool TaskMergeCommand::setup(const std::vector<std::string>& args) {
 }
 
 void TaskMergeCommand::run(std::ostream& out, std::ostream& err) {
-    auto settings = Settings::openDefault(
-        makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; }));
-    applySettingAssignments(*settings, m_sets);
+    Settings* settings = &context().settings(m_sets);
     adjustSettings(*settings, m_sets);
     const MergeOptions options = MergeOptions::fromSettings(*settings);
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
 
 namespace korvane::testutil {
 

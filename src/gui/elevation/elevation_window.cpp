@@ -27,14 +27,15 @@
 
 #include "config/settings.h"
 #include "core/error.h"
+#include "gui/elevation/elevation_chart_view.h"
+#include "gui/widgets/error_text.h"
+#include "gui/widgets/user_prompts.h"
 #include "io/atomic_file_writer.h"
 #include "io/spreadsheet_writer.h"
 #include "places/place_errors.h"
 #include "places/route_elevation.h"
-#include "places/web_service_client.h"
-#include "gui/elevation/elevation_chart_view.h"
-#include "gui/widgets/error_text.h"
-#include "gui/widgets/user_prompts.h"
+#include "services/web_service_client.h"
+#include "services/web_services.h"
 
 namespace korvane {
 namespace {
@@ -219,14 +220,14 @@ void ElevationWindow::startProfile(const LatLngList& points, const QString& mode
                       true);
         return;
     }
-    const HttpClientOptions options = WebServiceClient::optionsFromSettings(m_settings);
+    const std::shared_ptr<ServiceTransport> transport = makeWebServices(webServiceOptions(m_settings));
     QPointer<ElevationWindow> self(this);
-    m_worker = std::thread([self, runId, options, key, mode, samples, points, hosts = m_hosts] {
+    m_worker = std::thread([self, runId, transport, key, mode, samples, points, hosts = m_hosts] {
         QString text;
         QString error;
         bool keyMissing = false;
         try {
-            WebServiceClient client(options);
+            WebServiceClient client(transport);
             GoogleRouteElevation service(client, hosts, key);
             text = elevationProfileText(points, mode, samples, service, service);
         } catch (const MissingKeyError& e) {

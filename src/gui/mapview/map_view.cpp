@@ -17,7 +17,8 @@
 #include "gui/mapview/map_host.h"
 #include "gui/mapview/page_settings_script.h"
 #include "gui/mapview/tile_scheme_handler.h"
-#include "places/web_service_client.h"
+#include "services/response_cache.h"
+#include "services/service_hosts.h"
 
 namespace korvane {
 namespace {
@@ -55,9 +56,9 @@ void configureBrowserProxy(const Settings& settings) {
         QNetworkProxy(QNetworkProxy::HttpProxy, host, static_cast<quint16>(portNumber)));
 }
 
-MapView::MapView(Settings& settings, const SourceTemplates& sources, const QString& pageFolder,
-                 QWidget* parent)
-    : QWebEngineView(parent), m_settings(settings), m_sources(sources), m_files(pageFolder) {
+MapView::MapView(Settings& settings, const SourceTemplates& sources, const ServiceHosts& hosts,
+                 const QString& pageFolder, QWidget* parent)
+    : QWebEngineView(parent), m_settings(settings), m_sources(sources), m_hosts(hosts), m_files(pageFolder) {
     m_profile = new QWebEngineProfile(QStringLiteral("korvane"));
     const QString cache = settings.text("CefCachePath");
     if (!cache.isEmpty()) {
@@ -105,8 +106,7 @@ void MapView::loadMaps() {
 
     // The settings and the user's source overrides reach the page as one JSON object, set
     // before any of the page's scripts runs.
-    std::vector<std::string> hostProblems;  // reported by the place services, which read the same file
-    m_lastConfig = pageConfig(m_settings, m_mapType, m_sources, ServiceHosts::load(hostProblems));
+    m_lastConfig = pageConfig(m_settings, m_mapType, m_sources, m_hosts);
     m_tiles->setRootFolder(m_settings.text("OutPutDirectory"));
     QWebEngineScriptCollection& scripts = page()->scripts();
     for (const QWebEngineScript& old : scripts.find(kPageConfigScript))
@@ -123,7 +123,7 @@ void MapView::loadMaps() {
 void MapView::deleteCache() {
     const QString cache = m_settings.text("CachePath");
     // The place services' answers go too: a user clearing the map cache expects fresh lookups.
-    const QString webCache = WebServiceClient::defaultCacheFolder();
+    const QString webCache = ResponseCache::defaultFolder();
     QThreadPool::globalInstance()->start([cache, webCache] {
         emptyFolder(cache);
         emptyFolder(webCache);

@@ -10,7 +10,7 @@
 #include "places/current_place.h"
 #include "places/geocoder.h"
 #include "places/place_services.h"
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
 
 namespace korvane {
 
@@ -81,7 +81,7 @@ void CurrentPlaceBar::queryPlace(double lat, double lng) {
     auto result = std::make_shared<std::pair<QString, bool>>();  // the path, and whether the lookup failed
     m_thread = QThread::create([services, lat, lng, result, cancel = m_cancel] {
         try {
-            WebServiceClient client(services.http, services.cacheFolder);
+            WebServiceClient client(services.transport);
             client.setCancelFlag(cancel.get());
             Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
             result->first = geocoder.reverseGeocodePath(false, lng, lat);

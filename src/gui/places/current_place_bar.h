@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
 
 class QThread;
 

@@ -16,7 +16,8 @@
 #include "places/place_errors.h"
 #include "places/place_services.h"
 #include "places/poi_display.h"
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
+#include "services/web_services.h"
 
 namespace korvane {
 namespace {
@@ -111,12 +112,12 @@ void PlaceSearchBox::requestLookup() {
 
 void PlaceSearchBox::startLookup(const QString& keyword) {
     PlaceServices services = PlaceServices::fromSettings(m_settings, m_hosts);
-    services.http.userAgent = kSuggestionUserAgent;
+    HttpClientOptions options = webServiceOptions(m_settings);
+    options.userAgent = kSuggestionUserAgent;
     // The box keeps its answers in the folder of the map cache, which "清空地图缓存" empties.
     const QString cacheFolder = m_settings.text("CachePath");
-    if (!cacheFolder.isEmpty()) {
-        services.cacheFolder = cacheFolder;
-    }
+    services.transport =
+        cacheFolder.isEmpty() ? makeWebServices(options) : makeWebServices(options, cacheFolder);
     struct Result {
         std::vector<PlaceSuggestion> suggestions;
         QString failure;
@@ -124,7 +125,7 @@ void PlaceSearchBox::startLookup(const QString& keyword) {
     auto result = std::make_shared<Result>();
     m_thread = QThread::create([services, keyword, region = m_region, result, cancel = m_cancel] {
         try {
-            WebServiceClient client(services.http, services.cacheFolder);
+            WebServiceClient client(services.transport);
             client.setCancelFlag(cancel.get());
             PlaceSuggester suggester(client, services.hosts, services.tencentKey);
             result->suggestions = suggester.suggest(keyword, region);

@@ -31,15 +31,15 @@
 #include "gui/markers/marker_controller.h"
 #include "gui/places/poi_export_dialog.h"
 #include "gui/places/poi_search_worker.h"
+#include "gui/widgets/auto_close_dialog.h"
+#include "gui/widgets/message_box.h"
+#include "gui/widgets/user_prompts.h"
 #include "places/geocoder.h"
 #include "places/place_errors.h"
 #include "places/place_services.h"
 #include "places/poi_display.h"
 #include "places/poi_export.h"
-#include "places/web_service_client.h"
-#include "gui/widgets/auto_close_dialog.h"
-#include "gui/widgets/message_box.h"
-#include "gui/widgets/user_prompts.h"
+#include "services/web_service_client.h"
 
 namespace korvane {
 namespace {
@@ -588,7 +588,7 @@ void PoiPanel::exportTo(const QString& fileName, ExportFormat format, CoordType 
                 exportPoisKmz(fileName, pois, coordType, iconFile, progress);
                 return;
             }
-            WebServiceClient client(services.http, services.cacheFolder);
+            WebServiceClient client(services.transport);
             client.setCancelFlag(cancel.get());
             Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
             const AdminLookup lookup = adminLookupUntilFailure(geocoder, *lookupFailure);

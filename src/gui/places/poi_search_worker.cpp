@@ -1,6 +1,6 @@
 #include "gui/places/poi_search_worker.h"
 
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
 
 namespace korvane {
 
@@ -25,7 +25,7 @@ void PoiSearchWorker::start(const PoiSearchRequest& request, const PlaceServices
     // the user-interface thread in the order they were emitted.
     m_thread = QThread::create([this, request, services] {
         try {
-            WebServiceClient client(services.http, services.cacheFolder);
+            WebServiceClient client(services.transport);
             client.setCancelFlag(&m_cancel);
             PoiSearcher searcher(client, services.hosts);
             PoiSearchReports reports;

@@ -20,12 +20,12 @@
 #include "core/error.h"
 #include "core/polyline.h"
 #include "core/vocabulary.h"
+#include "gui/widgets/clear_button.h"
+#include "gui/widgets/error_text.h"
+#include "gui/widgets/user_prompts.h"
 #include "places/geocoder.h"
 #include "places/place_errors.h"
-#include "places/web_service_client.h"
-#include "gui/widgets/error_text.h"
-#include "gui/widgets/clear_button.h"
-#include "gui/widgets/user_prompts.h"
+#include "services/web_service_client.h"
 
 namespace korvane {
 
@@ -241,7 +241,8 @@ void RegionPanel::chooseSelected() {
 }
 
 void RegionPanel::outlineMissing(int index) {
-    const DistrictService service = m_service ? m_service() : districtServiceFromSettings(m_settings);
+    const DistrictService service =
+        m_service ? m_service() : districtServiceFromSettings(m_settings, ServiceHosts());
     if (!isDistrictKey(service.key)) {
         m_prompts.showInformation(noStoredOutlineText(m_regions.node(index).text));
         return;
@@ -250,13 +251,8 @@ void RegionPanel::outlineMissing(int index) {
 }
 
 void RegionPanel::locateCountry(const QString& name) {
-    PlaceServices services;
-    if (m_placeServices) {
-        services = m_placeServices();
-    } else {
-        std::vector<std::string> problems;  // a bad entry leaves the built-in host
-        services = PlaceServices::fromSettings(m_settings, ServiceHosts::load(problems));
-    }
+    const PlaceServices services =
+        m_placeServices ? m_placeServices() : PlaceServices::fromSettings(m_settings, ServiceHosts());
     if (services.googleKey.isEmpty()) {
         m_prompts.showInformation(
             QStringLiteral("程序没有保存“%1”的边界线，只能在地图上标出它的位置。").arg(name) +
@@ -271,7 +267,7 @@ void RegionPanel::locateCountry(const QString& name) {
     QThread* worker = QThread::create([panel, services, name] {
         GeocodeResponse response;
         try {
-            WebServiceClient client(services.http, services.cacheFolder);
+            WebServiceClient client(services.transport);
             Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
             geocoder.geocode(name, response);
         } catch (const std::exception&) {
@@ -324,7 +320,8 @@ void RegionPanel::queryOutline(int index) {
     if (!level) {
         return;
     }
-    const DistrictService service = m_service ? m_service() : districtServiceFromSettings(m_settings);
+    const DistrictService service =
+        m_service ? m_service() : districtServiceFromSettings(m_settings, ServiceHosts());
     if (!isDistrictKey(service.key)) {
         m_prompts.showInformation(missingDistrictKeyText());
         return;

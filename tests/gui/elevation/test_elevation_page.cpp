@@ -12,16 +12,16 @@
 #include <memory>
 #include <numbers>
 
-#include "support/fake_tile_proxy.h"
 #include "config/app_folders.h"
 #include "config/settings.h"
-#include "support/fake_maps_server.h"
-#include "gui/elevation/elevation_page_view.h"
-#include "platform/secret_store.h"
-#include "tasks/engine_context.h"
 #include "gui/elevation/elevation_chart_view.h"
+#include "gui/elevation/elevation_page_view.h"
 #include "gui/elevation/elevation_window.h"
 #include "gui/widgets/user_prompts.h"
+#include "platform/secret_store.h"
+#include "support/fake_maps_server.h"
+#include "support/fake_tile_proxy.h"
+#include "tasks/engine_context.h"
 
 using namespace korvane;
 using korvane::testutil::MapsServer;
@@ -128,7 +128,7 @@ private slots:
                           .arg(QString::fromStdString(m_tiles.hostAndPort()))
                           .toUtf8());
         sources.close();
-        const SourceTemplates templates = EngineContext::userSourceTemplates({});
+        const SourceTemplates templates = EngineContext::readUserSources({}).templates;
         QFile::remove(AppFolders::sourcesFile());
 
         m_window = std::make_unique<ElevationWindow>(*m_settings, m_prompts, m_services.hosts(),

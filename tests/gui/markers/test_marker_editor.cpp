@@ -17,17 +17,18 @@
 #include <QUrlQuery>
 #include <QWidget>
 
-#include "support/fake_tile_proxy.h"
 #include "config/settings.h"
-#include "support/fake_prompts.h"
 #include "gui/mapview/map_page_files.h"
 #include "gui/markers/marker_controller.h"
 #include "gui/markers/marker_editor.h"
 #include "gui/markers/marker_icon_chooser.h"
 #include "gui/markers/marker_manager.h"
 #include "places/marker_store.h"
-#include "places/web_service_client.h"
 #include "platform/secret_store.h"
+#include "services/web_service_client.h"
+#include "services/web_services.h"
+#include "support/fake_prompts.h"
+#include "support/fake_tile_proxy.h"
 
 using namespace korvane;
 using testutil::FakeAnswer;
@@ -309,7 +310,7 @@ private slots:
     }
 
     void aNewMarkersRemarkIsTheAddressOfItsPlaceUnlessTheUserTypedOne() {
-        WebServiceClient::clearCache();
+        ResponseCache::clear();
         testutil::FakeTileProxy proxy;
         std::atomic<bool> serviceUp{true};
         proxy.setPlan([&serviceUp](const FakeRequest&) {

@@ -13,14 +13,14 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "support/fake_tile_proxy.h"
 #include "config/settings.h"
 #include "core/datum.h"
-#include "support/fake_prompts.h"
 #include "gui/places/place_search_box.h"
 #include "gui/regions/region_panel.h"
-#include "places/web_service_client.h"
 #include "platform/secret_store.h"
+#include "services/web_service_client.h"
+#include "support/fake_prompts.h"
+#include "support/fake_tile_proxy.h"
 
 using namespace korvane;
 using testutil::FakeAnswer;

@@ -20,9 +20,10 @@
 
 #include "config/settings.h"
 #include "core/polyline.h"
-#include "support/fake_prompts.h"
 #include "gui/regions/region_panel.h"
 #include "platform/secret_store.h"
+#include "services/web_services.h"
+#include "support/fake_prompts.h"
 
 using namespace korvane;
 
@@ -211,7 +212,7 @@ private slots:
             DistrictService service;
             service.host = fake.host();
             service.key = kDistrictKey;
-            service.cacheFolder = m_dir.filePath("cache-choice");
+            service.transport = makeWebServices({}, m_dir.filePath("cache-choice"));
             return service;
         });
         QGuiApplication::clipboard()->setText(QStringLiteral("the user's text"));
@@ -252,7 +253,7 @@ private slots:
             PlaceServices services;
             services.hosts.setHost(WebService::GoogleGeocode, {fake.host(), false});
             services.googleKey = QStringLiteral("a-google-key");
-            services.cacheFolder = m_dir.filePath("cache-geocode");
+            services.transport = makeWebServices({}, m_dir.filePath("cache-geocode"));
             return services;
         });
         QSignalSpy shown(panel.get(), &RegionPanel::showBoundaryRequested);
@@ -357,7 +358,7 @@ private slots:
             DistrictService service;
             service.host = "127.0.0.1:" + std::to_string(port);
             service.key = "0123456789abcdef0123456789abcdef";
-            service.cacheFolder = m_dir.filePath("cache");
+            service.transport = makeWebServices({}, m_dir.filePath("cache"));
             return service;
         });
         QSignalSpy shown(panel.get(), &RegionPanel::showBoundaryRequested);
