@@ -8,7 +8,8 @@
 #include <QJsonObject>
 
 #include "config/settings.h"
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
+#include "services/web_services.h"
 
 namespace korvane {
 
@@ -66,17 +67,11 @@ bool isDistrictKey(const std::string& key) {
 DistrictService districtServiceFromSettings(const Settings& settings, const ServiceHosts& hosts) {
     DistrictService service;
     service.key = settings.text(kDistrictKeySetting).trimmed().toStdString();
-    service.http = WebServiceClient::optionsFromSettings(settings);
-    service.cacheFolder = WebServiceClient::defaultCacheFolder();
+    service.transport = makeWebServices(webServiceOptions(settings));
     const ServiceHost& host = hosts.host(WebService::AmapDistrict);
     service.host = host.host;
     service.https = host.https;
     return service;
-}
-
-DistrictService districtServiceFromSettings(const Settings& settings) {
-    std::vector<std::string> problems;  // a bad entry leaves the built-in host
-    return districtServiceFromSettings(settings, ServiceHosts::load(problems));
 }
 
 std::string districtQueryUrl(const DistrictService& service, const std::string& keyword,
@@ -139,7 +134,7 @@ PartitionDistricts parseDistrictAnswer(const QJsonObject& answer) {
 
 PartitionDistricts queryDistricts(const DistrictService& service, const std::string& keyword,
                                   DistrictLevel level) {
-    WebServiceClient client(service.http, service.cacheFolder);
+    WebServiceClient client(service.transport);
     return parseDistrictAnswer(
         client.fetchJsonObject(WebService::AmapDistrict, districtQueryUrl(service, keyword, level)));
 }

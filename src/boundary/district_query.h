@@ -6,6 +6,7 @@
 // no request. Requests go through the configured proxy like tile downloads, by the same client
 // as the place services; the host may be moved in sources.json ("amapDistrict").
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,8 @@
 
 #include "boundary/region_tree.h"
 #include "core/error.h"
-#include "io/http_client.h"
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
+#include "services/service_transport.h"
 
 namespace korvane {
 
@@ -45,8 +46,8 @@ struct DistrictService {
     std::string host = "restapi.amap.com";  // "host" or "host:port"
     bool https = false;
     std::string key;
-    HttpClientOptions http;
-    QString cacheFolder;
+    // The web services with the configured proxy and time-outs, over the shared response cache.
+    std::shared_ptr<ServiceTransport> transport;
 };
 
 // The key setting's name and what a user is told without a key.
@@ -57,11 +58,8 @@ QString missingDistrictKeyText();
 bool isDistrictKey(const std::string& key);
 
 // The service with the key, proxy and time-outs of the settings, the shared web cache and the
-// host of `hosts`.
+// host of `hosts` (the engine context's, read from the user's sources.json).
 DistrictService districtServiceFromSettings(const Settings& settings, const ServiceHosts& hosts);
-// The same with the hosts of the user's sources.json (a bad entry there leaves the built-in
-// host).
-DistrictService districtServiceFromSettings(const Settings& settings);
 
 // "http://HOST/v3/config/district?subdistrict=0&extensions=all&level=LEVEL&key=KEY&s=rsv3&
 // output=json&keywords=KEYWORD", the keyword percent-encoded as UTF-8.
@@ -77,10 +75,9 @@ PartitionDistricts parseDistrictAnswer(const std::string& json);
 // The same for an answer already read as a JSON object.
 PartitionDistricts parseDistrictAnswer(const QJsonObject& answer);
 
-// Queries one region through the shared web-service client (answers cached in the service's
-// cache folder). Blocks: call it on a worker thread. Throws DistrictAnswerError as
-// parseDistrictAnswer does, WebServiceError when the service cannot be reached or its answer is
-// no JSON object (a dead service is never "no outline").
+// Queries one region through the service's transport (answers kept in the response cache). Blocks: call it on
+// a worker thread. Throws DistrictAnswerError as parseDistrictAnswer does, WebServiceError when the service
+// cannot be reached or its answer is no JSON object (a dead service is never "no outline").
 PartitionDistricts queryDistricts(const DistrictService& service, const std::string& keyword,
                                   DistrictLevel level);
 

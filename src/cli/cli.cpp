@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "cli/arguments.h"
+#include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/interrupt_guard.h"
 #include "core/error.h"
@@ -97,6 +98,9 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!command->stopsOnInterrupt()) {
         releaseInterrupts();
     }
+    // One engine context for the run, made when the command first asks for it.
+    CliContext context(std::string(command->name()), err);
+    command->useContext(context);
     try {
         if (!command->setup(std::vector<std::string>(args.begin() + 1, args.end()))) {
             out << command->usage();

@@ -7,6 +7,8 @@
 
 namespace korvane::cli {
 
+class CliContext;
+
 // One sub-command of korvane-cli. setup() only parses and checks the arguments (throwing
 // UsageError); run() does the work and writes its result to `out`.
 class Command {
@@ -28,6 +30,17 @@ public:
     // ending in Cancelled). Such a command also sees a signal that came while the program was
     // starting; any other command ends on it the way the program would without catching it.
     virtual bool stopsOnInterrupt() const { return false; }
+
+    // The run's engine context; runCli gives it before run().
+    void useContext(CliContext& context) { m_context = &context; }
+
+protected:
+    // The context given by useContext. Commands that need the settings, the sources file or
+    // the web services take them from here and never open them themselves.
+    CliContext& context() const { return *m_context; }
+
+private:
+    CliContext* m_context = nullptr;
 };
 
 }  // namespace korvane::cli

@@ -1,6 +1,6 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "places/web_service_client.h"
+#include "services/response_cache.h"
 
 namespace korvane::cli {
 namespace {
@@ -29,7 +29,7 @@ public:
     }
 
     void run(std::ostream& out, std::ostream&) override {
-        const int removed = WebServiceClient::clearCache();
+        const int removed = ResponseCache::clear();
         out << removed << " cached web-service answers removed\n";
     }
 };

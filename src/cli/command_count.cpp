@@ -1,4 +1,5 @@
 #include "cli/arguments.h"
+#include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/region_area.h"
 #include "config/settings.h"
@@ -40,8 +41,7 @@ public:
     }
 
     void run(std::ostream& out, std::ostream&) override {
-        const auto settings = Settings::openDefault();
-        applySettingAssignments(*settings, m_sets);
+        const Settings* settings = &context().settings(m_sets);
         const bool bigFont = settings->boolValue("BigFontMode");
         const ZoomRange range = zoomRange(m_type, bigFont);
         for (int z = 0; z < kZoomLevelCount; ++z) {

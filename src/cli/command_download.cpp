@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "cli/arguments.h"
+#include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/interrupt_guard.h"
 #include "cli/region_area.h"
@@ -24,7 +25,6 @@
 #include "download/download_job.h"
 #include "download/download_settings.h"
 #include "download/tile_url_builder.h"
-#include "platform/secret_store.h"
 #include "tasks/download_run.h"
 #include "tasks/engine_context.h"
 #include "tasks/task_service.h"
@@ -211,7 +211,9 @@ private:
         arguments.task = profileFile.toStdString();
         arguments.type = mergeFormats().at(*m_merge);
         arguments.sets = m_sets;
-        makeTaskMergeCommand()->runTask(arguments, out, err);
+        const std::unique_ptr<TaskMergeCommand> merge = makeTaskMergeCommand();
+        merge->useContext(context());  // the run's settings, sources and services
+        merge->runTask(arguments, out, err);
     }
 
     void setupDefinition(const Arguments& arguments) {
@@ -227,11 +229,11 @@ private:
         }
     }
 
-    // `out`: the tile folder of this run, when --out or the saved task names one.
-    std::unique_ptr<Settings> openSettings(std::ostream& err, const std::optional<QString>& out) const {
-        auto settings = Settings::openDefault(
-            makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; }));
-        applySettingAssignments(*settings, m_sets);
+    // The run's settings with the command's assignments; `out`: the tile folder of this run,
+    // when --out or the saved task names one.
+    EngineContext& openEngine(const std::optional<QString>& out) const {
+        EngineContext& engine = context().engine(m_sets);
+        Settings* settings = &engine.settings();
         if (out) {
             settings->setOverride("OutPutDirectory", *out);
         }
@@ -243,7 +245,7 @@ private:
             settings->setOverride("ProxyHost", m_proxy->host);
             settings->setOverride("ProxyPort", m_proxy->port);
         }
-        return settings;
+        return engine;
     }
 
     // The task to download: the one given on the command line, or `profile`, the saved one
@@ -312,9 +314,7 @@ private:
                 folder = profile->directory();
             }
         }
-        EngineContext engine(openSettings(err, folder), [&err](const std::string& problem) {
-            err << "korvane-cli download: warning: " << problem << '\n';
-        });
+        const EngineContext& engine = openEngine(folder);
         const Settings& settings = engine.settings();
         const TaskDefinition task = taskDefinition(profile, folder);
         const SavedTask saved = tasks.save(task, settings, profileForThisRun(fileName));

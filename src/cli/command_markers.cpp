@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "cli/arguments.h"
+#include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "config/settings.h"
 #include "places/marker_kmz.h"
@@ -123,7 +124,7 @@ public:
         } else if (m_action == "delete") {
             store.deleteMarker(find(store).id);
         } else if (m_action == "import") {
-            const auto settings = Settings::openDefault();
+            const Settings* settings = &context().settings();
             MarkerImportDefaults defaults;
             defaults.iconFolder = settings->text("MapIconFilePath");
             defaults.defaultIconName = settings->text("DefaultIconName");
@@ -138,7 +139,7 @@ public:
             store.exportTo(m_target);
         } else {
             if (m_iconFolder.isEmpty()) {
-                m_iconFolder = Settings::openDefault()->text("MapIconFilePath");
+                m_iconFolder = context().settings().text("MapIconFilePath");
             }
             exportMarkersKmz(m_target, store.markers(), m_iconFolder);
         }
@@ -165,7 +166,7 @@ private:
         if (store.markerExists(m_marker.name)) {
             throw MarkerError(QStringLiteral("标记名称\"%1\"已经存在。").arg(m_marker.name).toStdString());
         }
-        const auto settings = Settings::openDefault();
+        const Settings* settings = &context().settings();
         if (m_marker.iconName.isEmpty()) {
             m_marker.iconName = settings->text("DefaultIconName");
         }

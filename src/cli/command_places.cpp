@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include "cli/arguments.h"
+#include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/interrupt_guard.h"
 #include "cli/region_area.h"
@@ -21,32 +22,11 @@
 #include "places/place_services.h"
 #include "places/poi_export.h"
 #include "places/poi_search.h"
-#include "places/web_service_client.h"
-#include "platform/secret_store.h"
+#include "tasks/engine_context.h"
 #include "tasks/poi_search_service.h"
 
 namespace korvane::cli {
 namespace {
-
-struct PlaceContext {
-    std::unique_ptr<Settings> settings;
-    PlaceServices services;
-};
-
-// The settings (secrets included) and the service hosts of sources.json; problems of that file
-// are warnings.
-PlaceContext openPlaceServices(std::string_view command, std::ostream& err) {
-    PlaceContext context;
-    context.settings = Settings::openDefault(
-        makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; }));
-    std::vector<std::string> problems;
-    const ServiceHosts hosts = ServiceHosts::load(problems);
-    for (const std::string& problem : problems) {
-        err << "korvane-cli " << command << ": warning: " << problem << '\n';
-    }
-    context.services = PlaceServices::fromSettings(*context.settings, hosts);
-    return context;
-}
 
 std::string fixed(double value, int decimals) {
     char text[64];
@@ -152,14 +132,14 @@ public:
     void run(std::ostream& out, std::ostream& err) override {
         // The region's outline is read only now: a region without one is no usage error (status 1).
         const LatLngList area = parseArea(m_region.empty() ? m_area : regionAreaText(m_region));
-        const PlaceContext context = openPlaceServices(name(), err);
-        const PlaceServices& services = context.services;
+        const EngineContext& engine = context().engine();
+        const PlaceServices services = engine.placeServices();
 
         PoiSearchInput input;
         input.keyword = m_keyword;
         input.tag = m_tag;
         input.region = QString::fromStdString(m_region);
-        input.subAreaKm2 = m_subArea > 0 ? m_subArea : context.settings->intValue("SubBoundArea");
+        input.subAreaKm2 = m_subArea > 0 ? m_subArea : engine.settings().intValue("SubBoundArea");
         input.area = PoiSearchArea::gcj02(area);
         PoiSearchRequest request;
         try {
@@ -281,10 +261,10 @@ public:
         return true;
     }
 
-    void run(std::ostream& out, std::ostream& err) override {
-        const PlaceContext context = openPlaceServices(name(), err);
-        const PlaceServices& services = context.services;
-        WebServiceClient client(services.http, services.cacheFolder);
+    void run(std::ostream& out, std::ostream&) override {
+        const EngineContext& engine = context().engine();
+        const PlaceServices services = engine.placeServices();
+        WebServiceClient client(services.transport);
         Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
         GeocodeResponse response;
         geocoder.geocode(m_name, response);
@@ -328,13 +308,13 @@ public:
         return true;
     }
 
-    void run(std::ostream& out, std::ostream& err) override {
-        const PlaceContext context = openPlaceServices(name(), err);
-        const PlaceServices& services = context.services;
+    void run(std::ostream& out, std::ostream&) override {
+        const EngineContext& engine = context().engine();
+        const PlaceServices services = engine.placeServices();
         if (m_pois && services.tencentKey.isEmpty()) {
             throw MissingKeyError("TencentMapKey", "附近地点（腾讯地理编码）");
         }
-        WebServiceClient client(services.http, services.cacheFolder);
+        WebServiceClient client(services.transport);
         Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
         const QString path = geocoder.reverseGeocodePath(true, m_lng, m_lat);
         if (!path.isEmpty()) {

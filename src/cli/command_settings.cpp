@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli/arguments.h"
+#include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "config/settings.h"
 #include "platform/secret_store.h"
@@ -70,9 +71,8 @@ public:
         return true;
     }
 
-    void run(std::ostream& out, std::ostream& err) override {
-        const auto keyring = makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; });
-        const auto settings = Settings::openDefault(keyring);
+    void run(std::ostream& out, std::ostream&) override {
+        Settings* settings = &context().settings();
         if (m_action == "list") {
             for (const SettingInfo& info : Settings::all()) {
                 out << info.key << '\t' << settingTypeName(info.type) << '\t' << info.index << '\t'
@@ -88,7 +88,7 @@ public:
             settings->setText(SettingKey::named(m_key),
                               QString::fromStdString(m_value == "-" ? readStandardInputLine() : m_value));
             // A secret kept for this process only is lost the moment the command ends.
-            if (Settings::find(m_key)->secret && !keyring->persistent()) {
+            if (Settings::find(m_key)->secret && !context().keyring().persistent()) {
                 throw Error("could not store " + std::string(m_key) +
                             ": no system keyring answered and no secret file could take it");
             }

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "cli/arguments.h"
+#include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "config/settings.h"
 #include "core/map_source.h"
@@ -31,8 +32,7 @@ public:
     }
 
     void run(std::ostream& out, std::ostream&) override {
-        const auto settings = Settings::openDefault();
-        applySettingAssignments(*settings, m_sets);
+        const Settings* settings = &context().settings(m_sets);
         const bool bigFont = settings->boolValue("BigFontMode");
         for (const MapSource& source : mapSources()) {
             const ZoomRange zoom = zoomRange(source.type, bigFont);

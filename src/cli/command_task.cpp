@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "cli/arguments.h"
+#include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "config/profile_store.h"
 #include "config/profile_text.h"
@@ -153,7 +154,7 @@ private:
     }
 
     void save(std::ostream& out) const {
-        const std::unique_ptr<Settings> settings = Settings::openDefault();
+        Settings* settings = &context().settings();
         for (const auto& [key, value] : m_overrides) {
             settings->setOverride(SettingKey::named(key), value);
         }

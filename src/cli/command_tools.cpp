@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "cli/arguments.h"
+#include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "config/settings.h"
 #include "core/tile_math.h"
@@ -100,14 +101,10 @@ public:
         return true;
     }
 
-    void run(std::ostream& out, std::ostream& err) override {
-        auto settings = Settings::openDefault();
-        const SourceTemplates sources =
-            EngineContext::userSourceTemplates([&err](const std::string& problem) {
-                err << "korvane-cli imagery-versions: warning: " << problem << "\n";
-            });
-        ImageryScanRequest request =
-            imageryScanFromSettings(*settings, sources[static_cast<std::size_t>(MapType::GoogleSatellite)]);
+    void run(std::ostream& out, std::ostream&) override {
+        const EngineContext& engine = context().engine();
+        ImageryScanRequest request = imageryScanFromSettings(
+            engine.settings(), engine.sourceTemplates()[static_cast<std::size_t>(MapType::GoogleSatellite)]);
         request.lat = m_lat;
         request.lng = m_lng;
         if (m_from >= 0) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "cli/arguments.h"
+#include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "config/settings.h"
 #include "download/tile_url_builder.h"
@@ -49,12 +50,8 @@ public:
     }
 
     void run(std::ostream& out, std::ostream& err) override {
-        auto settings = Settings::openDefault();
-        applySettingAssignments(*settings, m_assignments);
-        m_settings = urlSettingsFrom(*settings);
-        const EngineContext engine(std::move(settings), [&err](const std::string& problem) {
-            err << "korvane-cli url: warning: " << problem << "\n";
-        });
+        const EngineContext& engine = context().engine(m_assignments);
+        m_settings = urlSettingsFrom(engine.settings());
         const std::string missing = missingKeyMessage(m_type, m_settings);
         if (!missing.empty()) {
             err << "korvane-cli url: warning: " << missing << "\n";

@@ -10,10 +10,10 @@
 #include <QDir>
 
 #include "cli/cli.h"
+#include "cli/cli_context.h"
 #include "cli/interrupt_guard.h"
 #include "config/settings.h"
 #include "core/error.h"
-#include "platform/secret_store.h"
 #include "tasks/task_merge_service.h"
 #include "tasks/task_service.h"
 
@@ -76,9 +76,7 @@ void TaskMergeCommand::run(std::ostream& out, std::ostream& err) {
 }
 
 void TaskMergeCommand::runTask(const TaskMergeArguments& arguments, std::ostream& out, std::ostream& err) {
-    auto settings = Settings::openDefault(
-        makeSystemSecretStore([&err](const std::string& line) { err << line << '\n'; }));
-    applySettingAssignments(*settings, arguments.sets);
+    Settings* settings = &context().settings(arguments.sets);
     adjustSettings(*settings, arguments.sets);
 
     const bool live = &out == &std::cout && isatty(STDOUT_FILENO) == 1;

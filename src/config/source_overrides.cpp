@@ -148,7 +148,7 @@ QString checkEntry(const QJsonObject& entry, const SourceTemplates& base, const 
 
 SourceOverrideResult applySourceOverrides(const SourceTemplates& base, const QByteArray& json,
                                           const QString& fileName) {
-    SourceOverrideResult result{base, 0, {}};
+    SourceOverrideResult result{base, 0, {}, {}};
     auto report = [&](int line, const QString& text) {
         result.problems.push_back(QString("%1:%2: %3").arg(fileName).arg(line).arg(text).toStdString());
     };
@@ -205,12 +205,15 @@ SourceOverrideResult applySourceOverrides(const SourceTemplates& base, const QBy
 SourceOverrideResult loadSourceOverrides(const SourceTemplates& base, const QString& path) {
     QFile file(path);
     if (!file.exists()) {
-        return {base, 0, {}};
+        return {base, 0, {}, {}};
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        return {base, 0, {QString("%1: cannot be read: %2").arg(path, file.errorString()).toStdString()}};
+        return {base, 0, {QString("%1: cannot be read: %2").arg(path, file.errorString()).toStdString()}, {}};
     }
-    return applySourceOverrides(base, file.readAll(), QFileInfo(path).fileName());
+    const QByteArray text = file.readAll();
+    SourceOverrideResult result = applySourceOverrides(base, text, QFileInfo(path).fileName());
+    result.text = text;
+    return result;
 }
 
 }  // namespace korvane

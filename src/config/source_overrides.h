@@ -16,6 +16,9 @@ struct SourceOverrideResult {
     int applied = 0;
     // "sources.json:12: ..." for every ignored entry or unreadable file.
     std::vector<std::string> problems;
+    // The text read from the file (empty without one), for the entries left to others: the
+    // service hosts read their "services" entries from it, so the file is read once.
+    QByteArray text;
 };
 
 // Applies a sources.json text: a JSON array of objects

@@ -10,7 +10,7 @@
 
 #include "core/geo_types.h"
 #include "places/poi_data.h"
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
 
 namespace korvane {
 

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
 
 namespace korvane {
 
@@ -23,7 +23,7 @@ QString markerRemarkText(const ReverseGeocodeResponse& response) {
 
 QString lookUpMarkerRemark(const PlaceServices& services, double lat, double lng,
                            const std::atomic<bool>* cancel) {
-    WebServiceClient client(services.http, services.cacheFolder);
+    WebServiceClient client(services.transport);
     client.setCancelFlag(cancel);
     Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
     ReverseGeocodeResponse response;

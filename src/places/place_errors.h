@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "services/service_errors.h"
 
 namespace korvane {
 
@@ -11,20 +12,6 @@ namespace korvane {
 class PlaceServiceError : public Error {
 public:
     explicit PlaceServiceError(const std::string& what) : Error(what, ErrorKind::Network) {}
-};
-
-// A web service could not be asked or gave no usable answer: no connection, a time-out, an
-// HTTP status other than 200, an answer that is empty, too large or no JSON. The message names
-// the service and the reason ("百度地点检索连接失败：…"); it never holds the request's address,
-// which carries the user's key.
-class WebServiceError : public Error {
-public:
-    WebServiceError(const std::string& service, const std::string& reason)
-        : Error(service + "连接失败：" + reason, ErrorKind::Network), m_reason(reason) {}
-    const std::string& reason() const { return m_reason; }
-
-private:
-    std::string m_reason;
 };
 
 // A keyed place service was asked for without its key. The message names the setting and

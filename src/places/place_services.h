@@ -3,18 +3,20 @@
 // What the place features need from the settings, copied once on the user-interface thread so
 // that workers never read the settings store.
 
+#include <memory>
+
 #include <QString>
 
-#include "io/http_client.h"
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
+#include "services/service_transport.h"
 
 namespace korvane {
 
 class Settings;
 
 struct PlaceServices {
-    HttpClientOptions http;  // the configured proxy, time-outs
-    QString cacheFolder;     // the shared response cache
+    // The web services with the configured proxy and time-outs, over the shared response cache.
+    std::shared_ptr<ServiceTransport> transport;
     ServiceHosts hosts;
     QString baiduAk;     // BaiduAK: the key list text
     QString tencentKey;  // TencentMapKey

@@ -7,7 +7,7 @@
 
 #include "places/place_errors.h"
 #include "places/query_encoding.h"
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
 
 namespace korvane {
 

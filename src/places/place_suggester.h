@@ -8,7 +8,7 @@
 #include <QJsonObject>
 #include <QString>
 
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
 
 namespace korvane {
 

@@ -11,7 +11,7 @@
 #include "core/polyline.h"
 #include "places/place_errors.h"
 #include "places/query_encoding.h"
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
 
 namespace korvane {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/error.h"
 #include "core/geo_types.h"
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
 
 namespace korvane {
 

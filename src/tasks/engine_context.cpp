@@ -1,9 +1,12 @@
 #include "tasks/engine_context.h"
 
+#include <QFileInfo>
+
 #include "config/app_folders.h"
 #include "config/settings.h"
 #include "config/source_overrides.h"
 #include "download/tile_url_builder.h"
+#include "services/web_services.h"
 
 namespace korvane {
 
@@ -14,24 +17,37 @@ std::unique_ptr<EngineContext> EngineContext::open(const ProblemReporter& proble
 
 EngineContext::EngineContext(std::unique_ptr<Settings> settings, const ProblemReporter& problems)
     : m_settings(std::move(settings)),
-      m_sourceTemplates(userSourceTemplates(problems)),
-      m_urlBuilder(std::make_shared<const TileUrlBuilder>(m_sourceTemplates)) {}
+      m_sources(readUserSources(problems)),
+      m_urlBuilder(std::make_shared<const TileUrlBuilder>(m_sources.templates)) {}
 
 EngineContext::~EngineContext() = default;
 
-std::shared_ptr<const TileUrlBuilder> EngineContext::userUrlBuilder(const ProblemReporter& problems) {
-    return std::make_shared<const TileUrlBuilder>(userSourceTemplates(problems));
+std::shared_ptr<ServiceTransport> EngineContext::webServices() const {
+    return makeWebServices(webServiceOptions(*m_settings));
 }
 
-SourceTemplates EngineContext::userSourceTemplates(const ProblemReporter& problems) {
-    const SourceOverrideResult overrides =
-        loadSourceOverrides(builtInSourceTemplates(), AppFolders::sourcesFile());
+PlaceServices EngineContext::placeServices() const {
+    return PlaceServices::fromSettings(*m_settings, m_sources.hosts);
+}
+
+DistrictService EngineContext::districtService() const {
+    return districtServiceFromSettings(*m_settings, m_sources.hosts);
+}
+
+UserSources EngineContext::readUserSources(const ProblemReporter& problems) {
+    const QString path = AppFolders::sourcesFile();
+    SourceOverrideResult overrides = loadSourceOverrides(builtInSourceTemplates(), path);
+    std::vector<std::string> found = std::move(overrides.problems);
+    UserSources sources{std::move(overrides.templates), ServiceHosts()};
+    if (!overrides.text.isEmpty()) {
+        sources.hosts = ServiceHosts::fromJson(overrides.text, QFileInfo(path).fileName(), found);
+    }
     if (problems) {
-        for (const std::string& problem : overrides.problems) {
+        for (const std::string& problem : found) {
             problems(problem);
         }
     }
-    return overrides.templates;
+    return sources;
 }
 
 }  // namespace korvane

@@ -7,7 +7,7 @@
 #include "places/geocoder.h"
 #include "places/place_errors.h"
 #include "places/poi_searcher.h"
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
 
 namespace korvane {
 namespace {

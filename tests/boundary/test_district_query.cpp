@@ -11,9 +11,10 @@
 #include "boundary/district_query.h"
 #include "config/settings.h"
 #include "places/place_errors.h"
-#include "places/service_hosts.h"
-#include "places/web_service_client.h"
 #include "platform/secret_store.h"
+#include "services/service_hosts.h"
+#include "services/web_service_client.h"
+#include "services/web_services.h"
 #include "support/loopback_server.h"
 
 namespace korvane {
@@ -60,7 +61,7 @@ protected:
         DistrictService s;
         s.host = fake.host();
         s.key = kKey;
-        s.cacheFolder = cache.path();
+        s.transport = makeWebServices({}, cache.path());
         return s;
     }
     FakeDistrictService fake;
@@ -137,12 +138,12 @@ TEST_F(DistrictQueryTest, SourcesJsonMovesTheServiceAndTheSharedCacheKeepsTheAns
     EXPECT_EQ(moved.key, kKey);
     EXPECT_EQ(districtServiceFromSettings(*settings, ServiceHosts()).host, "restapi.amap.com");
 
-    moved.cacheFolder = cache.path();
+    moved.transport = makeWebServices({}, cache.path());
     fake.m_answer = answer("1", "116.1,39.1;116.2,39.2;116.3,39.1");
     ASSERT_EQ(queryDistricts(moved, "西城区", DistrictLevel::District).size(), 1U);
     const std::string url = districtQueryUrl(moved, "西城区", DistrictLevel::District);
     EXPECT_EQ(url.rfind("http://" + fake.host() + "/", 0), 0U) << url;
-    EXPECT_TRUE(QFile::exists(QDir(cache.path()).filePath(WebServiceClient::cacheFileName(url))));
+    EXPECT_TRUE(QFile::exists(QDir(cache.path()).filePath(ResponseCache::fileName(url))));
 
     moved.https = true;
     EXPECT_EQ(districtQueryUrl(moved, "x", DistrictLevel::City).rfind("https://", 0), 0U);

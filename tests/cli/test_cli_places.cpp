@@ -41,22 +41,22 @@ using testutil::FakeRequest;
 
 class CliPlaces : public ::testing::Test {
 protected:
-    // Every place service at 127.0.0.1:port.
-    static void moveServicesTo(int port) {
+    // Every place service at 127.0.0.1:port; `more` adds entries to the file.
+    static void moveServicesTo(int port, const QString& more = QString()) {
         const QString sources = AppFolders::sourcesFile();
         QDir().mkpath(QFileInfo(sources).absolutePath());
         QFile file(sources);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         const QString host = QStringLiteral("{\"host\": \"127.0.0.1:%1\", \"https\": false}").arg(port);
         file.write(QStringLiteral("[{\"services\": {\"baiduPlace\": %1, \"tencentWebService\": %1, "
-                                  "\"tencentMap\": %1, \"googleGeocode\": %1}}]")
-                       .arg(host)
+                                  "\"tencentMap\": %1, \"googleGeocode\": %1}}%2]")
+                       .arg(host, more)
                        .toUtf8());
     }
 
     void SetUp() override {
         moveServicesTo(m_fake.port());
-        WebServiceClient::clearCache();
+        ResponseCache::clear();
         ::setenv("KORVANE_SECRET_BAIDUAK", "key1", 1);
         ::unsetenv("KORVANE_SECRET_TENCENTMAPKEY");
     }
@@ -252,7 +252,7 @@ TEST_F(CliPlaces, TransportFailuresAreErrorsThatNameTheService) {
          "HTTP 502"},
     };
     for (const auto& c : cases) {
-        WebServiceClient::clearCache();
+        ResponseCache::clear();
         if (c.answer) {
             moveServicesTo(m_fake.port());
             m_fake.setPlan([answer = *c.answer](const FakeRequest&) { return answer; });
@@ -305,6 +305,29 @@ TEST_F(CliPlaces, GeocodePrintsThePositionAndTheTrimmedAddress) {
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "");
     EXPECT_NE(none.err.find("no place found for '无此地方'"), std::string::npos) << none.err;
+}
+
+// The run's one context reads the user's sources file: a POI search that asks two services (the
+// places, then the geocoder for each place's district) warns once about each bad entry there,
+// of a service and of a map source alike, and still finds the places.
+TEST_F(CliPlaces, EachBadEntryOfTheSourcesFileIsOneWarning) {
+    moveServicesTo(m_fake.port(), QStringLiteral(R"(, {"services": {"nosuch": {"host": "x.example.org"}}},
+        {"ordinal": 999, "host": "nowhere.example.org"})"));
+    answerPlaces();
+    const CliRun result = run(kSearch);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("酒店"), std::string::npos) << result.out;
+    const auto count = [&](const std::string& text) {
+        std::size_t found = 0;
+        for (std::size_t at = result.err.find(text); at != std::string::npos;
+             at = result.err.find(text, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    EXPECT_EQ(count("korvane-cli poi: warning: "), 2u) << result.err;
+    EXPECT_EQ(count("nosuch"), 1u) << result.err;
+    EXPECT_EQ(count("sources.json:2: \"ordinal\""), 1u) << result.err;
 }
 
 TEST_F(CliPlaces, RgeoPrintsThePathAndTheNearbyPlaces) {

@@ -9,9 +9,10 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "support/fake_tile_proxy.h"
 #include "io/http_client.h"
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
+#include "services/web_services.h"
+#include "support/fake_tile_proxy.h"
 
 namespace korvane::testutil {
 

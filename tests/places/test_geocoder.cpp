@@ -25,7 +25,8 @@ struct ServiceAnswers {
 class GeocoderTest : public ::testing::Test {
 protected:
     testutil::FakeTileProxy proxy;
-    WebServiceClient client{testutil::throughProxy(proxy), testutil::freshCacheFolder("geo")};
+    WebServiceClient client{
+        makeWebServices(testutil::throughProxy(proxy), testutil::freshCacheFolder("geo"))};
     // The fake is a plain HTTP proxy: it cannot answer a tunnelled https request.
     ServiceHosts hosts = [] {
         ServiceHosts plain;
@@ -207,8 +208,7 @@ TEST_F(GeocoderTest, MarkerRemarkAsksForNearbyPlacesAtTheGivenPoint) {
         {"id":"p1","title":"大学","address":"路1号","location":{"lat":39.99,"lng":116.31}},
         {"id":"p2","title":"公园","address":"路2号","location":{"lat":39.98,"lng":116.32}}]}})"});
     PlaceServices services;
-    services.http = testutil::throughProxy(proxy);
-    services.cacheFolder = testutil::freshCacheFolder("remark");
+    services.transport = makeWebServices(testutil::throughProxy(proxy), testutil::freshCacheFolder("remark"));
     services.hosts = hosts;
     services.tencentKey = "TKEY";
     EXPECT_EQ(lookUpMarkerRemark(services, 39.986, 116.305), QStringLiteral("北京市海淀区 (大学,公园)"));
@@ -274,7 +274,8 @@ TEST(PlaceSuggester, SuggestsFromTheServiceAndForgetsEmptyAnswers) {
     testutil::FakeTileProxy proxy;
     HttpClientOptions options = testutil::throughProxy(proxy);
     options.userAgent = kSuggestionUserAgent;
-    WebServiceClient client(options, testutil::freshCacheFolder("suggest"));
+    const QString folder = testutil::freshCacheFolder("suggest");
+    WebServiceClient client(makeWebServices(options, folder));
     ServiceHosts hosts;
     PlaceSuggester suggester(client, hosts, "TKEY");
     const std::string url = suggester.requestUrl(QStringLiteral("天安"), QStringLiteral("北京市"));
@@ -290,8 +291,7 @@ TEST(PlaceSuggester, SuggestsFromTheServiceAndForgetsEmptyAnswers) {
     ServiceHosts plain;
     plain.setHost(WebService::TencentWebService, {"apis.map.qq.com", false});
     PlaceSuggester viaHttp(client, plain, "TKEY");
-    const QString file = QDir(client.cacheFolder())
-                             .filePath(WebServiceClient::cacheFileName(viaHttp.requestUrl("天安", "北京市")));
+    const QString file = QDir(folder).filePath(ResponseCache::fileName(viaHttp.requestUrl("天安", "北京市")));
     EXPECT_TRUE(viaHttp.suggest("天安", "北京市").empty());
     EXPECT_FALSE(QFile::exists(file)) << "an empty answer is not kept";
     const auto suggestions = viaHttp.suggest("天安", "北京市");

@@ -64,7 +64,7 @@ protected:
     }
 
     PoiSearchOutcome run(const PoiSearchRequest& r, Recorder& recorder) {
-        WebServiceClient client(testutil::throughProxy(proxy), cacheFolder);
+        WebServiceClient client(makeWebServices(testutil::throughProxy(proxy), cacheFolder));
         PoiSearcher searcher(client, hosts);
         std::atomic<bool> cancel{false};
         return runPoiSearch(r, searcher, recorder.reports(), cancel);
@@ -284,7 +284,7 @@ TEST_F(PoiSearchTest, ASecondIdenticalSearchMakesNoRequest) {
 TEST_F(PoiSearchTest, TheCancelFlagStopsBeforeTheNextSubArea) {
     proxy.setPlan(
         [](const FakeRequest&) { return testutil::json(page(0, 1, "[" + result("u", 39.9, 116.3) + "]")); });
-    WebServiceClient client(testutil::throughProxy(proxy), cacheFolder);
+    WebServiceClient client(makeWebServices(testutil::throughProxy(proxy), cacheFolder));
     PoiSearcher searcher(client, hosts);
     std::atomic<bool> cancel{false};
     Recorder recorder;

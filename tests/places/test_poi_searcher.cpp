@@ -99,7 +99,8 @@ TEST(SplitBound, BoxesWiderOrTallerThanFiftyDegreesAreRefused) {
 class PoiSearcherTest : public ::testing::Test {
 protected:
     testutil::FakeTileProxy proxy;
-    WebServiceClient client{testutil::throughProxy(proxy), testutil::freshCacheFolder("searcher")};
+    WebServiceClient client{
+        makeWebServices(testutil::throughProxy(proxy), testutil::freshCacheFolder("searcher"))};
     ServiceHosts hosts;
     PoiSearcher searcher{client, hosts};
 

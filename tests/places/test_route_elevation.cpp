@@ -17,7 +17,8 @@ constexpr const char* kRoutePolyline = "_p~iF~ps|U_ulLnnqC_mqNvxq`@";
 class RouteElevationTest : public ::testing::Test {
 protected:
     testutil::FakeTileProxy proxy;
-    WebServiceClient client{testutil::throughProxy(proxy), testutil::freshCacheFolder("route")};
+    WebServiceClient client{
+        makeWebServices(testutil::throughProxy(proxy), testutil::freshCacheFolder("route"))};
     // The fake is a plain HTTP proxy: the services are asked over http here.
     ServiceHosts hosts = [] {
         ServiceHosts plain;

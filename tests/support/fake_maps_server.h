@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
 #include "support/loopback_server.h"
 
 namespace korvane::testutil {

@@ -8,8 +8,8 @@
 #include "config/settings.h"
 #include "gui/mapview/map_host.h"
 #include "gui/mapview/map_view.h"
-#include "tasks/engine_context.h"
 #include "platform/secret_store.h"
+#include "tasks/engine_context.h"
 
 namespace korvane::testutil {
 
@@ -26,7 +26,8 @@ struct MapPage {
         QDir().mkpath(outputFolder());
         settings->setText("OutPutDirectory", outputFolder());
         settings->setText("MapTypeIndex", QString::number(ordinal(type)));
-        view = std::make_unique<MapView>(*settings, EngineContext::userSourceTemplates({}), pageFolder());
+        const UserSources sources = EngineContext::readUserSources({});
+        view = std::make_unique<MapView>(*settings, sources.templates, sources.hosts, pageFolder());
         view->resize(800, 600);
         view->show();
         view->setMapType(type);

@@ -34,7 +34,8 @@
 #include "io/spreadsheet_writer.h"
 #include "places/place_errors.h"
 #include "places/route_elevation.h"
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
+#include "services/web_services.h"
 
 namespace korvane {
 namespace {
@@ -213,16 +214,16 @@ void ElevationWindow::startProfile(const LatLngList& points, const QString& mode
                       true);
         return;
     }
-    const HttpClientOptions options = WebServiceClient::optionsFromSettings(m_settings);
+    const std::shared_ptr<ServiceTransport> transport = makeWebServices(webServiceOptions(m_settings));
     // A newer request replaces this one: its answer is dropped. The request holds copies only and
     // uses the window only in the answer it posts; the window never waits for it.
-    const auto request = [this, options, key, mode, samples, points,
+    const auto request = [this, transport, key, mode, samples, points,
                           hosts = m_hosts](const BackgroundJob::Run& run) {
         QString text;
         QString error;
         bool keyMissing = false;
         try {
-            WebServiceClient client(options);
+            WebServiceClient client(transport);
             client.setCancelFlag(run.cancelFlag());
             GoogleRouteElevation service(client, hosts, key);
             text = elevationProfileText(points, mode, samples, service, service);

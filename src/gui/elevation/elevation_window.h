@@ -10,7 +10,7 @@
 #include "core/geo_types.h"
 #include "core/image_type.h"
 #include "export/elevation_profile.h"
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
 
 class QChart;
 class QComboBox;

@@ -17,7 +17,8 @@
 #include "gui/mapview/page_settings_script.h"
 #include "gui/mapview/tile_scheme_handler.h"
 #include "gui/widgets/background_job.h"
-#include "places/web_service_client.h"
+#include "services/response_cache.h"
+#include "services/service_hosts.h"
 
 namespace korvane {
 namespace {
@@ -55,9 +56,9 @@ void configureBrowserProxy(const Settings& settings) {
         QNetworkProxy(QNetworkProxy::HttpProxy, host, static_cast<quint16>(portNumber)));
 }
 
-MapView::MapView(Settings& settings, const SourceTemplates& sources, const QString& pageFolder,
-                 QWidget* parent)
-    : QWebEngineView(parent), m_settings(settings), m_sources(sources), m_files(pageFolder) {
+MapView::MapView(Settings& settings, const SourceTemplates& sources, const ServiceHosts& hosts,
+                 const QString& pageFolder, QWidget* parent)
+    : QWebEngineView(parent), m_settings(settings), m_sources(sources), m_hosts(hosts), m_files(pageFolder) {
     // Emptying folders takes no cancel: a view that goes leaves it to end on its own.
     m_cacheCleaning =
         new BackgroundJob(this, BackgroundJob::Ending::Detach, BackgroundJob::Runs::Overlapping);
@@ -108,8 +109,7 @@ void MapView::loadMaps() {
 
     // The settings and the user's source overrides reach the page as one JSON object, set
     // before any of the page's scripts runs.
-    std::vector<std::string> hostProblems;  // reported by the place services, which read the same file
-    m_lastConfig = pageConfig(m_settings, m_mapType, m_sources, ServiceHosts::load(hostProblems));
+    m_lastConfig = pageConfig(m_settings, m_mapType, m_sources, m_hosts);
     m_tiles->setRootFolder(m_settings.text("OutPutDirectory"));
     QWebEngineScriptCollection& scripts = page()->scripts();
     for (const QWebEngineScript& old : scripts.find(kPageConfigScript))
@@ -126,7 +126,7 @@ void MapView::loadMaps() {
 void MapView::deleteCache() {
     const QString cache = m_settings.text("CachePath");
     // The place services' answers go too: a user clearing the map cache expects fresh lookups.
-    const QString webCache = WebServiceClient::defaultCacheFolder();
+    const QString webCache = ResponseCache::defaultFolder();
     m_cacheCleaning->start([cache, webCache](const BackgroundJob::Run&) {
         emptyFolder(cache);
         emptyFolder(webCache);

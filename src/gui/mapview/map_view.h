@@ -11,6 +11,7 @@
 #include "core/map_source.h"
 #include "gui/mapview/map_page_files.h"
 #include "io/http_client.h"
+#include "services/service_hosts.h"
 
 class QWebChannel;
 class QWebEngineProfile;
@@ -33,8 +34,8 @@ class MapView : public QWebEngineView {
     Q_OBJECT
 public:
     // `settings` must outlive the view. `pageFolder`: where the page files are unpacked.
-    MapView(Settings& settings, const SourceTemplates& sources, const QString& pageFolder,
-            QWidget* parent = nullptr);
+    MapView(Settings& settings, const SourceTemplates& sources, const ServiceHosts& hosts,
+            const QString& pageFolder, QWidget* parent = nullptr);
     ~MapView() override;
 
     MapHost* host() const { return m_host; }
@@ -71,6 +72,7 @@ signals:
 private:
     Settings& m_settings;
     SourceTemplates m_sources;
+    ServiceHosts m_hosts;  // the HD road and label image hosts the page asks
     MapPageFiles m_files;
     QWebEngineProfile* m_profile = nullptr;
     MapHost* m_host = nullptr;

@@ -8,7 +8,7 @@
 
 #include "core/geo_types.h"
 #include "core/map_source.h"
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
 
 namespace korvane {
 

@@ -12,7 +12,7 @@
 #include "core/geo_types.h"
 #include "places/marker.h"
 #include "places/marker_store.h"
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
 
 class QActionGroup;
 class QMenu;

@@ -10,7 +10,7 @@
 #include "places/current_place.h"
 #include "places/geocoder.h"
 #include "places/place_services.h"
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
 
 namespace korvane {
 
@@ -80,7 +80,7 @@ void CurrentPlaceBar::queryPlace(double lat, double lng) {
     // The lookup holds copies only: the bar may go while it runs, and its answer then with it.
     const auto lookup = [services, lat, lng, result](const BackgroundJob::Run& run) {
         try {
-            WebServiceClient client(services.http, services.cacheFolder);
+            WebServiceClient client(services.transport);
             client.setCancelFlag(run.cancelFlag());
             Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
             result->first = geocoder.reverseGeocodePath(false, lng, lat);

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
 
 namespace korvane {
 

@@ -16,7 +16,8 @@
 #include "places/place_errors.h"
 #include "places/place_services.h"
 #include "places/poi_display.h"
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
+#include "services/web_services.h"
 
 namespace korvane {
 namespace {
@@ -106,12 +107,12 @@ void PlaceSearchBox::requestLookup() {
 
 void PlaceSearchBox::startLookup(const QString& keyword) {
     PlaceServices services = PlaceServices::fromSettings(m_settings, m_hosts);
-    services.http.userAgent = kSuggestionUserAgent;
+    HttpClientOptions options = webServiceOptions(m_settings);
+    options.userAgent = kSuggestionUserAgent;
     // The box keeps its answers in the folder of the map cache, which "清空地图缓存" empties.
     const QString cacheFolder = m_settings.text("CachePath");
-    if (!cacheFolder.isEmpty()) {
-        services.cacheFolder = cacheFolder;
-    }
+    services.transport =
+        cacheFolder.isEmpty() ? makeWebServices(options) : makeWebServices(options, cacheFolder);
     struct Result {
         std::vector<PlaceSuggestion> suggestions;
         QString failure;
@@ -120,7 +121,7 @@ void PlaceSearchBox::startLookup(const QString& keyword) {
     // The lookup holds copies only: the box may go while it runs, and its answer then with it.
     const auto lookup = [services, keyword, region = m_region, result](const BackgroundJob::Run& run) {
         try {
-            WebServiceClient client(services.http, services.cacheFolder);
+            WebServiceClient client(services.transport);
             client.setCancelFlag(run.cancelFlag());
             PlaceSuggester suggester(client, services.hosts, services.tencentKey);
             result->suggestions = suggester.suggest(keyword, region);

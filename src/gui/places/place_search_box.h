@@ -13,7 +13,7 @@
 
 #include "core/map_source.h"
 #include "places/place_suggester.h"
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
 
 class QCompleter;
 class QStandardItemModel;

@@ -12,7 +12,7 @@
 #include "core/geo_types.h"
 #include "core/image_type.h"
 #include "places/poi_data.h"
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
 
 class QAction;
 class QLabel;

@@ -24,7 +24,7 @@
 #include "gui/widgets/user_prompts.h"
 #include "places/geocoder.h"
 #include "places/place_errors.h"
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
 
 namespace korvane {
 
@@ -246,7 +246,8 @@ void RegionPanel::chooseSelected() {
 }
 
 void RegionPanel::outlineMissing(int index) {
-    const DistrictService service = m_service ? m_service() : districtServiceFromSettings(m_settings);
+    const DistrictService service =
+        m_service ? m_service() : districtServiceFromSettings(m_settings, ServiceHosts());
     if (!isDistrictKey(service.key)) {
         m_prompts.showInformation(noStoredOutlineText(m_regions.node(index).text));
         return;
@@ -255,13 +256,8 @@ void RegionPanel::outlineMissing(int index) {
 }
 
 void RegionPanel::locateCountry(const QString& name) {
-    PlaceServices services;
-    if (m_placeServices) {
-        services = m_placeServices();
-    } else {
-        std::vector<std::string> problems;  // a bad entry leaves the built-in host
-        services = PlaceServices::fromSettings(m_settings, ServiceHosts::load(problems));
-    }
+    const PlaceServices services =
+        m_placeServices ? m_placeServices() : PlaceServices::fromSettings(m_settings, ServiceHosts());
     if (services.googleKey.isEmpty()) {
         m_prompts.showInformation(
             QStringLiteral("程序没有保存“%1”的边界线，只能在地图上标出它的位置。").arg(name) +
@@ -275,7 +271,7 @@ void RegionPanel::locateCountry(const QString& name) {
     const auto lookup = [this, services, name](const BackgroundJob::Run& run) {
         GeocodeResponse response;
         try {
-            WebServiceClient client(services.http, services.cacheFolder);
+            WebServiceClient client(services.transport);
             client.setCancelFlag(run.cancelFlag());
             Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
             geocoder.geocode(name, response);
@@ -326,7 +322,8 @@ void RegionPanel::queryOutline(int index) {
     if (!level) {
         return;
     }
-    const DistrictService service = m_service ? m_service() : districtServiceFromSettings(m_settings);
+    const DistrictService service =
+        m_service ? m_service() : districtServiceFromSettings(m_settings, ServiceHosts());
     if (!isDistrictKey(service.key)) {
         m_prompts.showInformation(missingDistrictKeyText());
         return;

@@ -45,13 +45,14 @@ public:
     // The shipped region tree file.
     static QString shippedTreeFile();
 
-    // Where "查询边界线" asks (the settings' key, proxy and the shared web cache unless set).
+    // Where "查询边界线" asks (the window gives the engine context's; the settings' key, proxy,
+    // the shared web cache and the built-in host unless set).
     void setDistrictServiceSource(std::function<DistrictService()> service) {
         m_service = std::move(service);
     }
 
-    // Where a country without an outline is looked up (the settings' keys, proxy, the shared
-    // web cache and the hosts of sources.json unless set).
+    // Where a country without an outline is looked up (the window gives the engine context's;
+    // the settings' keys, proxy, the shared web cache and the built-in hosts unless set).
     void setPlaceServicesSource(std::function<PlaceServices()> services) {
         m_placeServices = std::move(services);
     }

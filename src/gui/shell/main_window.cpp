@@ -31,43 +31,43 @@
 #include "config/settings.h"
 #include "core/error.h"
 #include "core/polyline.h"
-#include "gui/regions/boundary_export_dialog.h"
-#include "gui/widgets/collapsible_panel.h"
-#include "gui/mapview/coordinate_panel.h"
-#include "gui/places/current_place_bar.h"
 #include "gui/download/download_controller.h"
 #include "gui/download/download_panel.h"
 #include "gui/download/download_size_check.h"
-#include "gui/elevation/elevation_page_view.h"
-#include "gui/merge/gdal_warp_window.h"
-#include "gui/gps/gps_panel.h"
-#include "gui/merge/image_merge_window.h"
 #include "gui/download/interrupted_download.h"
-#include "gui/shell/main_status_bar.h"
-#include "gui/mapview/map_commands.h"
-#include "gui/mapview/map_host.h"
-#include "gui/shell/map_menu.h"
-#include "gui/mapview/map_view.h"
-#include "gui/markers/marker_controller.h"
-#include "gui/markers/marker_manager.h"
-#include "gui/mapview/page_settings_script.h"
-#include "gui/places/place_search_box.h"
-#include "gui/places/poi_panel.h"
-#include "gui/regions/region_panel.h"
 #include "gui/download/storage_panel.h"
 #include "gui/download/task_panel.h"
-#include "gui/shell/window_texts.h"
 #include "gui/download/zoom_level_panel.h"
-#include "tasks/engine_context.h"
-#include "tasks/task_service.h"
-#include "gui/tools/coordinate_dialog.h"
+#include "gui/elevation/elevation_page_view.h"
 #include "gui/elevation/elevation_window.h"
+#include "gui/gps/gps_panel.h"
+#include "gui/mapview/coordinate_panel.h"
+#include "gui/mapview/map_commands.h"
+#include "gui/mapview/map_host.h"
+#include "gui/mapview/map_view.h"
+#include "gui/mapview/page_settings_script.h"
+#include "gui/markers/marker_controller.h"
+#include "gui/markers/marker_manager.h"
+#include "gui/merge/gdal_warp_window.h"
+#include "gui/merge/image_merge_window.h"
+#include "gui/places/current_place_bar.h"
+#include "gui/places/place_search_box.h"
+#include "gui/places/poi_panel.h"
+#include "gui/regions/boundary_export_dialog.h"
+#include "gui/regions/region_panel.h"
+#include "gui/settings/settings_dialog.h"
+#include "gui/shell/main_status_bar.h"
+#include "gui/shell/map_menu.h"
+#include "gui/shell/window_texts.h"
+#include "gui/tools/coordinate_dialog.h"
 #include "gui/tools/historic_imagery_window.h"
 #include "gui/tools/styled_map_wizard.h"
+#include "gui/widgets/collapsible_panel.h"
 #include "gui/widgets/error_text.h"
 #include "gui/widgets/message_box_prompts.h"
-#include "gui/settings/settings_dialog.h"
 #include "gui/widgets/text_file_window.h"
+#include "tasks/engine_context.h"
+#include "tasks/task_service.h"
 
 namespace korvane {
 namespace {
@@ -122,7 +122,7 @@ bool sameArea(const LatLngList& a, const LatLngList& b) {
 
 MainWindow::MainWindow(EngineContext& engine, const QString& pageFolder, UserPrompts* prompts,
                        std::unique_ptr<DownloadController> controller, QWidget* parent)
-    : QMainWindow(parent), m_settings(engine.settings()) {
+    : QMainWindow(parent), m_engine(engine), m_settings(engine.settings()) {
     Settings& settings = m_settings;
     if (prompts == nullptr) {
         m_ownPrompts = std::make_unique<MessageBoxPrompts>(this);
@@ -135,7 +135,7 @@ MainWindow::MainWindow(EngineContext& engine, const QString& pageFolder, UserPro
     m_task = std::make_unique<TaskProfile>();
     m_interrupted = std::make_unique<InterruptedDownload>();
 
-    m_map = new MapView(settings, engine.sourceTemplates(), pageFolder, this);
+    m_map = new MapView(settings, engine.sourceTemplates(), engine.serviceHosts(), pageFolder, this);
     setCentralWidget(m_map);
     buildLeftColumn();
     buildMenus();
@@ -223,6 +223,8 @@ void MainWindow::buildLeftColumn() {
     connect(m_storage, &StoragePanel::openClicked, this, &MainWindow::openOutputFolder);
 
     m_regions = new RegionPanel(m_settings, *m_prompts);
+    m_regions->setDistrictServiceSource([this] { return m_engine.districtService(); });
+    m_regions->setPlaceServicesSource([this] { return m_engine.placeServices(); });
     m_regions->setMapTypeSource([this] { return m_mapType; });
     connect(m_regions, &RegionPanel::showBoundaryRequested, this, [this](const QString& encoded) {
         m_encodedPath = encoded;
@@ -340,11 +342,10 @@ void MainWindow::buildMenus() {
     connect(leftToggle, &QAction::toggled, this, [this](bool on) { m_leftColumn->setVisible(on); });
     QAction* location = addAction(view, "actCurrentLocationBar", QStringLiteral("显示当前位置"));
     location->setCheckable(true);
-    std::vector<std::string> placeHostProblems;  // sources.json's problems are reported with the map sources'
-    auto* place = new CurrentPlaceBar(m_settings, *m_map, ServiceHosts::load(placeHostProblems));
+    auto* place = new CurrentPlaceBar(m_settings, *m_map, m_engine.serviceHosts());
     connect(location, &QAction::toggled, place, &CurrentPlaceBar::setEnabledByUser);
     auto* placeSearch = new PlaceSearchBox(
-        m_settings, ServiceHosts::load(placeHostProblems), m_regions,
+        m_settings, m_engine.serviceHosts(), m_regions,
         [this](const QString& code) { m_map->runJavaScript(code); },
         [this] { return m_markerStore->newMarkerId(); }, [this] { return m_mapType; }, m_map);
     connect(place, &CurrentPlaceBar::placeFound, placeSearch,
@@ -415,7 +416,7 @@ void MainWindow::buildMenus() {
     new GpsPanel(m_settings, *m_prompts, m_map, gps, shownMap, this);
     connect(addAction(tools, "actIPLocation", QStringLiteral("历史地图")), &QAction::triggered, this, [this] {
         if (m_imageryWindow == nullptr) {
-            const SourceTemplates sources = EngineContext::userSourceTemplates([](const std::string&) {});
+            const SourceTemplates& sources = m_engine.sourceTemplates();
             m_imageryWindow = new HistoricImageryWindow(
                 m_settings, sources[static_cast<std::size_t>(MapType::GoogleSatellite)], this);
             connect(m_imageryWindow, &HistoricImageryWindow::reloadRequested, this, &MainWindow::reloadPage);
@@ -423,9 +424,8 @@ void MainWindow::buildMenus() {
         m_imageryWindow->show();
         m_imageryWindow->raise();
     });
-    std::vector<std::string> serviceProblems;  // sources.json's problems are reported with the map sources'
     m_poiPanel = new PoiPanel(
-        m_settings, *m_prompts, *m_map, ServiceHosts::load(serviceProblems),
+        m_settings, *m_prompts, *m_map, m_engine.serviceHosts(),
         [this] { return m_coordinateString.isEmpty() ? LatLngList{} : m_latLngs; }, this);
     addDockWidget(Qt::RightDockWidgetArea, m_poiPanel);
     m_poiPanel->attachToggle(addAction(tools, "actPOISearch", QStringLiteral("信息点下载")));
@@ -433,13 +433,11 @@ void MainWindow::buildMenus() {
     connect(addAction(tools, "actElevation", QStringLiteral("路线和高程提取...")), &QAction::triggered, this,
             [this] {
                 if (m_elevationWindow == nullptr) {
-                    std::vector<std::string> problems;
                     m_elevationWindow = new ElevationWindow(
-                        m_settings, *m_prompts, ServiceHosts::load(problems),
+                        m_settings, *m_prompts, m_engine.serviceHosts(),
                         [this] { return m_coordinateString.isEmpty() ? LatLngList{} : m_latLngs; }, this);
                     saveViewState();
-                    attachElevationPage(*m_elevationWindow, m_settings,
-                                        EngineContext::userSourceTemplates([](const std::string&) {}),
+                    attachElevationPage(*m_elevationWindow, m_settings, m_engine.sourceTemplates(),
                                         m_map->pageFiles().folder() + "/elevation", m_mapType);
                 }
                 m_elevationWindow->showMaximized();
@@ -485,7 +483,7 @@ void MainWindow::buildMenus() {
         *m_markerStore, m_settings, *m_prompts, [this](const QString& code) { m_map->runJavaScript(code); },
         [this] { return m_map->isBaiduMap(); }, this);
     m_markers->attachMenu(markers, 3);
-    m_markers->setServiceHosts(ServiceHosts::load(serviceProblems));
+    m_markers->setServiceHosts(m_engine.serviceHosts());
     m_poiPanel->setMarkerController(m_markers);
     connect(markerManager, &QAction::triggered, m_markers, [this] {
         m_markers->manager()->show();

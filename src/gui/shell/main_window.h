@@ -10,8 +10,8 @@
 #include "core/map_source.h"
 #include "download/download_job.h"
 #include "gui/download/download_controller.h"
-#include "tasks/task_service.h"
 #include "gui/widgets/application_title.h"
+#include "tasks/task_service.h"
 
 class QAction;
 class QLabel;
@@ -131,6 +131,7 @@ private:
     // Asks before a download of many tiles or of more than the disk holds; true to go on.
     bool confirmDownloadSize(std::int64_t tiles);
 
+    EngineContext& m_engine;  // the settings, the sources and the web services, once per process
     Settings& m_settings;
     std::unique_ptr<UserPrompts> m_ownPrompts;
     UserPrompts* m_prompts = nullptr;

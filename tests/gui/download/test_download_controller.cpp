@@ -10,17 +10,18 @@
 #include <QDir>
 #include <QPushButton>
 
-#include "support/fake_tile_proxy.h"
 #include "config/settings.h"
 #include "core/area.h"
 #include "download/tile_downloader.h"
-#include "support/fake_prompts.h"
-#include "io/tile_cache_layout.h"
+#include "download/tile_url_builder.h"
 #include "gui/download/download_controller.h"
 #include "gui/download/download_panel.h"
-#include "platform/secret_store.h"
-#include "tasks/engine_context.h"
 #include "gui/widgets/user_prompts.h"
+#include "io/tile_cache_layout.h"
+#include "platform/secret_store.h"
+#include "support/fake_prompts.h"
+#include "support/fake_tile_proxy.h"
+#include "tasks/engine_context.h"
 
 using namespace korvane;
 using testutil::FakeAnswer;
@@ -42,7 +43,8 @@ using testutil::tilesOf;
 // test's sources file.
 std::unique_ptr<DownloadRun> makeRun(DownloadWorkerFactory factory) {
     return factory ? std::make_unique<DownloadRun>(std::move(factory))
-                   : std::make_unique<DownloadRun>(EngineContext::userUrlBuilder({}));
+                   : std::make_unique<DownloadRun>(std::make_shared<const TileUrlBuilder>(
+                         EngineContext::readUserSources({}).templates));
 }
 
 // A controller and its panel over a private tile folder, fetching through a private fake server.

@@ -130,7 +130,7 @@ private slots:
                           .arg(QString::fromStdString(m_tiles.hostAndPort()))
                           .toUtf8());
         sources.close();
-        const SourceTemplates templates = EngineContext::userSourceTemplates({});
+        const SourceTemplates templates = EngineContext::readUserSources({}).templates;
         QFile::remove(AppFolders::sourcesFile());
 
         m_window = std::make_unique<ElevationWindow>(*m_settings, m_prompts, m_services.hosts(),

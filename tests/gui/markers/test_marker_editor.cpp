@@ -24,8 +24,9 @@
 #include "gui/markers/marker_icon_chooser.h"
 #include "gui/markers/marker_manager.h"
 #include "places/marker_store.h"
-#include "places/web_service_client.h"
 #include "platform/secret_store.h"
+#include "services/web_service_client.h"
+#include "services/web_services.h"
 #include "support/background_jobs.h"
 #include "support/fake_prompts.h"
 #include "support/fake_tile_proxy.h"
@@ -311,7 +312,7 @@ private slots:
     }
 
     void aNewMarkersRemarkIsTheAddressOfItsPlaceUnlessTheUserTypedOne() {
-        WebServiceClient::clearCache();
+        ResponseCache::clear();
         testutil::FakeTileProxy proxy;
         std::atomic<bool> serviceUp{true};
         proxy.setPlan([&serviceUp](const FakeRequest&) {

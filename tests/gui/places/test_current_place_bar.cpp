@@ -7,7 +7,8 @@
 #include <QUrlQuery>
 
 #include "gui/places/current_place_bar.h"
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
+#include "services/web_services.h"
 #include "support/background_jobs.h"
 #include "support/fake_tile_proxy.h"
 #include "support/map_page_fixture.h"
@@ -23,7 +24,8 @@ class CurrentPlaceBarTest : public QObject {
 private slots:
     void initTestCase() {
         // A view without its page: the page would report centres of its own meanwhile.
-        m_view = std::make_unique<MapView>(m_settings, EngineContext::userSourceTemplates({}), m_dir.path());
+        const UserSources sources = EngineContext::readUserSources({});
+        m_view = std::make_unique<MapView>(m_settings, sources.templates, sources.hosts, m_dir.path());
         m_view->resize(800, 600);
         m_view->show();
         Settings& settings = m_settings;
@@ -45,7 +47,7 @@ private slots:
                 {"long_name":"中国","types":["country","political"]}]}]})";
             return answer;
         });
-        WebServiceClient::clearCache();
+        ResponseCache::clear();
         m_bar = std::make_unique<CurrentPlaceBar>(settings, *m_view, ServiceHosts());
     }
 

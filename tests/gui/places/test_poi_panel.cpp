@@ -12,14 +12,15 @@
 
 #include <set>
 
-#include "support/fake_tile_proxy.h"
 #include "core/datum.h"
-#include "support/fake_prompts.h"
-#include "support/map_page_fixture.h"
 #include "gui/markers/marker_controller.h"
 #include "gui/places/poi_panel.h"
 #include "places/marker_store.h"
-#include "places/web_service_client.h"
+#include "services/web_service_client.h"
+#include "services/web_services.h"
+#include "support/fake_prompts.h"
+#include "support/fake_tile_proxy.h"
+#include "support/map_page_fixture.h"
 
 using namespace korvane;
 using testutil::FakeAnswer;
@@ -95,7 +96,7 @@ private slots:
     }
 
     void searchFillsTheListAndShowAllPutsMarkersOnThePage() {
-        WebServiceClient::clearCache();
+        ResponseCache::clear();
         m_selection = {{25.1, 110.1}, {25.3, 110.3}};
         QSignalSpy finished(m_panel.get(), &PoiPanel::searchFinished);
         m_panel->search();
@@ -250,7 +251,7 @@ private slots:
     // A service that cannot be reached is an error the window shows ("…连接失败…"), not an empty
     // list.
     void aDeadServiceIsReportedAsAConnectionFailure() {
-        WebServiceClient::clearCache();
+        ResponseCache::clear();
         m_proxy.setPlan(
             [](const FakeRequest&) { return FakeAnswer::error(502, "<html>Bad Gateway</html>"); });
         const int reportsBefore = int(m_reports.size());

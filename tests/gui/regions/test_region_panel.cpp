@@ -19,6 +19,7 @@
 #include "core/polyline.h"
 #include "gui/regions/region_panel.h"
 #include "platform/secret_store.h"
+#include "services/web_services.h"
 #include "support/fake_prompts.h"
 #include "support/loopback_server.h"
 
@@ -201,7 +202,7 @@ private slots:
             DistrictService service;
             service.host = fake.host();
             service.key = kDistrictKey;
-            service.cacheFolder = m_dir.filePath("cache-choice");
+            service.transport = makeWebServices({}, m_dir.filePath("cache-choice"));
             return service;
         });
         QGuiApplication::clipboard()->setText(QStringLiteral("the user's text"));
@@ -242,7 +243,7 @@ private slots:
             PlaceServices services;
             services.hosts.setHost(WebService::GoogleGeocode, {fake.host(), false});
             services.googleKey = QStringLiteral("a-google-key");
-            services.cacheFolder = m_dir.filePath("cache-geocode");
+            services.transport = makeWebServices({}, m_dir.filePath("cache-geocode"));
             return services;
         });
         QSignalSpy shown(panel.get(), &RegionPanel::showBoundaryRequested);
@@ -342,7 +343,7 @@ private slots:
             DistrictService service;
             service.host = server.host();
             service.key = "0123456789abcdef0123456789abcdef";
-            service.cacheFolder = m_dir.filePath("cache");
+            service.transport = makeWebServices({}, m_dir.filePath("cache"));
             return service;
         });
         QSignalSpy shown(panel.get(), &RegionPanel::showBoundaryRequested);

@@ -6,6 +6,7 @@
 //   [ ..., {"services": {"baiduPlace": {"host": "api.example.org", "https": true}}} ]
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -26,6 +27,14 @@ enum class WebService {
     BaiduLabelImage,    // the Baidu page's HD labels over imagery; "{s}" as above
 };
 inline constexpr int kWebServiceCount = 8;
+
+// Whether and how long the answers of a service are kept in the shared response cache. Only an
+// HTTP 200 answer that reads as a JSON object is ever kept: failures, other statuses, empty
+// answers and anything else never are.
+struct CachePolicy {
+    bool cached = false;               // false: every request asks the service
+    std::chrono::seconds lifetime{0};  // how long a kept answer is used; 0: it never expires
+};
 
 struct ServiceHost {
     std::string host;  // name with an optional ":port"
@@ -51,15 +60,15 @@ public:
     // The largest answer the program reads from the service (the README lists them); a longer
     // answer is refused unread.
     static std::size_t maxAnswerBytes(WebService service);
+    // Whether and how long the service's answers are cached.
+    static CachePolicy cachePolicy(WebService service);
 
     // The built-in hosts with the "services" entries of a sources.json text applied. A bad entry
     // (unknown service, a host that is not a host name) adds a "file:line"-less message to
     // `problems` and is ignored; a text that is not a JSON array changes nothing. Never throws.
+    // The user's file is read once per process, by the engine context.
     static ServiceHosts fromJson(const QByteArray& json, const QString& fileName,
                                  std::vector<std::string>& problems);
-    // The same for the user's sources.json (AppFolders::sourcesFile()); a missing file gives the
-    // built-in hosts.
-    static ServiceHosts load(std::vector<std::string>& problems);
 
 private:
     std::array<ServiceHost, kWebServiceCount> m_hosts;

@@ -13,10 +13,10 @@
 #include "config/settings.h"
 #include "config/source_overrides.h"
 #include "places/fake_place_services.h"
-#include "places/place_errors.h"
-#include "places/service_hosts.h"
-#include "places/web_service_client.h"
 #include "platform/secret_store.h"
+#include "services/service_hosts.h"
+#include "services/web_service_client.h"
+#include "services/web_services.h"
 #include "support/cli_runner.h"
 
 namespace korvane {
@@ -29,7 +29,7 @@ using testutil::FakeTileProxy;
 TEST(WebServiceClient, CachesOnlyReadableOkAnswersUnderTheMd5OfTheUrlInAPrivateFolder) {
     FakeTileProxy proxy;
     const QString folder = testutil::freshCacheFolder("ok");
-    WebServiceClient client(testutil::throughProxy(proxy), folder);
+    WebServiceClient client(makeWebServices(testutil::throughProxy(proxy), folder));
     const std::string url = "http://api.map.baidu.com/place/v2/search?query=%E9%85%92%E5%BA%97";
 
     proxy.enqueue({testutil::json("{\"status\":0}")});
@@ -42,7 +42,7 @@ TEST(WebServiceClient, CachesOnlyReadableOkAnswersUnderTheMd5OfTheUrlInAPrivateF
 
     const QString name = QString::fromLatin1(
         QCryptographicHash::hash(QByteArray::fromStdString(url), QCryptographicHash::Md5).toHex());
-    EXPECT_EQ(WebServiceClient::cacheFileName(url), name);
+    EXPECT_EQ(ResponseCache::fileName(url), name);
     EXPECT_TRUE(QFile::exists(QDir(folder).filePath(name)));
     struct stat info {};
     ASSERT_EQ(::stat(folder.toLocal8Bit().constData(), &info), 0);
@@ -54,13 +54,13 @@ TEST(WebServiceClient, CachesOnlyReadableOkAnswersUnderTheMd5OfTheUrlInAPrivateF
     EXPECT_THROW(client.fetchJsonObject(WebService::BaiduPlace, other), WebServiceError);
     EXPECT_THROW(client.fetchJsonObject(WebService::BaiduPlace, other), WebServiceError);
     EXPECT_EQ(proxy.requestCount(), 3);
-    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(WebServiceClient::cacheFileName(other))));
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(ResponseCache::fileName(other))));
 
     // A cached file this version cannot read (an older version kept an HTML page) is dropped
     // and the answer fetched again.
     const std::string stale = "http://api.map.baidu.com/stale";
     {
-        QFile file(QDir(folder).filePath(WebServiceClient::cacheFileName(stale)));
+        QFile file(QDir(folder).filePath(ResponseCache::fileName(stale)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<html>gateway</html>");
     }
@@ -70,7 +70,8 @@ TEST(WebServiceClient, CachesOnlyReadableOkAnswersUnderTheMd5OfTheUrlInAPrivateF
 }
 
 // Every way a service fails is an error that names the service and the reason, in the words a
-// user reads, and never the request's address (it carries the key).
+// user reads, and never the request's address (it carries the key). A closed port and a stalled
+// answer are network failures, told apart from answers the service did give.
 TEST(WebServiceClient, FailuresNameTheServiceAndTheReason) {
     FakeTileProxy proxy;
     testutil::ClosedPort closed;
@@ -84,23 +85,26 @@ TEST(WebServiceClient, FailuresNameTheServiceAndTheReason) {
         FakeAnswer answer;
         WebService service;
         const char* reason;
+        WebServiceFailure failure;
     } cases[] = {
-        {"closed port", down, {}, WebService::BaiduPlace, "connect"},
+        {"closed port", down, {}, WebService::BaiduPlace, "connect", WebServiceFailure::Network},
         {"gateway page", testutil::throughProxy(proxy),
          FakeAnswer::error(502, "<html><title>502 Bad Gateway</title></html>"), WebService::BaiduPlace,
-         "HTTP 502"},
+         "HTTP 502", WebServiceFailure::Status},
         {"empty body", testutil::throughProxy(proxy), testutil::json(""), WebService::TencentWebService,
-         "回答为空"},
+         "回答为空", WebServiceFailure::Empty},
         {"html body", testutil::throughProxy(proxy), testutil::json("<html><body>维护中</body></html>"),
-         WebService::GoogleGeocode, "回答不是 JSON（“<html><body>"},
+         WebService::GoogleGeocode, "回答不是 JSON（“<html><body>", WebServiceFailure::NotJson},
         {"too large", testutil::throughProxy(proxy),
          testutil::json("{\"a\":\"" + std::string(1100000, 'x') + "\"}"), WebService::BaiduPlace,
-         "回答超过 1 MB 的上限"},
-        {"stalled", impatient, testutil::json("{}").heldBack(), WebService::AmapDistrict, "timed out"},
+         "回答超过 1 MB 的上限", WebServiceFailure::TooLarge},
+        {"stalled", impatient, testutil::json("{}").heldBack(), WebService::AmapDistrict, "timed out",
+         WebServiceFailure::Network},
     };
     for (const auto& c : cases) {
         proxy.setPlan([answer = c.answer](const FakeRequest&) { return answer; });
-        WebServiceClient client(c.options, testutil::freshCacheFolder("fail"));
+        const QString folder = testutil::freshCacheFolder("fail");
+        WebServiceClient client(makeWebServices(c.options, folder));
         const std::string url = "http://api.example.org/x?key=SECRETKEY";
         try {
             client.fetchJsonObject(c.service, url);
@@ -108,12 +112,13 @@ TEST(WebServiceClient, FailuresNameTheServiceAndTheReason) {
         } catch (const WebServiceError& error) {
             const std::string text = error.what();
             EXPECT_EQ(error.kind(), ErrorKind::Network);
+            EXPECT_EQ(error.failure(), c.failure) << c.what;
             EXPECT_EQ(text.rfind(ServiceHosts::serviceTitle(c.service).toStdString() + "连接失败：", 0), 0u)
                 << c.what << ": " << text;
             EXPECT_NE(text.find(c.reason), std::string::npos) << c.what << ": " << text;
             EXPECT_EQ(text.find("SECRETKEY"), std::string::npos) << c.what << ": " << text;
         }
-        EXPECT_TRUE(QDir(client.cacheFolder()).isEmpty()) << c.what;
+        EXPECT_TRUE(QDir(folder).isEmpty()) << c.what;
     }
     proxy.release();
 }
@@ -125,18 +130,18 @@ TEST(WebServiceClient, SettingsGiveTheConfiguredProxyWithItsCredentials) {
     settings->setText("ProxyPort", "3128");
     settings->setText("ProxyUser", "anna");
     settings->setText("ProxyPass", "s3cret");
-    const HttpClientOptions options = WebServiceClient::optionsFromSettings(*settings);
+    const HttpClientOptions options = webServiceOptions(*settings);
     EXPECT_EQ(options.proxyUrl, "http://10.1.2.3:3128");
     EXPECT_EQ(options.proxyUser, "anna");
     EXPECT_EQ(options.proxyPassword, "s3cret");
     settings->setText("ProxyType", "0");
-    EXPECT_TRUE(WebServiceClient::optionsFromSettings(*settings).proxyUrl.empty());
+    EXPECT_TRUE(webServiceOptions(*settings).proxyUrl.empty());
 
     // The time-outs are the settings' (as tile downloads use them).
     settings->setText("ConnectTimeout", "3");
     settings->setText("TransferTimeout", "7");
-    EXPECT_EQ(WebServiceClient::optionsFromSettings(*settings).connectTimeout, std::chrono::seconds(3));
-    EXPECT_EQ(WebServiceClient::optionsFromSettings(*settings).transferTimeout, std::chrono::seconds(7));
+    EXPECT_EQ(webServiceOptions(*settings).connectTimeout, std::chrono::seconds(3));
+    EXPECT_EQ(webServiceOptions(*settings).transferTimeout, std::chrono::seconds(7));
 }
 
 // Two lookups of one URL at the same time both write the file; a reader in between must only
@@ -147,7 +152,7 @@ TEST(WebServiceClient, RacingLookupsNeverLeaveATornCacheFile) {
     proxy.setDefaultAnswer(testutil::json("{\"x\":\"" + body + "\"}").slow(std::chrono::milliseconds(20)));
     const QString folder = testutil::freshCacheFolder("race");
     const std::string url = "http://apis.map.qq.com/ws/geocoder/v1/?location=39.90,116.40";
-    const QString file = QDir(folder).filePath(WebServiceClient::cacheFileName(url));
+    const QString file = QDir(folder).filePath(ResponseCache::fileName(url));
 
     std::atomic<bool> done{false};
     std::atomic<int> torn{0};
@@ -164,7 +169,7 @@ TEST(WebServiceClient, RacingLookupsNeverLeaveATornCacheFile) {
         std::vector<std::thread> lookups;
         for (int i = 0; i < 4; ++i) {
             lookups.emplace_back([&] {
-                WebServiceClient client(testutil::throughProxy(proxy), folder);
+                WebServiceClient client(makeWebServices(testutil::throughProxy(proxy), folder));
                 EXPECT_EQ(
                     client.fetchJsonObject(WebService::TencentWebService, url).value("x").toString().size(),
                     static_cast<qsizetype>(body.size()));
@@ -188,7 +193,7 @@ TEST(WebServiceClient, GbkAnswersAreDecoded) {
 }
 
 TEST(WebServiceCache, CliClearWebEmptiesTheDefaultCacheFolder) {
-    const QString folder = WebServiceClient::defaultCacheFolder();
+    const QString folder = ResponseCache::defaultFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const char* name : {"0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210"}) {
         QFile file(QDir(folder).filePath(name));

@@ -1,21 +1,22 @@
-#include "places/service_hosts.h"
+#include "services/service_hosts.h"
 
 #include <algorithm>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "config/app_folders.h"
-
 namespace korvane {
 namespace {
 
 constexpr std::size_t kMiB = 1024 * 1024;
+
+// Places, addresses and outlines change slowly: their answers are kept until the user clears
+// the cache. Routes and heights are asked afresh; the image hosts are loaded by the map page.
+constexpr CachePolicy kKept{true, std::chrono::seconds(0)};
+constexpr CachePolicy kNeverCached{false, std::chrono::seconds(0)};
 
 struct BuiltIn {
     WebService service;
@@ -25,35 +26,50 @@ struct BuiltIn {
     // The largest answer read. A page of 20 places, an address or a list of suggestions is a few
     // kilobytes; outlines and routes are long texts. Anything above is refused, not parsed.
     std::size_t maxAnswerBytes;
+    CachePolicy cache;
     bool serverNumbered = false;  // the host may hold "{s}", filled in by the map page
 };
 
 const std::array<BuiltIn, kWebServiceCount> kBuiltIn{{
-    {WebService::BaiduPlace, "baiduPlace", "百度地点检索", {"api.map.baidu.com", false}, 1 * kMiB},
+    {WebService::BaiduPlace, "baiduPlace", "百度地点检索", {"api.map.baidu.com", false}, 1 * kMiB, kKept},
     {WebService::TencentWebService,
      "tencentWebService",
      "腾讯地图Web服务",
      {"apis.map.qq.com", true},
-     1 * kMiB},
-    {WebService::TencentMap, "tencentMap", "腾讯地图地址服务", {"apis.map.qq.com", false}, 1 * kMiB},
-    {WebService::GoogleGeocode, "googleGeocode", "谷歌地理编码服务", {"maps.google.cn", false}, 1 * kMiB},
+     1 * kMiB,
+     kKept},
+    {WebService::TencentMap, "tencentMap", "腾讯地图地址服务", {"apis.map.qq.com", false}, 1 * kMiB, kKept},
+    {WebService::GoogleGeocode,
+     "googleGeocode",
+     "谷歌地理编码服务",
+     {"maps.google.cn", false},
+     1 * kMiB,
+     kKept},
     {WebService::AmapDistrict,
      "amapDistrict",
      "高德地图行政区划服务",
      {"restapi.amap.com", false},
-     32 * kMiB},
-    {WebService::GoogleMaps, "googleMaps", "谷歌路线和高程服务", {"maps.googleapis.com", true}, 4 * kMiB},
+     32 * kMiB,
+     kKept},
+    {WebService::GoogleMaps,
+     "googleMaps",
+     "谷歌路线和高程服务",
+     {"maps.googleapis.com", true},
+     4 * kMiB,
+     kNeverCached},
     {WebService::BaiduRoadImage,
      "baiduRoadImage",
      "百度高清路网图",
      {"shangetu{s}.map.bdimg.com", false},
      1 * kMiB,
+     kNeverCached,
      true},
     {WebService::BaiduLabelImage,
      "baiduLabelImage",
      "百度高清注记图",
      {"shangetu{s}.map.bdimg.com", false},
      1 * kMiB,
+     kNeverCached,
      true},
 }};
 
@@ -88,6 +104,10 @@ QString ServiceHosts::serviceTitle(WebService service) {
 
 std::size_t ServiceHosts::maxAnswerBytes(WebService service) {
     return kBuiltIn[static_cast<std::size_t>(service)].maxAnswerBytes;
+}
+
+CachePolicy ServiceHosts::cachePolicy(WebService service) {
+    return kBuiltIn[static_cast<std::size_t>(service)].cache;
 }
 
 ServiceHosts ServiceHosts::fromJson(const QByteArray& json, const QString& fileName,
@@ -134,14 +154,6 @@ ServiceHosts ServiceHosts::fromJson(const QByteArray& json, const QString& fileN
         }
     }
     return hosts;
-}
-
-ServiceHosts ServiceHosts::load(std::vector<std::string>& problems) {
-    QFile file(AppFolders::sourcesFile());
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return fromJson(file.readAll(), QFileInfo(file).fileName(), problems);
 }
 
 }  // namespace korvane
