@@ -22,6 +22,7 @@
 #include "places/place_services.h"
 #include "places/poi_export.h"
 #include "places/poi_search.h"
+#include "services/web_service_client.h"
 #include "tasks/engine_context.h"
 #include "tasks/poi_search_service.h"
 

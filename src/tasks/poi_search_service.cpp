@@ -65,7 +65,7 @@ PoiSearchRequest makePoiSearchRequest(const PoiSearchInput& input, const QString
 
 PoiSearchOutcome searchPois(const PoiSearchRequest& request, const PlaceServices& services,
                             const PoiSearchListener& listener, std::atomic<bool>& cancel) {
-    WebServiceClient client(services.http, services.cacheFolder);
+    WebServiceClient client(services.transport);
     client.setCancelFlag(&cancel);
     PoiSearcher searcher(client, services.hosts);
     PoiSearchReports reports;
@@ -98,7 +98,7 @@ QString poiLostResultsText(int lost) {
 std::vector<QStringList> poiRowsWithAddresses(const std::vector<PoiData>& pois, CoordType coord,
                                               const PlaceServices& services, std::atomic<bool>& cancel,
                                               QString& lookupFailure, const PoiExportProgress& progress) {
-    WebServiceClient client(services.http, services.cacheFolder);
+    WebServiceClient client(services.transport);
     client.setCancelFlag(&cancel);
     Geocoder geocoder(client, services.hosts, {services.tencentKey, services.googleKey});
     return poiSheetRows(pois, coord, adminLookupUntilFailure(geocoder, lookupFailure), progress);
