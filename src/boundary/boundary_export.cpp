@@ -10,6 +10,7 @@
 #include "core/area.h"
 #include "core/datum.h"
 #include "io/atomic_file_writer.h"
+#include "io/kml_writer.h"
 #include "io/spreadsheet_writer.h"
 
 namespace korvane {
@@ -32,11 +33,11 @@ double numberOrZero(const QByteArray& field) {
 
 }  // namespace
 
-LatLngList polygonRingOf(const std::string& area, CoordType type, int decimals) {
+LatLngList polygonRingOf(const std::string& area, Datum datum, int decimals) {
     const double scale = std::pow(10.0, decimals);
     LatLngList ring;
     for (const LatLng& gcj : strToArray(area)) {
-        const LatLng p = convertForExport(gcj, type);
+        const LatLng p = convertDatum(gcj, Datum::Gcj02, datum);
         const LatLng rounded{std::round(p.lat * scale) / scale, std::round(p.lng * scale) / scale};
         if (ring.empty() || !(ring.back() == rounded)) {
             ring.push_back(rounded);
@@ -64,13 +65,13 @@ LatLngList polygonRingOf(const std::string& area, CoordType type, int decimals) 
 
 namespace {
 
-// The points of a polygon ring in the text of a KML coordinates element.
-QString kmlCoordinates(const LatLngList& ring) {
+// The points of a ring as the tuples of KML coordinates.
+QStringList kmlCoordinates(const LatLngList& ring) {
     QStringList points;
     for (const LatLng& p : ring) {
         points << QString::fromStdString(format("%.6f,%.6f", p.lng, p.lat));
     }
-    return points.join(QLatin1Char(' '));
+    return points;
 }
 
 }  // namespace
@@ -106,19 +107,7 @@ std::optional<BoundaryFormat> boundaryFormatFromName(const QString& name) {
     return std::nullopt;
 }
 
-LatLng convertForExport(const LatLng& gcj, CoordType type) {
-    switch (type) {
-        case CoordType::Gps:
-            return gcjToWgs(gcj);
-        case CoordType::Baidu:
-            return gcjToBd(gcj.lat, gcj.lng);
-        case CoordType::Google:
-            return gcj;
-    }
-    return gcj;
-}
-
-LatLngList listPointsOf(const std::string& area, CoordType type) {
+LatLngList listPointsOf(const std::string& area, Datum datum) {
     const QList<QByteArray> fields = QByteArray::fromStdString(area).split(',');
     LatLngList points;
     for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
@@ -127,46 +116,34 @@ LatLngList listPointsOf(const std::string& area, CoordType type) {
         if (lng == 0.0 || lat == 0.0) {
             continue;
         }
-        points.push_back(convertForExport(LatLng{lat, lng}, type));
+        points.push_back(convertDatum(LatLng{lat, lng}, Datum::Gcj02, datum));
     }
     return points;
 }
 
-QByteArray boundaryTextList(const std::string& area, CoordType type) {
+QByteArray boundaryTextList(const std::string& area, Datum datum) {
     QByteArray out = kBom;
-    for (const LatLng& p : listPointsOf(area, type)) {
+    for (const LatLng& p : listPointsOf(area, datum)) {
         out += format("%.6f,%.6f", p.lng, p.lat) + "\r\n";
     }
     return out;
 }
 
-QByteArray boundaryKml(const std::string& area, const QString& name, CoordType type) {
-    const QString escapedName = name.toHtmlEscaped();
-    const QStringList lines = {
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
-        QStringLiteral(
-            "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\" "
-            "xmlns:kml=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">"),
-        QStringLiteral("<Document>"),
-        QStringLiteral("\t<Placemark>"),
-        QStringLiteral("\t<name>%1</name>").arg(escapedName),
-        QStringLiteral("\t<description>创建者：Korvane</description>"),
-        QStringLiteral("\t<Style><LineStyle><color>ff0000FF</color><width>3</width></LineStyle>"
-                       "<PolyStyle><fill>0</fill></PolyStyle></Style>"),
-        QStringLiteral("\t\t<Polygon>"),
-        QStringLiteral("\t\t\t<outerBoundaryIs><LinearRing><coordinates>"),
-        QStringLiteral("\t\t\t\t") + kmlCoordinates(polygonRingOf(area, type, 6)),
-        QStringLiteral("\t\t\t</coordinates></LinearRing></outerBoundaryIs>"),
-        QStringLiteral("\t\t</Polygon>"),
-        QStringLiteral("\t</Placemark>"),
-        QStringLiteral("</Document>"),
-        QStringLiteral("</kml>"),
-    };
-    return kBom + (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+QByteArray boundaryKml(const std::string& area, const QString& name, Datum datum) {
+    KmlWriter kml({.extensionNamespaces = true});
+    kml.beginDocument();
+    KmlPlacemark outline;
+    outline.name = name;
+    outline.description = QStringLiteral("创建者：Korvane");
+    outline.lineStyle = KmlLineStyle{QStringLiteral("ff0000FF"), 3, false};
+    outline.geometry = KmlGeometry::Polygon;
+    outline.coordinates = kmlCoordinates(polygonRingOf(area, datum, 6));
+    kml.placemark(outline);
+    return kml.finish();
 }
 
-QByteArray boundaryGeoJson(const std::string& area, CoordType type) {
-    const LatLngList ring = polygonRingOf(area, type, 5);
+QByteArray boundaryGeoJson(const std::string& area, Datum datum) {
+    const LatLngList ring = polygonRingOf(area, datum, 5);
     if (ring.empty()) {
         return QByteArrayLiteral("{\"type\": \"Polygon\",\"coordinates\": []}\r\n");
     }
@@ -180,25 +157,25 @@ QByteArray boundaryGeoJson(const std::string& area, CoordType type) {
     return QByteArray::fromStdString(out);
 }
 
-void exportBoundary(const std::string& area, const QString& fileName, BoundaryFormat format, CoordType type) {
+void exportBoundary(const std::string& area, const QString& fileName, BoundaryFormat format, Datum datum) {
     switch (format) {
         case BoundaryFormat::Spreadsheet: {
-            SpreadsheetWriter sheet(fileName);
-            for (const LatLng& p : listPointsOf(area, type)) {
-                // The same six decimals as the text list.
-                sheet.addRow({std::round(p.lng * 1e6) / 1e6, std::round(p.lat * 1e6) / 1e6});
+            // Longitude and latitude as numbers, with the same six decimals as the text list.
+            std::vector<QStringList> rows;
+            for (const LatLng& p : listPointsOf(area, datum)) {
+                rows.push_back({QString::asprintf("%.6f", p.lng), QString::asprintf("%.6f", p.lat)});
             }
-            sheet.commit();
+            writeSpreadsheet(fileName, rows, {.numberColumns = {0, 1}});
             return;
         }
         case BoundaryFormat::Text:
-            writeFileAtomically(fileName, boundaryTextList(area, type));
+            writeFileAtomically(fileName, boundaryTextList(area, datum));
             return;
         case BoundaryFormat::Kml:
-            writeFileAtomically(fileName, boundaryKml(area, QFileInfo(fileName).fileName(), type));
+            writeFileAtomically(fileName, boundaryKml(area, QFileInfo(fileName).fileName(), datum));
             return;
         case BoundaryFormat::GeoJson:
-            writeFileAtomically(fileName, boundaryGeoJson(area, type));
+            writeFileAtomically(fileName, boundaryGeoJson(area, datum));
             return;
     }
 }

@@ -35,15 +35,9 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
-CoordType parseCoord(const std::string& text) {
-    if (text == "gps") {
-        return CoordType::Gps;
-    }
-    if (text == "baidu") {
-        return CoordType::Baidu;
-    }
-    if (text == "google") {
-        return CoordType::Google;
+Datum parseCoord(const std::string& text) {
+    if (const std::optional<Datum> datum = exportDatumFromName(text)) {
+        return *datum;
     }
     throw UsageError("--coord takes gps, baidu or google, not '" + text + "'");
 }
@@ -234,7 +228,7 @@ private:
     QString m_keyword;
     QString m_tag;
     double m_subArea = 0;
-    CoordType m_coord = CoordType::Gps;
+    Datum m_coord = Datum::Wgs84;
     QString m_out;
     PoiFileFormat m_format = PoiFileFormat::Csv;
 };

@@ -122,15 +122,11 @@ public:
         }
         if (arguments.has("--coord")) {
             const std::string& coord = arguments.value("--coord");
-            if (coord == "gps") {
-                m_coord = CoordType::Gps;
-            } else if (coord == "baidu") {
-                m_coord = CoordType::Baidu;
-            } else if (coord == "google") {
-                m_coord = CoordType::Google;
-            } else {
+            const std::optional<Datum> datum = exportDatumFromName(coord);
+            if (!datum) {
                 throw UsageError("--coord takes gps, baidu or google, not '" + coord + "'");
             }
+            m_coord = *datum;
         }
         if (arguments.has("--out")) {
             m_out = QString::fromStdString(arguments.value("--out"));
@@ -165,7 +161,7 @@ public:
 private:
     std::string m_name;
     BoundaryFormat m_format = BoundaryFormat::Text;
-    CoordType m_coord = CoordType::Google;
+    Datum m_coord = Datum::Gcj02;
     QString m_out;
 };
 

@@ -151,4 +151,71 @@ LatLng bdToWgs(const LatLng& bd) {
     return bdToWgs(bd.lat, bd.lng);
 }
 
+LatLng convertDatum(const LatLng& point, Datum from, Datum to) {
+    if (from == to) {
+        return point;
+    }
+    switch (from) {
+        case Datum::Wgs84:
+            return to == Datum::Gcj02 ? wgsToGcj(point) : wgsToBd(point);
+        case Datum::Gcj02:
+            return to == Datum::Wgs84 ? gcjToWgs(point) : gcjToBd(point);
+        case Datum::Bd09:
+            return to == Datum::Wgs84 ? bdToWgs(point) : bdToGcj(point);
+    }
+    return point;
+}
+
+int exportDatumIndex(Datum datum) {
+    for (std::size_t i = 0; i < kExportDatums.size(); ++i) {
+        if (kExportDatums[i] == datum) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+Datum exportDatumAt(int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < kExportDatums.size()
+               ? kExportDatums[static_cast<std::size_t>(index)]
+               : Datum::Wgs84;
+}
+
+std::optional<Datum> exportDatumFromName(std::string_view name) {
+    if (name == "gps") {
+        return Datum::Wgs84;
+    }
+    if (name == "baidu") {
+        return Datum::Bd09;
+    }
+    if (name == "google") {
+        return Datum::Gcj02;
+    }
+    return std::nullopt;
+}
+
+std::string_view exportDatumSuffix(Datum datum) {
+    switch (datum) {
+        case Datum::Wgs84:
+            return "(GPS坐标)";
+        case Datum::Bd09:
+            return "(百度坐标)";
+        case Datum::Gcj02:
+            return "(谷歌坐标)";
+    }
+    return "(GPS坐标)";
+}
+
+std::string_view exportDatumCaption(Datum datum) {
+    switch (datum) {
+        case Datum::Wgs84:
+            return "GPS坐标";
+        case Datum::Bd09:
+            return "百度坐标 ";
+        case Datum::Gcj02:
+            return "谷歌/高德/腾讯/微软坐标";
+    }
+    return "GPS坐标";
+}
+
 }  // namespace korvane

@@ -6,9 +6,37 @@
 // All functions are pure, take and return degrees, never throw, and are safe
 // from any thread.
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 #include "core/geo_types.h"
 
 namespace korvane {
+
+// The coordinate system of a position: the datum a map's tiles are drawn in, the datum an
+// export writes its positions in, the two sides of a conversion.
+enum class Datum : std::uint8_t { Wgs84, Gcj02, Bd09 };
+
+// `point` from datum `from` to datum `to` by the functions below (unchanged when both are the
+// same). The one conversion every "in the chosen datum" goes through.
+LatLng convertDatum(const LatLng& point, Datum from, Datum to);
+
+// The datums an export offers, in the order of the save dialogs' "坐标类型" list, which is also
+// the order of the number stored for the choice (setting CoordTypeIndex): GPS (WGS-84), Baidu
+// (BD-09), Google (GCJ-02).
+inline constexpr std::array<Datum, 3> kExportDatums{Datum::Wgs84, Datum::Bd09, Datum::Gcj02};
+// The position of `datum` in kExportDatums, and the datum at `index` (WGS-84 for an index out of
+// the list).
+int exportDatumIndex(Datum datum);
+Datum exportDatumAt(int index);
+// "gps", "baidu" or "google" as the command line names them; nothing for any other text.
+std::optional<Datum> exportDatumFromName(std::string_view name);
+// "(GPS坐标)", "(百度坐标)", "(谷歌坐标)": what column headers of exported positions end with.
+std::string_view exportDatumSuffix(Datum datum);
+// The items of the save dialogs' list: "GPS坐标", "百度坐标 ", "谷歌/高德/腾讯/微软坐标".
+std::string_view exportDatumCaption(Datum datum);
 
 // True when a position lies outside the box of China (longitude 72.004 to
 // 137.8347, latitude 0.8293 to 55.8271): outside when either coordinate is out

@@ -21,10 +21,6 @@ constexpr std::array<ImageTypeInfo, kImageTypeCount> kImageTypes{{
     {".err", ".err", ".err"},
 }};
 
-constexpr std::array<std::string_view, 3> kCoordTypeSuffixes{"(GPS坐标)", "(百度坐标)", "(谷歌坐标)"};
-constexpr std::array<std::string_view, 3> kCoordTypeCaptions{"GPS坐标", "百度坐标 ",
-                                                             "谷歌/高德/腾讯/微软坐标"};
-
 const ImageTypeInfo& info(ImageType type) {
     auto index = static_cast<std::size_t>(type);
     return kImageTypes[index < kImageTypes.size() ? index : kImageTypes.size() - 1];
@@ -64,14 +60,6 @@ ImageType detectImageType(std::span<const std::uint8_t> bytes) {
 ImageType detectImageType(std::string_view bytes) {
     return detectImageType(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
-
-std::string_view coordTypeSuffix(CoordType type) {
-    return kCoordTypeSuffixes.at(static_cast<std::size_t>(type));
-}
-
-std::string_view coordTypeCaption(CoordType type) {
-    return kCoordTypeCaptions.at(static_cast<std::size_t>(type));
 }
 
 }  // namespace korvane

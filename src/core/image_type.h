@@ -24,12 +24,4 @@ std::string_view worldFileExtension(ImageType type);
 ImageType detectImageType(std::span<const std::uint8_t> bytes);
 ImageType detectImageType(std::string_view bytes);
 
-// Coordinate system chosen for exported coordinates. Stored by ordinal.
-enum class CoordType : std::uint8_t { Gps, Baidu, Google };
-
-// "(GPS坐标)", "(百度坐标)", "(谷歌坐标)".
-std::string_view coordTypeSuffix(CoordType type);
-// Captions of the save dialogs: "GPS坐标", "百度坐标 ", "谷歌/高德/腾讯/微软坐标".
-std::string_view coordTypeCaption(CoordType type);
-
 }  // namespace korvane

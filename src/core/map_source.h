@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/datum.h"
 #include "core/image_type.h"
 
 namespace korvane {
@@ -80,9 +81,6 @@ enum class MapType : std::uint8_t {
 };
 
 constexpr int kMapTypeCount = 63;
-
-// Coordinate system a map's tiles are drawn in.
-enum class Datum : std::uint8_t { Wgs84, Gcj02, Bd09 };
 
 // How a random server number enters a tile host.
 enum class ServerRule : std::uint8_t {

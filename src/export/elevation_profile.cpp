@@ -6,6 +6,7 @@
 
 #include "core/datum.h"
 #include "core/polyline.h"
+#include "io/kml_writer.h"
 
 namespace korvane {
 
@@ -61,50 +62,37 @@ QString elevationEncodedPolyline(const std::vector<ElevationSample>& samples) {
     return QString::fromStdString(encodePoints(elevationPositionsText(samples).toStdString(), false));
 }
 
-ExportPosition elevationExportPosition(const ElevationSample& sample, CoordType type) {
+LatLng elevationExportPosition(const ElevationSample& sample, Datum datum) {
     const LatLng gcj{static_cast<double>(sample.lat), static_cast<double>(sample.lng)};
-    LatLng out = gcj;
-    if (type == CoordType::Gps) {
-        out = gcjToWgs(gcj);
-    } else if (type == CoordType::Baidu) {
-        out = gcjToBd(gcj);
-    }
-    return {out.lat, out.lng};
+    return convertDatum(gcj, Datum::Gcj02, datum);
 }
 
-QString elevationKml(const std::vector<ElevationSample>& samples, CoordType type, const QString& fileName) {
-    QStringList coordinates;
+QByteArray elevationKml(const std::vector<ElevationSample>& samples, Datum datum, const QString& fileName) {
+    KmlPlacemark line;
+    line.name = fileName;
+    line.description = QStringLiteral("Korvane");
+    line.lineStyle = KmlLineStyle{QStringLiteral("ff0000FF"), 3};
+    line.geometry = KmlGeometry::LineString;
     for (const ElevationSample& sample : samples) {
-        const ExportPosition p = elevationExportPosition(sample, type);
-        coordinates << QString::asprintf("%.6f,%.6f,%.2f", p.lng, p.lat,
-                                         static_cast<double>(sample.elevation));
+        const LatLng p = elevationExportPosition(sample, datum);
+        line.coordinates << QString::asprintf("%.6f,%.6f,%.2f", p.lng, p.lat,
+                                              static_cast<double>(sample.elevation));
     }
-    QString name = fileName.toHtmlEscaped();
-    const QStringList lines = {
-        QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-            "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\" "
-            "xmlns:kml=\"http://www.opengis.net/kml/2.2\" xmlns:atom=\"http://www.w3.org/2005/Atom\">\r\n"
-            "<Document>\r\n\t<Placemark>"),
-        QStringLiteral("\t<name>") + name + QStringLiteral("</name>\r\n\t<description>Korvane</description>"),
-        QStringLiteral("\t<Style><LineStyle><color>ff0000FF</color><width>3</width></LineStyle></Style>\r\n"
-                       "\t\t<LineString>\r\n\t\t\t<coordinates>"),
-        QStringLiteral("\t\t\t\t") + coordinates.join(QLatin1Char(' ')),
-        QStringLiteral(
-            "\t\t\t</coordinates>\r\n\t\t</LineString>\r\n\t</Placemark>\r\n</Document>\r\n</kml>"),
-    };
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    KmlWriter kml({.extensionNamespaces = true});
+    kml.beginDocument();
+    kml.placemark(line);
+    return kml.finish();
 }
 
-QStringList elevationSheetHeader(CoordType type) {
-    const QString suffix =
-        QString::fromUtf8(coordTypeSuffix(type).data(), static_cast<qsizetype>(coordTypeSuffix(type).size()));
+QStringList elevationSheetHeader(Datum datum) {
+    const std::string_view text = exportDatumSuffix(datum);
+    const QString suffix = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     return {QStringLiteral("序号"), QStringLiteral("经度") + suffix, QStringLiteral("纬度") + suffix,
             QStringLiteral("高程(米)")};
 }
 
-QStringList elevationSheetRow(const ElevationSample& sample, int index, CoordType type) {
-    const ExportPosition p = elevationExportPosition(sample, type);
+QStringList elevationSheetRow(const ElevationSample& sample, int index, Datum datum) {
+    const LatLng p = elevationExportPosition(sample, datum);
     return {QString::number(index + 1), fixed(p.lng, 6), fixed(p.lat, 6),
             fixed(static_cast<double>(sample.elevation), 2)};
 }

@@ -9,7 +9,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/image_type.h"
+#include "core/datum.h"
+#include "core/geo_types.h"
 
 namespace korvane {
 
@@ -41,23 +42,17 @@ QString elevationPositionsText(const std::vector<ElevationSample>& samples);
 // The encoded polyline of the positions text, latitude first in each pair.
 QString elevationEncodedPolyline(const std::vector<ElevationSample>& samples);
 
-// The sample's position in the export datum: GPS = GCJ-02 to WGS-84, Baidu = GCJ-02 to BD-09
-// (one step), Google = unchanged.
-struct ExportPosition {
-    double lat = 0.0;
-    double lng = 0.0;
-};
-ExportPosition elevationExportPosition(const ElevationSample& sample, CoordType type);
+// The sample's position (GCJ-02) in the export datum.
+LatLng elevationExportPosition(const ElevationSample& sample, Datum datum);
 
-// The KML document of the samples as a red line (longitude first), lines ended by CR LF, named
-// `fileName` (the file's name without its folder). Without the byte-order mark; the caller
-// writes it first.
-QString elevationKml(const std::vector<ElevationSample>& samples, CoordType type, const QString& fileName);
+// The KML document of the samples as a red line (longitude first, the elevation as altitude),
+// named `fileName` (the file's name without its folder), as KmlWriter gives it.
+QByteArray elevationKml(const std::vector<ElevationSample>& samples, Datum datum, const QString& fileName);
 
 // The spreadsheet's header row: "序号", "经度" + suffix, "纬度" + suffix, "高程(米)".
-QStringList elevationSheetHeader(CoordType type);
+QStringList elevationSheetHeader(Datum datum);
 // The row of sample `index` (from 0): the number, longitude, latitude (6 decimals) and the
 // elevation (2 decimals), all as text.
-QStringList elevationSheetRow(const ElevationSample& sample, int index, CoordType type);
+QStringList elevationSheetRow(const ElevationSample& sample, int index, Datum datum);
 
 }  // namespace korvane

@@ -57,7 +57,7 @@ void GoogleEarthExport::execute(MergeResult& result) {
         if (callbacks().begin) {
             callbacks().begin(range.positions(), result.logFile);
         }
-        QString overlays;
+        std::vector<KmlGroundOverlay> overlays;
         MissingTiles counts{z, 0, 0};
         const auto copy = [&](int x, int y, bool) {
             ++counts.expected;
@@ -70,14 +70,14 @@ void GoogleEarthExport::execute(MergeResult& result) {
             const QString tile = QString::fromStdString(*stored);
             const QString extension = '.' + QFileInfo(tile).suffix();
             copyTile(tile, levelFolder + QString("%1/%2/%3%4").arg(z).arg(x).arg(y).arg(extension));
-            overlays += groundOverlayText(x, y, z, extension, source.tiling());
+            overlays.push_back(tileGroundOverlay(x, y, z, extension, source.tiling()));
         };
         TileWalk walk(range.positions(), ProgressPace::Copy, callbacks(), cancelFlag());
         if (!walkPositions(range, walk, copy)) {
             result.cancelled = true;
             return LevelEnd::Stop;
         }
-        saveText(kmlFile, "\xEF\xBB\xBF" + levelKmlText(prefix(), z, overlays).toUtf8());
+        saveText(kmlFile, levelKml(prefix(), z, overlays));
         result.images.push_back(kmlFile);
         result.outputWritten = true;
         if (counts.missing > 0) {
@@ -87,38 +87,24 @@ void GoogleEarthExport::execute(MergeResult& result) {
     });
 }
 
-QString groundOverlayText(int x, int y, int z, const QString& extension, Tiling tiling) {
+KmlGroundOverlay tileGroundOverlay(int x, int y, int z, const QString& extension, Tiling tiling) {
     const LatLng northEast = tileCorner(tiling, x + 1, y, z);
     const LatLng southWest = tileCorner(tiling, x, y + 1, z);
-    const QString blanks8(8, ' ');
-    const QString blanks12(12, ' ');
-    const QString blanks16(16, ' ');
-    const QStringList lines = {
-        blanks8 + "<GroundOverlay>",
-        blanks12 + QString("<name>Tile z=%1 x=%2 y=%3</name>").arg(z).arg(x).arg(y),
-        blanks12 + "<Icon>",
-        blanks16 + QString("<href>%1/%2/%3%4</href>").arg(z).arg(x).arg(y).arg(extension),
-        blanks12 + "</Icon>",
-        blanks12 + "<LatLonBox>",
-        blanks16 + "<north>" + number(northEast.lat) + "</north>",
-        blanks16 + "<south>" + number(southWest.lat) + "</south>",
-        blanks16 + "<east>" + number(northEast.lng) + "</east>",
-        blanks16 + "<west>" + number(southWest.lng) + "</west>",
-        blanks16 + "<rotation>0</rotation>",
-        blanks12 + "</LatLonBox>",
-        blanks8 + "</GroundOverlay>",
-    };
-    return lines.join("\r\n") + "\r\n";
+    return {QString("Tile z=%1 x=%2 y=%3").arg(z).arg(x).arg(y),
+            QString("%1/%2/%3%4").arg(z).arg(x).arg(y).arg(extension),
+            number(northEast.lat),
+            number(southWest.lat),
+            number(northEast.lng),
+            number(southWest.lng)};
 }
 
-QString levelKmlText(const QString& prefix, int z, const QString& groundOverlays) {
-    // The task name is text inside an element: markup characters in it must not end it.
-    const QString name = (prefix + "_L" + QString::number(z)).toHtmlEscaped();
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-               "<kml xmlns=\"http://earth.google.com/kml/2.0\">\r\n"
-               "    <Folder>\r\n") +
-           "        <name>" + name + "</name>\r\n" + groundOverlays + "    </Folder>\r\n</kml>\r\n";
+QByteArray levelKml(const QString& prefix, int z, const std::vector<KmlGroundOverlay>& overlays) {
+    KmlWriter kml({.ns = QString::fromLatin1(kGoogleEarthKml20Namespace), .indent = 4});
+    kml.beginFolder(prefix + "_L" + QString::number(z));
+    for (const KmlGroundOverlay& overlay : overlays) {
+        kml.groundOverlay(overlay);
+    }
+    return kml.finish();
 }
 
 }  // namespace korvane

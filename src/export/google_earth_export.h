@@ -3,7 +3,10 @@
 // The export of a task's tiles into a Google Earth folder: the tiles of each level copied as
 // they are, with one KML file per level placing them as ground overlays.
 
+#include <vector>
+
 #include "export/tile_run.h"
+#include "io/kml_writer.h"
 
 namespace korvane {
 
@@ -19,12 +22,14 @@ private:
     void execute(MergeResult& result) override;
 };
 
-// The GroundOverlay element of tile (x, y, z) in the Google Earth KML file: 13 lines, each
-// ended by CR LF; `extension` with its dot. The box is the tile's own corners in `tiling`
-// (Web-Mercator, or the geographic tiling of Tianditu's provincial sources).
-QString groundOverlayText(int x, int y, int z, const QString& extension, Tiling tiling = Tiling::WebMercator);
+// The ground overlay of tile (x, y, z) in the Google Earth KML file: named "Tile z=Z x=X y=Y",
+// its image Z/X/Y<extension> (`extension` with its dot), boxed by the tile's own corners in
+// `tiling` (Web-Mercator, or the geographic tiling of Tianditu's provincial sources).
+KmlGroundOverlay tileGroundOverlay(int x, int y, int z, const QString& extension,
+                                   Tiling tiling = Tiling::WebMercator);
 
-// The whole KML file of level z (without the byte-order mark the file starts with).
-QString levelKmlText(const QString& prefix, int z, const QString& groundOverlays);
+// The whole KML file of level z: a folder named "<prefix>_L<z>" holding the overlays, indented
+// by four spaces a level, as KmlWriter gives it.
+QByteArray levelKml(const QString& prefix, int z, const std::vector<KmlGroundOverlay>& overlays);
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #include "io/spreadsheet_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,30 @@ void SpreadsheetWriter::commit() {
         fail(m_fileName, std::strerror(errno));
     }
     m_temporary.clear();
+}
+
+void writeSpreadsheet(const QString& fileName, const std::vector<QStringList>& rows,
+                      const SpreadsheetLayout& layout) {
+    SpreadsheetWriter sheet(fileName, layout.sheetName, layout.font);
+    bool header = layout.boldHeader;
+    for (const QStringList& row : rows) {
+        std::vector<SpreadsheetWriter::Cell> cells;
+        cells.reserve(static_cast<std::size_t>(row.size()));
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            bool number = false;
+            const double value = row[column].toDouble(&number);
+            if (!header && number &&
+                std::find(layout.numberColumns.begin(), layout.numberColumns.end(), column) !=
+                    layout.numberColumns.end()) {
+                cells.emplace_back(value);
+            } else {
+                cells.emplace_back(row[column].toStdString());
+            }
+        }
+        sheet.addRow(cells, header);
+        header = false;
+    }
+    sheet.commit();
 }
 
 }  // namespace korvane

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "io/atomic_file_writer.h"
 
@@ -47,5 +48,21 @@ private:
     std::unique_ptr<Workbook> m_workbook;
     unsigned m_row = 0;
 };
+
+// How writeSpreadsheet lays rows of text out.
+struct SpreadsheetLayout {
+    std::string sheetName = "Sheet1";
+    SpreadsheetFont font;
+    bool boldHeader = false;  // the first row, the header, in bold type and all text
+    // The columns (counted from 0) whose cells are numbers wherever their text reads as one, so
+    // that spreadsheet programs and GDAL read them as numbers; every other cell is text.
+    std::vector<qsizetype> numberColumns;
+};
+
+// Writes `rows` of cells as a workbook under `fileName`, laid out as `layout` says, with one
+// SpreadsheetWriter. The one way rows of a list become a workbook. Throws FileWriteError naming
+// the file; an older file of that name then stays as it was.
+void writeSpreadsheet(const QString& fileName, const std::vector<QStringList>& rows,
+                      const SpreadsheetLayout& layout = {});
 
 }  // namespace korvane

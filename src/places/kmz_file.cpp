@@ -12,8 +12,6 @@
 namespace korvane::kmz {
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
-
 std::string native(const QString& path) {
     return QDir::toNativeSeparators(path).toStdString();
 }
@@ -54,25 +52,6 @@ private:
 
 }  // namespace
 
-QString cdata(const QString& text) {
-    QString inner = text;
-    inner.replace("]]>", "]]]]><![CDATA[>");
-    return "<![CDATA[" + inner + "]]>";
-}
-
-QString escaped(const QString& text) {
-    return text.toHtmlEscaped();
-}
-
-QString document(const QStringList& blocks) {
-    QStringList lines{R"(<?xml version="1.0" encoding="UTF-8"?>)",
-                      R"(<kml xmlns="http://www.opengis.net/kml/2.2">)", "\t<Document>"};
-    lines += blocks;
-    lines << "\t</Document>"
-          << "</kml>";
-    return lines.join(kCrLf);
-}
-
 QString workFolderFor(const QString& target) {
     const QFileInfo info(target);
     const QString name = info.fileName();
@@ -84,11 +63,9 @@ QString workFolderFor(const QString& target) {
     return info.absoluteDir().filePath(stem);
 }
 
-void write(const QString& target, const QString& kml, const std::vector<IconFile>& icons) {
+void write(const QString& target, const QByteArray& kml, const std::vector<IconFile>& icons) {
     const WorkFolder folder(target);
-    QByteArray bytes("\xEF\xBB\xBF");
-    bytes += kml.toUtf8();
-    writeFileAtomically(QDir(folder.path()).filePath("doc.kml"), bytes, FileSync::None);
+    writeFileAtomically(QDir(folder.path()).filePath("doc.kml"), kml, FileSync::None);
     const QDir files(QDir(folder.path()).filePath("files"));
     for (const IconFile& icon : icons) {
         if (!plainFileName(icon.name) || !QFileInfo(icon.sourcePath).isFile() || files.exists(icon.name)) {

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include "io/kml_writer.h"
 #include "io/zip_folder.h"
 #include "places/kmz_file.h"
 #include "places/marker_icons.h"
@@ -41,25 +42,15 @@ QString styleId(const QString& iconName) {
     return dot < 0 ? iconName : iconName.left(dot);
 }
 
-QString styleBlock(const Marker& marker) {
-    return QStringLiteral(
-               "\t\t\t<Style "
-               "id=\"%1\">\r\n\t\t\t<IconStyle>\r\n\t\t\t<Icon>\r\n\t\t\t<href>files/%2</href>\r\n"
-               "\t\t\t</Icon>\r\n\t\t\t</IconStyle>\r\n\t\t\t</Style>")
-        .arg(kmz::escaped(styleId(marker.iconName)), kmz::escaped(marker.iconName));
-}
-
-QString placemark(const Marker& marker, bool withStyle) {
-    const QString style =
-        withStyle
-            ? QStringLiteral("\t\t\t<styleUrl>#%1</styleUrl>\r\n").arg(kmz::escaped(styleId(marker.iconName)))
-            : QString();
-    return QStringLiteral(
-               "\t\t<Placemark>\r\n\t\t\t<name>%1</name>\r\n\t\t\t<description>%2</description>\r\n"
-               "%3\t\t\t<Point>\r\n\t\t\t\t<coordinates>%4,%5,0</coordinates>\r\n"
-               "\t\t\t</Point>\r\n\t\t</Placemark>")
-        .arg(kmz::cdata(marker.name), kmz::cdata(marker.content), style, coordinate(marker.lng),
-             coordinate(marker.lat));
+KmlPlacemark placemark(const Marker& marker, bool withStyle) {
+    KmlPlacemark placemark;
+    placemark.name = marker.name;
+    placemark.description = marker.content;
+    if (withStyle) {
+        placemark.styleUrl = '#' + styleId(marker.iconName);
+    }
+    placemark.coordinates = {coordinate(marker.lng) + ',' + coordinate(marker.lat) + ",0"};
+    return placemark;
 }
 
 struct RawPlacemark {
@@ -108,17 +99,18 @@ QString uniqueName(const QString& name, QSet<QString>& taken) {
 
 }  // namespace
 
-QString markersKml(const std::vector<Marker>& markers, const QSet<QString>& iconsCarried) {
-    QStringList blocks;
+QByteArray markersKml(const std::vector<Marker>& markers, const QSet<QString>& iconsCarried) {
+    KmlWriter kml;
+    kml.beginDocument();
     for (const Marker& marker : markers) {
         if (iconsCarried.contains(marker.iconName)) {
-            blocks << styleBlock(marker);
+            kml.iconStyle(styleId(marker.iconName), "files/" + marker.iconName);
         }
     }
     for (const Marker& marker : markers) {
-        blocks << placemark(marker, iconsCarried.contains(marker.iconName));
+        kml.placemark(placemark(marker, iconsCarried.contains(marker.iconName)));
     }
-    return kmz::document(blocks);
+    return kml.finish();
 }
 
 void exportMarkersKmz(const QString& target, const std::vector<Marker>& markers, const QString& iconFolder) {

@@ -15,11 +15,11 @@ namespace korvane {
 
 class MarkerStore;
 
-// The KML text of the markers: one style block per marker whose icon is in `iconsCarried`
+// The KML document of the markers: one style block per marker whose icon is in `iconsCarried`
 // (markers sharing an icon repeat the same block, named after the icon up to its first "."),
 // then one placemark per marker, both in list order; a marker whose icon is not carried refers
 // to no style. Positions are written as stored, with at most 15 significant digits.
-QString markersKml(const std::vector<Marker>& markers, const QSet<QString>& iconsCarried);
+QByteArray markersKml(const std::vector<Marker>& markers, const QSet<QString>& iconsCarried);
 
 // Writes the markers as `target` (nothing for an empty list) with each marker's icon under
 // files/: from `iconFolder` when it is there, else the icon of that name shipped with the

@@ -19,21 +19,22 @@ bool isWgsMap(MapType type) {
     return std::find(kWgsMaps.begin(), kWgsMaps.end(), type) != kWgsMaps.end();
 }
 
+// The datum positions are shown in on the map `type`.
+Datum displayDatum(MapType type) {
+    if (isBaiduMap(type)) {
+        return Datum::Bd09;
+    }
+    return isWgsMap(type) ? Datum::Wgs84 : Datum::Gcj02;
+}
+
 }  // namespace
 
 LatLng poiDisplayPosition(const LatLng& bd, MapType type) {
-    if (isBaiduMap(type)) {
-        return bd;
-    }
-    const LatLng gcj = bdToGcj(bd);
-    return isWgsMap(type) ? gcjToWgs(gcj) : gcj;
+    return convertDatum(bd, Datum::Bd09, displayDatum(type));
 }
 
 LatLng placeDisplayPosition(const LatLng& gcj, MapType type) {
-    if (isBaiduMap(type)) {
-        return gcjToBd(gcj);
-    }
-    return isWgsMap(type) ? gcjToWgs(gcj) : gcj;
+    return convertDatum(gcj, Datum::Gcj02, displayDatum(type));
 }
 
 }  // namespace korvane

@@ -1,11 +1,10 @@
 #include "places/poi_export.h"
 
-#include <array>
-
 #include <QFileInfo>
 
 #include "core/datum.h"
 #include "core/error.h"
+#include "io/kml_writer.h"
 #include "io/spreadsheet_writer.h"
 #include "places/kmz_file.h"
 #include "places/marker_icons.h"
@@ -13,12 +12,21 @@
 namespace korvane {
 namespace {
 
-constexpr const char* kPoiStyle =
-    "\t\t\t<Style "
-    "id=\"icon-1073\">\r\n\t\t\t<IconStyle>\r\n\t\t\t<Icon>\r\n\t\t\t<href>files/marker-icon.png</href>"
-    "\r\n\t\t\t</Icon>\r\n\t\t\t</IconStyle>\r\n\t\t\t</Style>";
+// The shared style of every result's placemark.
+constexpr const char* kPoiStyleId = "icon-1073";
 
-constexpr std::array<const char*, 3> kSheetSuffixes{"(GPS)", "(百度)", "(谷歌)"};
+// What the column headers of the positions end with.
+const char* sheetSuffix(Datum datum) {
+    switch (datum) {
+        case Datum::Wgs84:
+            return "(GPS)";
+        case Datum::Bd09:
+            return "(百度)";
+        case Datum::Gcj02:
+            return "(谷歌)";
+    }
+    return "(GPS)";
+}
 
 QString fixed6(double value) {
     return QString::asprintf("%.6f", value);
@@ -26,43 +34,33 @@ QString fixed6(double value) {
 
 }  // namespace
 
-LatLng toCoordType(const LatLng& bd09, CoordType type) {
-    switch (type) {
-        case CoordType::Gps:
-            return bdToWgs(bd09);
-        case CoordType::Google:
-            return bdToGcj(bd09);
-        case CoordType::Baidu:
-            break;
-    }
-    return bd09;
-}
-
-QString poisKml(const std::vector<PoiData>& pois, CoordType type, const PoiExportProgress& progress,
-                bool withIcon) {
-    QStringList blocks;
+QByteArray poisKml(const std::vector<PoiData>& pois, Datum datum, const PoiExportProgress& progress,
+                   bool withIcon) {
+    KmlWriter kml;
+    kml.beginDocument();
     if (withIcon) {
-        blocks << QString::fromUtf8(kPoiStyle);
+        kml.iconStyle(kPoiStyleId, QStringLiteral("files/marker-icon.png"));
     }
-    const QString style = withIcon ? QStringLiteral("\t\t\t<styleUrl>#icon-1073</styleUrl>\r\n") : QString();
     const int total = static_cast<int>(pois.size());
     for (int i = 0; i < total; ++i) {
         const PoiData& poi = pois[static_cast<std::size_t>(i)];
-        const LatLng position = toCoordType(poi.location, type);
-        blocks << QStringLiteral(
-                      "\t\t<Placemark>\r\n\t\t\t<name>%1</name>\r\n\t\t\t<description>%2</description>\r\n"
-                      "%3\t\t\t<Point>\r\n"
-                      "\t\t\t\t<coordinates>%4,%5,0</coordinates>\r\n\t\t\t</Point>\r\n\t\t</Placemark>")
-                      .arg(kmz::cdata(poi.name), kmz::cdata(poi.address), style, fixed6(position.lng),
-                           fixed6(position.lat));
+        const LatLng position = convertDatum(poi.location, Datum::Bd09, datum);
+        KmlPlacemark placemark;
+        placemark.name = poi.name;
+        placemark.description = poi.address;
+        if (withIcon) {
+            placemark.styleUrl = QStringLiteral("#") + kPoiStyleId;
+        }
+        placemark.coordinates = {fixed6(position.lng) + ',' + fixed6(position.lat) + ",0"};
+        kml.placemark(placemark);
         if (progress) {
             progress(total, i + 1);
         }
     }
-    return kmz::document(blocks);
+    return kml.finish();
 }
 
-void exportPoisKmz(const QString& target, const std::vector<PoiData>& pois, CoordType type,
+void exportPoisKmz(const QString& target, const std::vector<PoiData>& pois, Datum datum,
                    const QString& iconFile, const PoiExportProgress& progress) {
     if (pois.empty()) {
         return;
@@ -71,13 +69,13 @@ void exportPoisKmz(const QString& target, const std::vector<PoiData>& pois, Coor
     QString icon = QFileInfo(iconFile).isFile() ? iconFile : shippedPoiIconFile();
     const bool withIcon = QFileInfo(icon).isFile();
     kmz::write(
-        target, poisKml(pois, type, progress, withIcon),
+        target, poisKml(pois, datum, progress, withIcon),
         withIcon ? std::vector<kmz::IconFile>{{"marker-icon.png", icon}} : std::vector<kmz::IconFile>{});
 }
 
-std::vector<QStringList> poiSheetRows(const std::vector<PoiData>& pois, CoordType type,
+std::vector<QStringList> poiSheetRows(const std::vector<PoiData>& pois, Datum datum,
                                       const AdminLookup& lookup, const PoiExportProgress& progress) {
-    const QString suffix = QString::fromUtf8(kSheetSuffixes.at(static_cast<std::size_t>(type)));
+    const QString suffix = QString::fromUtf8(sheetSuffix(datum));
     std::vector<QStringList> rows;
     rows.reserve(pois.size() + 1);
     rows.push_back({"编号", "经度" + suffix, "纬度" + suffix, "名称", "省/自治区", "市/地区", "县/区",
@@ -85,7 +83,7 @@ std::vector<QStringList> poiSheetRows(const std::vector<PoiData>& pois, CoordTyp
     const int total = static_cast<int>(pois.size());
     for (int i = 0; i < total; ++i) {
         const PoiData& poi = pois[static_cast<std::size_t>(i)];
-        const LatLng position = toCoordType(poi.location, type);
+        const LatLng position = convertDatum(poi.location, Datum::Bd09, datum);
         const AdminPathParts admin = lookup ? lookup(position.lng, position.lat) : AdminPathParts{};
         rows.push_back({poi.uid, fixed6(position.lng), fixed6(position.lat), poi.name, admin.province,
                         admin.city, admin.county, admin.town, poi.address, poi.telephone, poi.tag,
@@ -98,26 +96,11 @@ std::vector<QStringList> poiSheetRows(const std::vector<PoiData>& pois, CoordTyp
 }
 
 void writePoiSpreadsheet(const QString& fileName, const std::vector<QStringList>& rows) {
-    SpreadsheetWriter sheet(fileName, "Sheet1", {"宋体", 12});
-    bool header = true;
-    for (const QStringList& row : rows) {
-        std::vector<SpreadsheetWriter::Cell> cells;
-        cells.reserve(static_cast<std::size_t>(row.size()));
-        for (qsizetype column = 0; column < row.size(); ++column) {
-            bool number = false;
-            const double value = row[column].toDouble(&number);
-            // Longitude and latitude are numbers, so spreadsheet programs and GDAL read them
-            // as such (and the first row, all text, as the header).
-            if (!header && (column == kLongitudeColumn || column == kLatitudeColumn) && number) {
-                cells.emplace_back(value);
-            } else {
-                cells.emplace_back(row[column].toStdString());
-            }
-        }
-        sheet.addRow(cells, header);
-        header = false;
-    }
-    sheet.commit();
+    writeSpreadsheet(fileName, rows,
+                     {.sheetName = "Sheet1",
+                      .font = {"宋体", 12},
+                      .boldHeader = true,
+                      .numberColumns = {kLongitudeColumn, kLatitudeColumn}});
 }
 
 AdminLookup adminLookupUntilFailure(Geocoder& geocoder, QString& failure) {

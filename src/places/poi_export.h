@@ -8,8 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/datum.h"
 #include "core/geo_types.h"
-#include "core/image_type.h"
 #include "places/geocoder.h"
 #include "places/poi_data.h"
 
@@ -20,23 +20,22 @@ using PoiExportProgress = std::function<void(int total, int done)>;
 // The administrative names of a point (longitude, latitude) in the chosen datum.
 using AdminLookup = std::function<AdminPathParts(double lng, double lat)>;
 
-// A BD-09 position in the chosen datum: WGS-84 through GCJ-02, BD-09 unchanged, GCJ-02.
-LatLng toCoordType(const LatLng& bd09, CoordType type);
-
-// The KML text of the results (BD-09 positions converted to `type`, "%.6f"), all with the
+// The KML document of the results (BD-09 positions converted to `datum`, "%.6f"), all with the
 // program's one marker icon style.
-QString poisKml(const std::vector<PoiData>& pois, CoordType type, const PoiExportProgress& progress = {});
+// Without `withIcon` no placemark names a style.
+QByteArray poisKml(const std::vector<PoiData>& pois, Datum datum, const PoiExportProgress& progress = {},
+                   bool withIcon = true);
 
 // Writes the results as `target` (nothing for an empty list) with `iconFile` as
 // files/marker-icon.png when it exists. Throws IoError naming the file.
-void exportPoisKmz(const QString& target, const std::vector<PoiData>& pois, CoordType type,
+void exportPoisKmz(const QString& target, const std::vector<PoiData>& pois, Datum datum,
                    const QString& iconFile, const PoiExportProgress& progress = {});
 
 // The header row ("编号", "经度(GPS)", ...; the suffix names the datum) and one row of text
 // cells per result: id, converted longitude and latitude ("%.6f"), name, the four
 // administrative names from `lookup` (empty without a lookup), address, telephone, tag, rating.
 // Exceptions of `lookup` pass through.
-std::vector<QStringList> poiSheetRows(const std::vector<PoiData>& pois, CoordType type,
+std::vector<QStringList> poiSheetRows(const std::vector<PoiData>& pois, Datum datum,
                                       const AdminLookup& lookup = {}, const PoiExportProgress& progress = {});
 
 // Writes the rows of poiSheetRows as a workbook under `fileName`, every cell in "宋体" 12 point,

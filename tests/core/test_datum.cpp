@@ -133,5 +133,57 @@ TEST(Datum, CompositionsAndOverloadsAgreeExactly) {
     EXPECT_NEAR(back.lng, beijing.lng, 2e-6);
 }
 
+// Every pair of datums converts through the one step or the composition through GCJ-02 that
+// leads from one to the other, and a datum to itself leaves the position as it is.
+TEST(Datum, ConvertDatumTakesTheWayBetweenEveryPair) {
+    using Step = LatLng (*)(const LatLng&);
+    struct Row {
+        Datum from;
+        Datum to;
+        Step step;
+    };
+    const Row rows[] = {
+        {Datum::Wgs84, Datum::Wgs84, nullptr},   {Datum::Gcj02, Datum::Gcj02, nullptr},
+        {Datum::Bd09, Datum::Bd09, nullptr},     {Datum::Wgs84, Datum::Gcj02, &wgsToGcj},
+        {Datum::Gcj02, Datum::Wgs84, &gcjToWgs}, {Datum::Gcj02, Datum::Bd09, &gcjToBd},
+        {Datum::Bd09, Datum::Gcj02, &bdToGcj},   {Datum::Wgs84, Datum::Bd09, &wgsToBd},
+        {Datum::Bd09, Datum::Wgs84, &bdToWgs},
+    };
+    const LatLng p{39.90815596, 116.39748739};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(row.from) << "->" << static_cast<int>(row.to));
+        EXPECT_EQ(convertDatum(p, row.from, row.to), row.step ? row.step(p) : p);
+    }
+}
+
+// The export choice is stored as its position in the save dialogs' list and named on the
+// command line; both stay as they were written before the datums had one type.
+TEST(Datum, ExportChoicesKeepTheirStoredNumbersNamesAndTexts) {
+    struct Row {
+        Datum datum;
+        int index;
+        const char* name;
+        const char* suffix;
+        const char* caption;
+    };
+    const Row rows[] = {
+        {Datum::Wgs84, 0, "gps", "(GPS坐标)", "GPS坐标"},
+        {Datum::Bd09, 1, "baidu", "(百度坐标)", "百度坐标 "},
+        {Datum::Gcj02, 2, "google", "(谷歌坐标)", "谷歌/高德/腾讯/微软坐标"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(exportDatumIndex(row.datum), row.index);
+        EXPECT_EQ(exportDatumAt(row.index), row.datum);
+        EXPECT_EQ(exportDatumFromName(row.name), row.datum);
+        EXPECT_EQ(exportDatumSuffix(row.datum), row.suffix);
+        EXPECT_EQ(exportDatumCaption(row.datum), row.caption);
+    }
+    EXPECT_EQ(exportDatumAt(3), Datum::Wgs84);
+    EXPECT_EQ(exportDatumAt(-1), Datum::Wgs84);
+    EXPECT_EQ(exportDatumFromName("GPS"), std::nullopt);
+    EXPECT_EQ(exportDatumFromName("wgs84"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace korvane

@@ -51,12 +51,5 @@ TEST(ImageType, DetectsOnlyTheTwoByteSignatures) {
     }
 }
 
-TEST(ImageType, CoordTypeTexts) {
-    EXPECT_EQ(coordTypeSuffix(CoordType::Gps), "(GPS坐标)");
-    EXPECT_EQ(coordTypeSuffix(CoordType::Baidu), "(百度坐标)");
-    EXPECT_EQ(coordTypeSuffix(CoordType::Google), "(谷歌坐标)");
-    EXPECT_EQ(coordTypeCaption(CoordType::Baidu), "百度坐标 ");
-}
-
 }  // namespace
 }  // namespace korvane

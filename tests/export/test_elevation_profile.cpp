@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QXmlStreamReader>
+
 #include "core/datum.h"
 #include "export/elevation_profile.h"
 
@@ -48,14 +50,14 @@ TEST(ElevationProfile, ExportsInTheChosenDatum) {
     const ElevationSample sample{39.908156F, 116.397486F, 43.5F};
     const LatLng gcj{static_cast<double>(sample.lat), static_cast<double>(sample.lng)};
     struct Row {
-        CoordType type;
+        Datum type;
         LatLng expected;
         QString suffix;
     };
     const Row rows[] = {
-        {CoordType::Gps, gcjToWgs(gcj), QStringLiteral("(GPS坐标)")},
-        {CoordType::Baidu, gcjToBd(gcj), QStringLiteral("(百度坐标)")},
-        {CoordType::Google, gcj, QStringLiteral("(谷歌坐标)")},
+        {Datum::Wgs84, gcjToWgs(gcj), QStringLiteral("(GPS坐标)")},
+        {Datum::Bd09, gcjToBd(gcj), QStringLiteral("(百度坐标)")},
+        {Datum::Gcj02, gcj, QStringLiteral("(谷歌坐标)")},
     };
     for (const Row& row : rows) {
         const QString lng = QString::asprintf("%.6f", row.expected.lng);
@@ -63,14 +65,21 @@ TEST(ElevationProfile, ExportsInTheChosenDatum) {
         EXPECT_EQ(elevationSheetHeader(row.type),
                   (QStringList{"序号", "经度" + row.suffix, "纬度" + row.suffix, "高程(米)"}));
         EXPECT_EQ(elevationSheetRow(sample, 4, row.type), (QStringList{"5", lng, lat, "43.50"}));
-        const QString kml = elevationKml({sample, sample}, row.type, "a<b>.kml");
-        EXPECT_TRUE(kml.contains("\t\t\t\t" + lng + "," + lat + ",43.50 " + lng + "," + lat + ",43.50\r\n"))
-            << kml.toStdString();
-        EXPECT_TRUE(kml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml "));
-        EXPECT_TRUE(kml.contains("\t<name>a&lt;b&gt;.kml</name>\r\n"));
-        EXPECT_TRUE(
-            kml.endsWith("\t\t\t</coordinates>\r\n\t\t</LineString>\r\n\t</Placemark>\r\n"
-                         "</Document>\r\n</kml>\r\n"));
+        const QByteArray kml = elevationKml({sample, sample}, row.type, "a<b>.kml");
+        EXPECT_TRUE(kml.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml "));
+        EXPECT_TRUE(kml.endsWith("</Placemark>\r\n\t</Document>\r\n</kml>\r\n")) << kml.toStdString();
+        EXPECT_TRUE(kml.contains("<name>a&lt;b&gt;.kml</name>\r\n"));
+        // The line's coordinates, read back: longitude first, the elevation as altitude.
+        QXmlStreamReader reader(kml.mid(3));
+        QString coordinates;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement &&
+                reader.name() == QLatin1String("coordinates")) {
+                coordinates = reader.readElementText();
+            }
+        }
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+        EXPECT_EQ(coordinates, lng + "," + lat + ",43.50 " + lng + "," + lat + ",43.50");
     }
 }
 

@@ -530,7 +530,7 @@ TEST_F(ExportFixture, EveryKindThrowsAFailureOfTheWholeRunAndStillReportsItsEnd)
 }
 
 TEST(GoogleEarthText, GroundOverlayLinesAndLevelFile) {
-    const QString expected =
+    const QByteArray expected =
         "        <GroundOverlay>\r\n"
         "            <name>Tile z=1 x=0 y=0</name>\r\n"
         "            <Icon>\r\n"
@@ -544,21 +544,20 @@ TEST(GoogleEarthText, GroundOverlayLinesAndLevelFile) {
         "                <rotation>0</rotation>\r\n"
         "            </LatLonBox>\r\n"
         "        </GroundOverlay>\r\n";
-    EXPECT_EQ(groundOverlayText(0, 0, 1, ".jpg"), expected);
-    // Geographic tiles are boxed by their own corners: 90 degrees square at zoom 2.
-    const QString geographic = groundOverlayText(3, 1, 2, ".png", Tiling::Geographic);
-    EXPECT_TRUE(geographic.contains("<north>0</north>") && geographic.contains("<south>-90</south>") &&
-                geographic.contains("<east>180</east>") && geographic.contains("<west>90</west>"))
-        << geographic.toStdString();
-
-    EXPECT_EQ(levelKmlText("a<b", 7, "X\r\n"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    EXPECT_EQ(levelKml("a<b", 7, {tileGroundOverlay(0, 0, 1, ".jpg")}),
+              "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
               "<kml xmlns=\"http://earth.google.com/kml/2.0\">\r\n"
               "    <Folder>\r\n"
-              "        <name>a&lt;b_L7</name>\r\n"
-              "X\r\n"
-              "    </Folder>\r\n"
-              "</kml>\r\n");
+              "        <name>a&lt;b_L7</name>\r\n" +
+                  expected +
+                  "    </Folder>\r\n"
+                  "</kml>\r\n");
+    // Geographic tiles are boxed by their own corners: 90 degrees square at zoom 2.
+    const KmlGroundOverlay geographic = tileGroundOverlay(3, 1, 2, ".png", Tiling::Geographic);
+    EXPECT_EQ(geographic.north, "0");
+    EXPECT_EQ(geographic.south, "-90");
+    EXPECT_EQ(geographic.east, "180");
+    EXPECT_EQ(geographic.west, "90");
 }
 
 TEST_F(ExportFixture, GoogleEarthCopiesTilesAndWritesOneKmlPerLevel) {
@@ -575,19 +574,19 @@ TEST_F(ExportFixture, GoogleEarthCopiesTilesAndWritesOneKmlPerLevel) {
     EXPECT_EQ(events.positions, (std::vector<std::int64_t>{1, 2, 3, 4}));
     EXPECT_TRUE(QFileInfo(m_out + "/demo").isDir());
 
-    QString overlays;
+    std::vector<KmlGroundOverlay> overlays;
     for (int y = 11; y <= 12; ++y) {
         for (int x = 20; x <= 21; ++x) {
             const QString copy = m_out + QString("/demo_L5/5/%1/%2.png").arg(x).arg(y);
             EXPECT_EQ(readAll(copy), readAll(tilePath(t.mapType, x, y, 5))) << copy.toStdString();
-            overlays += groundOverlayText(x, y, 5, ".png");
+            overlays.push_back(tileGroundOverlay(x, y, 5, ".png"));
         }
     }
     const QByteArray text = readAll(kml);
     EXPECT_TRUE(text.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
     EXPECT_EQ(text.count("<GroundOverlay>"), 4);
     EXPECT_TRUE(text.contains("<href>5/21/12.png</href>"));
-    EXPECT_EQ(text, "\xEF\xBB\xBF" + levelKmlText("demo", 5, overlays).toUtf8());
+    EXPECT_EQ(text, levelKml("demo", 5, overlays));
 }
 
 TEST_F(ExportFixture, GoogleEarthEndsOnACopyFailureAndStillReports) {

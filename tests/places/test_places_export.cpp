@@ -161,7 +161,7 @@ TEST_F(PlacesExportTest, PoiKmzConvertsFromBaiduAndCarriesTheProgramIcon) {
     poi.address = QStringLiteral("长安街 1 号");
     poi.location = {39.915, 116.404};
     std::vector<std::pair<int, int>> progress;
-    exportPoisKmz(file("pois.kmz"), {poi, poi}, CoordType::Gps, file("marker-icon.png"),
+    exportPoisKmz(file("pois.kmz"), {poi, poi}, Datum::Wgs84, file("marker-icon.png"),
                   [&](int total, int done) { progress.emplace_back(total, done); });
 
     EXPECT_EQ(entries(file("pois.kmz")), (QStringList{"doc.kml", "files/marker-icon.png"}));
@@ -185,13 +185,13 @@ TEST_F(PlacesExportTest, PoiSheetRowsNameTheDatumAndConvertEachPosition) {
     poi.tag = QStringLiteral("美食;中餐厅");
     poi.overallRating = "4.5";
     struct Case {
-        CoordType type;
+        Datum type;
         const char* suffix;
         LatLng expected;
     };
-    const Case cases[] = {{CoordType::Gps, "(GPS)", bdToWgs(poi.location)},
-                          {CoordType::Baidu, "(百度)", poi.location},
-                          {CoordType::Google, "(谷歌)", bdToGcj(poi.location)}};
+    const Case cases[] = {{Datum::Wgs84, "(GPS)", bdToWgs(poi.location)},
+                          {Datum::Bd09, "(百度)", poi.location},
+                          {Datum::Gcj02, "(谷歌)", bdToGcj(poi.location)}};
     for (const Case& c : cases) {
         std::vector<std::pair<double, double>> looked;
         const auto rows = poiSheetRows({poi}, c.type, [&](double lng, double lat) {
@@ -238,7 +238,7 @@ TEST_F(PlacesExportTest, KmzFilesCarryEveryIconTheyName) {
          },
          {"files/MapMarker_AA.png"}},
         {"places, no icon file",
-         [poi](const QString& target) { exportPoisKmz(target, {poi}, CoordType::Baidu, QString()); },
+         [poi](const QString& target) { exportPoisKmz(target, {poi}, Datum::Bd09, QString()); },
          {"files/marker-icon.png"}},
     };
     for (const auto& c : cases) {
@@ -273,8 +273,8 @@ TEST_F(PlacesExportTest, ExportsGetTheUsualPermissions) {
         std::function<void(const QString&)> write;
     } cases[] = {
         {"m.kmz", [&](const QString& f) { exportMarkersKmz(f, store.markers(), QString()); }},
-        {"p.kmz", [&](const QString& f) { exportPoisKmz(f, {poi}, CoordType::Gps, QString()); }},
-        {"p.xlsx", [&](const QString& f) { writePoiSpreadsheet(f, poiSheetRows({poi}, CoordType::Gps)); }},
+        {"p.kmz", [&](const QString& f) { exportPoisKmz(f, {poi}, Datum::Wgs84, QString()); }},
+        {"p.xlsx", [&](const QString& f) { writePoiSpreadsheet(f, poiSheetRows({poi}, Datum::Wgs84)); }},
         {"m.marker", [&](const QString& f) { store.exportTo(f); }},
     };
     for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
@@ -383,7 +383,7 @@ TEST_F(PlacesExportTest, PoiWorkbookReadsBackWithHeaderAndNumericPositions) {
     poi.name = QStringLiteral("店");
     poi.location = {39.915, 116.404};
     poi.address = "addr";
-    const auto rows = poiSheetRows({poi, poi}, CoordType::Baidu, [](double, double) {
+    const auto rows = poiSheetRows({poi, poi}, Datum::Bd09, [](double, double) {
         return AdminPathParts{QStringLiteral("北京市"), QStringLiteral("北京市"), QStringLiteral("东城区"),
                               ""};
     });

@@ -8,12 +8,9 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenuBar>
@@ -27,7 +24,9 @@
 #include "config/settings.h"
 #include "core/error.h"
 #include "gui/elevation/elevation_chart_view.h"
+#include "gui/mapview/map_commands.h"
 #include "gui/widgets/background_job.h"
+#include "gui/widgets/datum_save_dialog.h"
 #include "gui/widgets/error_text.h"
 #include "gui/widgets/user_prompts.h"
 #include "io/atomic_file_writer.h"
@@ -45,14 +44,6 @@ constexpr int kChartHeight = 200;
 
 QString routeHint() {
     return QStringLiteral("点击地图添加拐点");
-}
-
-// A JSON value as script text: outside text reaches the page only as data.
-QString scriptValue(const QJsonValue& value) {
-    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
-    json = json.mid(1, json.size() - 2);
-    json.replace(QChar(0x2028), "\\u2028").replace(QChar(0x2029), "\\u2029");
-    return json;
 }
 
 }  // namespace
@@ -244,7 +235,7 @@ void ElevationWindow::onProfileText(const QString& text, const QString& error, b
     if (error.isEmpty() && !text.isEmpty()) {
         if (m_runScript) {
             // The page draws the route and hands the result back to plotElevation.
-            sendToPage("showElevationResult(" + scriptValue(text) + ");");
+            sendToPage("showElevationResult(" + mapcommands::jsString(text) + ");");
         } else {
             plotElevation(text);
         }
@@ -350,57 +341,31 @@ void ElevationWindow::deleteRoute() {
     QApplication::clipboard()->setText(elevationPositionsText(m_result));
 }
 
-void ElevationWindow::saveTo(const QString& fileName, CoordType type) const {
+void ElevationWindow::saveTo(const QString& fileName, Datum datum) const {
     if (QFileInfo(fileName).suffix().compare("kml", Qt::CaseInsensitive) == 0) {
-        const QByteArray kml =
-            "\xEF\xBB\xBF" + elevationKml(m_result, type, QFileInfo(fileName).fileName()).toUtf8();
-        writeFileAtomically(fileName, kml);
+        writeFileAtomically(fileName, elevationKml(m_result, datum, QFileInfo(fileName).fileName()));
         return;
     }
-    SpreadsheetWriter sheet(fileName);
-    const auto toCells = [](const QStringList& texts) {
-        std::vector<SpreadsheetWriter::Cell> cells;
-        for (const QString& text : texts) {
-            cells.emplace_back(text.toStdString());
-        }
-        return cells;
-    };
-    sheet.addRow(toCells(elevationSheetHeader(type)));
+    std::vector<QStringList> rows{elevationSheetHeader(datum)};
     for (std::size_t i = 0; i < m_result.size(); ++i) {
-        sheet.addRow(toCells(elevationSheetRow(m_result[i], static_cast<int>(i), type)));
+        rows.push_back(elevationSheetRow(m_result[i], static_cast<int>(i), datum));
     }
-    sheet.commit();
+    writeSpreadsheet(fileName, rows);
 }
 
 void ElevationWindow::save() {
     if (m_result.empty()) {
         return;
     }
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({QStringLiteral("Excel 文件(*.xlsx)"), QStringLiteral("Google Earth (*.kml)")});
-    dialog.selectNameFilter(QStringLiteral("Google Earth (*.kml)"));
-    dialog.setDefaultSuffix("kml");
-    auto* types = new QComboBox;
-    for (CoordType type : {CoordType::Gps, CoordType::Baidu, CoordType::Google}) {
-        types->addItem(QString::fromUtf8(coordTypeCaption(type).data(),
-                                         static_cast<qsizetype>(coordTypeCaption(type).size())));
-    }
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (auto* layout = qobject_cast<QGridLayout*>(dialog.layout())) {
-        auto* caption = new QLabel(QStringLiteral("坐标类型(&C)："));
-        caption->setBuddy(types);  // the shortcut and the name a screen reader speaks
-        layout->addWidget(caption, layout->rowCount(), 0);
-        layout->addWidget(types, layout->rowCount() - 1, 1);
-    }
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(filter.contains("kml") ? "kml" : "xlsx");
-    });
+    DatumSaveDialog dialog(QStringLiteral("dlgSaveElevation"),
+                           {{QStringLiteral("Excel 文件(*.xlsx)"), QStringLiteral("xlsx")},
+                            {QStringLiteral("Google Earth (*.kml)"), QStringLiteral("kml")}},
+                           1, Datum::Wgs84, this);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
     try {
-        saveTo(dialog.selectedFiles().front(), static_cast<CoordType>(types->currentIndex()));
+        saveTo(dialog.selectedFiles().front(), dialog.datum());
     } catch (const Error& e) {
         m_prompts.showError(errorSentence(e));
     }

@@ -7,8 +7,8 @@
 
 #include <QMainWindow>
 
+#include "core/datum.h"
 #include "core/geo_types.h"
-#include "core/image_type.h"
 #include "export/elevation_profile.h"
 #include "services/service_hosts.h"
 
@@ -69,7 +69,7 @@ public:
     void plotElevation(const QString& text);
     // Writes the samples to `fileName`: ".kml" a KML line, anything else a spreadsheet. Throws
     // what the writers throw (FileWriteError naming the file).
-    void saveTo(const QString& fileName, CoordType type) const;
+    void saveTo(const QString& fileName, Datum datum) const;
 
 signals:
     // `error` is the text shown to the user, empty on success.

@@ -26,12 +26,18 @@ QString singleLine(QString text) {
 
 }  // namespace
 
-QString jsString(const QString& text) {
-    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+QString jsValue(const QJsonValue& value) {
+    // Qt writes a JSON document only around an array or an object: the value goes into an array
+    // of one and the brackets are taken off again.
+    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
     json = json.mid(1, json.size() - 2);
     json.replace(QChar(0x2028), "\\u2028");
     json.replace(QChar(0x2029), "\\u2029");
     return json;
+}
+
+QString jsString(const QString& text) {
+    return jsValue(text);
 }
 
 QString fullView() {

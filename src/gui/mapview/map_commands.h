@@ -4,13 +4,18 @@
 // can never become script code.
 #include <optional>
 
+#include <QJsonValue>
 #include <QString>
 
 #include "core/map_source.h"
 
 namespace korvane::mapcommands {
 
-// A JavaScript string literal for `text` (JSON, with the line separators escaped too).
+// `value` (a string, number, object, ...) as a JavaScript expression: JSON, with the two line
+// separators that old engines reject inside strings escaped too. The one way outside text is put
+// into script code.
+QString jsValue(const QJsonValue& value);
+// A JavaScript string literal for `text`: jsValue of the text.
 QString jsString(const QString& text);
 
 QString fullView();

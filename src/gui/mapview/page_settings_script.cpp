@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 
 #include "config/settings.h"
 #include "core/datum.h"
+#include "gui/mapview/map_commands.h"
 
 namespace korvane {
 namespace {
@@ -170,11 +170,7 @@ QJsonObject pageConfig(Settings& settings, MapType type, const SourceTemplates& 
 }
 
 QString pageConfigScript(const QJsonObject& config) {
-    // JSON is a JavaScript expression, except for two line separators that old engines reject
-    // inside strings; Qt writes them as they are, so they are escaped here.
-    QString json = QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact));
-    json.replace(QChar(0x2028), "\\u2028").replace(QChar(0x2029), "\\u2029");
-    return "window.vpxConfig = " + json + ";";
+    return "window.vpxConfig = " + mapcommands::jsValue(config) + ";";
 }
 
 }  // namespace korvane

@@ -1,30 +1,21 @@
 #pragma once
-// The save dialog of the POI list's "导出": a KMZ file for Google Earth or a spreadsheet, and the
-// "坐标类型(&C)：" list of the datum the positions are written in.
-#include <QFileDialog>
+// The file types of the POI list's "导出" (a KMZ file for Google Earth or a spreadsheet), saved
+// through the datum save dialog.
+#include <QList>
 
-#include "core/image_type.h"
-
-class QComboBox;
+#include "gui/widgets/datum_save_dialog.h"
 
 namespace korvane {
 
-class PoiExportDialog : public QFileDialog {
-    Q_OBJECT
-public:
-    enum class Format { Kmz, Spreadsheet };
+// The positions of the types in poiExportFileTypes.
+enum class PoiExportFileType { Kmz = 0, Spreadsheet = 1 };
 
-    // Starts with the spreadsheet filter, `coordType` chosen and `proposedName` as file name.
-    PoiExportDialog(CoordType coordType, const QString& proposedName, QWidget* parent = nullptr);
+// The spreadsheet is a real workbook, so it carries the workbook's own extension: spreadsheet
+// programs warn about other contents under ".xls".
+const QList<SaveFileType>& poiExportFileTypes();
 
-    QComboBox* coordTypeBox() const { return m_coordTypes; }
-    Format format() const;
-    CoordType coordType() const;
-    // The chosen file with the extension of the chosen format.
-    QString fileName() const;
-
-private:
-    QComboBox* m_coordTypes = nullptr;
-};
+// The save dialog of the export ("dlgSavePOI"): the spreadsheet type, `datum` chosen and
+// `proposedName` as file name to start with.
+DatumSaveDialog* newPoiExportDialog(Datum datum, const QString& proposedName, QWidget* parent = nullptr);
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #include "gui/places/poi_panel.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QAction>
 #include <QApplication>
@@ -533,20 +534,23 @@ void PoiPanel::exportResults() {
     }
     QString proposed = m_searchRegion + m_searchKeyword;
     proposed.replace('/', '_').replace('\\', '_');
-    PoiExportDialog dialog(static_cast<CoordType>(m_settings.intValue("CoordTypeIndex")), proposed, this);
-    if (dialog.exec() != QDialog::Accepted || dialog.fileName().isEmpty()) {
+    // The stored choice is the position in the dialog's list.
+    const Datum stored = exportDatumAt(std::clamp(m_settings.intValue("CoordTypeIndex"), 0, 2));
+    const std::unique_ptr<DatumSaveDialog> dialog(newPoiExportDialog(stored, proposed, this));
+    if (dialog->exec() != QDialog::Accepted || dialog->fileNameWithSuffix().isEmpty()) {
         return;
     }
-    exportTo(dialog.fileName(),
-             dialog.format() == PoiExportDialog::Format::Kmz ? ExportFormat::Kmz : ExportFormat::Spreadsheet,
-             dialog.coordType());
+    exportTo(dialog->fileNameWithSuffix(),
+             dialog->fileType() == static_cast<int>(PoiExportFileType::Kmz) ? ExportFormat::Kmz
+                                                                            : ExportFormat::Spreadsheet,
+             dialog->datum());
 }
 
-void PoiPanel::exportTo(const QString& fileName, ExportFormat format, CoordType coordType) {
+void PoiPanel::exportTo(const QString& fileName, ExportFormat format, Datum coordType) {
     if (m_results.empty() || isExporting() || isSearching()) {
         return;
     }
-    m_settings.setText("CoordTypeIndex", QString::number(static_cast<int>(coordType)));
+    m_settings.setText("CoordTypeIndex", QString::number(exportDatumIndex(coordType)));
     m_searchButton->setEnabled(false);
     placeProgressOverSearchButton();
     m_progress->setMaximum(static_cast<int>(m_results.size()));

@@ -9,8 +9,8 @@
 
 #include <QDockWidget>
 
+#include "core/datum.h"
 #include "core/geo_types.h"
-#include "core/image_type.h"
 #include "places/poi_data.h"
 #include "services/service_hosts.h"
 
@@ -71,11 +71,11 @@ public:
     // "导出": asks for the file and the datum, then exports the list.
     void exportResults();
     // Exports the list as a KMZ file or a spreadsheet on a worker thread; exportFinished tells
-    // the end. The positions are converted to `coordType`, which is also kept as CoordTypeIndex.
-    // A spreadsheet names each result's province, city, county and town through the address
+    // the end. The positions are converted to `coordType`, whose position in the dialog's list is kept as
+    // CoordTypeIndex. A spreadsheet names each result's province, city, county and town through the address
     // services and is opened when written.
     enum class ExportFormat { Kmz, Spreadsheet };
-    void exportTo(const QString& fileName, ExportFormat format, CoordType coordType);
+    void exportTo(const QString& fileName, ExportFormat format, Datum coordType);
     bool isExporting() const;
 
     const std::vector<PoiData>& results() const { return m_results; }

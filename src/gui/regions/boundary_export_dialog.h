@@ -1,29 +1,23 @@
 #pragma once
-// "导出边界线": a save dialog with the four file types and the "坐标类型(&C)：" list, then the
-// area's outline written in the chosen form and opened with the desktop's program for it.
-#include <QFileDialog>
+// "导出边界线": the datum save dialog with the four file types, then the area's outline written
+// in the chosen form and opened with the desktop's program for it.
+#include <QList>
 
 #include "boundary/boundary_export.h"
-
-class QComboBox;
+#include "gui/widgets/datum_save_dialog.h"
 
 namespace korvane {
 
 class Settings;
 class UserPrompts;
 
-class BoundaryExportDialog : public QFileDialog {
-    Q_OBJECT
-public:
-    explicit BoundaryExportDialog(QWidget* parent = nullptr);
+// The file types of the outline export, in the order of BoundaryFormat. The spreadsheet is a
+// real workbook, so it carries the workbook's own extension: spreadsheet programs refuse or warn
+// about other contents under .xls.
+const QList<SaveFileType>& boundaryExportFileTypes();
 
-    QComboBox* coordTypeBox() const { return m_coordTypes; }
-    BoundaryFormat format() const;
-    CoordType coordType() const;
-
-private:
-    QComboBox* m_coordTypes = nullptr;
-};
+// The save dialog of the outline export ("dlgSaveBoundary"), starting with the KML type and GPS.
+DatumSaveDialog* newBoundaryExportDialog(QWidget* parent = nullptr);
 
 // Asks for the file and writes the area's outline (`area`: the current area string, GCJ-02).
 // The dialog starts with the KML filter at every start of the program and keeps the user's

@@ -83,18 +83,12 @@ bool refuse(UserPrompts& prompts, const FieldValue& field) {
 
 }  // namespace
 
-LatLng convertDatum(int conversion, const LatLng& position) {
-    switch (static_cast<DatumConversion>(conversion)) {
-        case DatumConversion::GcjToWgs:
-            return gcjToWgs(position);
-        case DatumConversion::WgsToGcj:
-            return wgsToGcj(position);
-        case DatumConversion::BdToWgs:
-            return gcjToWgs(bdToGcj(position));
-        case DatumConversion::WgsToBd:
-            return gcjToBd(wgsToGcj(position));
+LatLng convertByListItem(int conversion, const LatLng& position) {
+    if (conversion < 0 || static_cast<std::size_t>(conversion) >= kDatumConversions.size()) {
+        return position;
     }
-    return position;
+    const DatumConversion& item = kDatumConversions[static_cast<std::size_t>(conversion)];
+    return convertDatum(position, item.from, item.to);
 }
 
 CoordinateDialog::CoordinateDialog(UserPrompts& prompts, QWidget* parent)
@@ -167,7 +161,7 @@ CoordinateDialog::CoordinateDialog(UserPrompts& prompts, QWidget* parent)
     m_type->setObjectName(QStringLiteral("cbbType"));
     m_type->addItems({QStringLiteral("谷歌坐标 => GPS坐标"), QStringLiteral("GPS坐标  => 谷歌坐标"),
                       QStringLiteral("百度坐标 => GPS坐标"), QStringLiteral("GPS坐标  => 百度坐标")});
-    m_type->setCurrentIndex(static_cast<int>(DatumConversion::WgsToGcj));
+    m_type->setCurrentIndex(1);  // WGS-84 to GCJ-02
     auto* convertLayout = new QGridLayout(convertGroup);
     convertLayout->addWidget(new QLabel(QStringLiteral("经度"), convertGroup), 0, 0);
     convertLayout->addWidget(m_lngTest, 0, 1);
@@ -308,7 +302,7 @@ void CoordinateDialog::convert() {
         return;
     }
     const LatLng input{latField.value, lngField.value};
-    const LatLng output = convertDatum(m_type->currentIndex(), input);
+    const LatLng output = convertByListItem(m_type->currentIndex(), input);
     m_result->setText(QString::asprintf("%.8f,%.8f", output.lng, output.lat));
     // The field shows the text from its first digit, also when it is narrower than the text.
     m_result->setCursorPosition(0);

@@ -5,6 +5,9 @@
 
 #include <QDialog>
 
+#include <array>
+
+#include "core/datum.h"
 #include "core/geo_types.h"
 
 class QComboBox;
@@ -15,12 +18,22 @@ namespace korvane {
 
 class UserPrompts;
 
-// The conversions of the list, in its order.
-enum class DatumConversion { GcjToWgs = 0, WgsToGcj = 1, BdToWgs = 2, WgsToBd = 3 };
+// One conversion of the list: a position in datum `from` is shown in datum `to`.
+struct DatumConversion {
+    Datum from;
+    Datum to;
+};
+
+// The conversions of the list, in its order: GCJ-02 to WGS-84, WGS-84 to GCJ-02, BD-09 to
+// WGS-84, WGS-84 to BD-09.
+inline constexpr std::array<DatumConversion, 4> kDatumConversions{{{Datum::Gcj02, Datum::Wgs84},
+                                                                   {Datum::Wgs84, Datum::Gcj02},
+                                                                   {Datum::Bd09, Datum::Wgs84},
+                                                                   {Datum::Wgs84, Datum::Bd09}}};
 
 // The position converted as the list item `conversion` says (an index outside the list leaves
 // it unchanged).
-LatLng convertDatum(int conversion, const LatLng& position);
+LatLng convertByListItem(int conversion, const LatLng& position);
 
 class CoordinateDialog : public QDialog {
     Q_OBJECT

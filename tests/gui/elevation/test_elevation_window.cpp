@@ -165,7 +165,7 @@ private slots:
 
         QTemporaryDir folder;
         const QString kml = folder.filePath("route.kml");
-        window.saveTo(kml, CoordType::Google);
+        window.saveTo(kml, Datum::Gcj02);
         QFile kmlFile(kml);
         QVERIFY(kmlFile.open(QIODevice::ReadOnly));
         const QByteArray kmlBytes = kmlFile.readAll();
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(kmlBytes.contains("route.kml"));
 
         const QString sheet = folder.filePath("route.xlsx");
-        window.saveTo(sheet, CoordType::Gps);
+        window.saveTo(sheet, Datum::Wgs84);
         QVERIFY(QFile::exists(sheet));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 2);  // no temporary left
         if (QStandardPaths::findExecutable("unzip").isEmpty())

@@ -150,7 +150,7 @@ private slots:
             const QString image = m_dir.path() + "/" + c.name + ".tif";
             QVERIFY(makeImage(image, 64));
             const QString cutline = m_dir.path() + "/" + c.name + "." + boundaryFormatExtension(c.format);
-            exportBoundary(triangle, cutline, c.format, CoordType::Gps);
+            exportBoundary(triangle, cutline, c.format, Datum::Wgs84);
             m_window->setImageFile(image);
             m_window->setCutlineFile(cutline);
             QSignalSpy ended(m_window.get(), &GdalWarpWindow::clipEnded);

@@ -187,7 +187,7 @@ private slots:
         QSignalSpy done(m_panel.get(), &PoiPanel::exportFinished);
         const std::vector<PoiData>& results = m_panel->results();
 
-        m_panel->exportTo(dir.filePath("a.b.kmz"), PoiPanel::ExportFormat::Kmz, CoordType::Gps);
+        m_panel->exportTo(dir.filePath("a.b.kmz"), PoiPanel::ExportFormat::Kmz, Datum::Wgs84);
         QVERIFY(!m_panel->exportAction()->isEnabled());
         QVERIFY(done.wait(30000));
         QCOMPARE(done.last().at(1).toString(), QString());
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(opened.isEmpty());  // only a spreadsheet is opened
 
         const QString sheetFile = dir.filePath("list.xlsx");
-        m_panel->exportTo(sheetFile, PoiPanel::ExportFormat::Spreadsheet, CoordType::Baidu);
+        m_panel->exportTo(sheetFile, PoiPanel::ExportFormat::Spreadsheet, Datum::Bd09);
         QVERIFY(done.wait(60000));
         QCOMPARE(done.last().at(1).toString(), QString());
         QCOMPARE(opened, QStringList{sheetFile});

@@ -227,8 +227,8 @@ private slots:
             new GdalWarpWindow(settings(), m_prompts, m_window.get()),
             new MarkerEditor(markers, m_prompts, m_window.get()),
             new MarkerIconChooser(icons.path(), m_window.get()),
-            new PoiExportDialog(CoordType::Gps, "places", m_window.get()),
-            new BoundaryExportDialog(m_window.get()),
+            newPoiExportDialog(Datum::Wgs84, "places", m_window.get()),
+            newBoundaryExportDialog(m_window.get()),
             new ElevationWindow(
                 settings(), m_prompts, ServiceHosts(), [] { return LatLngList{}; }, m_window.get()),
         };
@@ -293,7 +293,7 @@ private slots:
         QStringList otherBoxes;  // a box the save dialog raised itself (an overwrite question)
         std::unique_ptr<QTimer> otherWatcher;
         auto watcher = korvane::testing::whenModalShown([&](QWidget* box) {
-            auto* dialog = qobject_cast<BoundaryExportDialog*>(box);
+            auto* dialog = qobject_cast<DatumSaveDialog*>(box);
             QVERIFY(dialog != nullptr);
             dialog->selectNameFilter(filter);
             dialog->setDirectory(QFileInfo(path).absolutePath());
