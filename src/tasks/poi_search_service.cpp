@@ -95,7 +95,7 @@ QString poiLostResultsText(int lost) {
     return QStringLiteral("由于单次搜索结果不能超过760，累计造成 %1 条信息丢失,建议减小分块面积。").arg(lost);
 }
 
-std::vector<QStringList> poiRowsWithAddresses(const std::vector<PoiData>& pois, CoordType coord,
+std::vector<QStringList> poiRowsWithAddresses(const std::vector<PoiData>& pois, Datum coord,
                                               const PlaceServices& services, std::atomic<bool>& cancel,
                                               QString& lookupFailure, const PoiExportProgress& progress) {
     WebServiceClient client(services.transport);
@@ -126,7 +126,7 @@ void writePoiRows(const QString& fileName, PoiFileFormat format, const std::vect
     file.commit();
 }
 
-QString writePoiFile(const QString& fileName, PoiFileFormat format, CoordType coord,
+QString writePoiFile(const QString& fileName, PoiFileFormat format, Datum coord,
                      const std::vector<PoiData>& pois, const PlaceServices& services, const QString& iconFile,
                      std::atomic<bool>& cancel, const PoiExportProgress& progress) {
     if (format == PoiFileFormat::Kmz) {

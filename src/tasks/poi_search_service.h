@@ -13,9 +13,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/datum.h"
 #include "core/error.h"
 #include "core/geo_types.h"
-#include "core/image_type.h"
 #include "places/place_services.h"
 #include "places/poi_data.h"
 #include "places/poi_export.h"
@@ -84,7 +84,7 @@ enum class PoiFileFormat { Csv, Spreadsheet, Kmz };
 // and town from the address services. The first failure of those services is kept in
 // `lookupFailure` and leaves the later columns empty; `cancel` ends a lookup under way
 // (Cancelled passes through).
-std::vector<QStringList> poiRowsWithAddresses(const std::vector<PoiData>& pois, CoordType coord,
+std::vector<QStringList> poiRowsWithAddresses(const std::vector<PoiData>& pois, Datum coord,
                                               const PlaceServices& services, std::atomic<bool>& cancel,
                                               QString& lookupFailure, const PoiExportProgress& progress = {});
 
@@ -99,7 +99,7 @@ void writePoiRows(const QString& fileName, PoiFileFormat format, const std::vect
 // `iconFile` (the shipped icon when it is empty or missing), or the rows with addresses. Returns
 // the failure of the address services (empty when every lookup was answered). Throws the
 // writer's error naming the file, Cancelled when `cancel` ended it.
-QString writePoiFile(const QString& fileName, PoiFileFormat format, CoordType coord,
+QString writePoiFile(const QString& fileName, PoiFileFormat format, Datum coord,
                      const std::vector<PoiData>& pois, const PlaceServices& services, const QString& iconFile,
                      std::atomic<bool>& cancel, const PoiExportProgress& progress = {});
 

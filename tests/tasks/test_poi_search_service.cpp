@@ -10,6 +10,7 @@
 #include "core/datum.h"
 #include "places/fake_place_services.h"
 #include "places/place_errors.h"
+#include "services/web_services.h"
 #include "tasks/poi_search_service.h"
 
 namespace korvane {
@@ -38,8 +39,7 @@ protected:
 
     PlaceServices services(const QString& cacheName) const {
         PlaceServices s;
-        s.http = testutil::throughProxy(proxy);
-        s.cacheFolder = testutil::freshCacheFolder(cacheName);
+        s.transport = makeWebServices(testutil::throughProxy(proxy), testutil::freshCacheFolder(cacheName));
         s.baiduAk = "key1";
         return s;
     }
