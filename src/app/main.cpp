@@ -6,16 +6,17 @@
 #include "config/download_log.h"
 #include "config/settings.h"
 #include "core/error.h"
-#include "gui/shell/main_window.h"
 #include "gui/mapview/map_view.h"
 #include "gui/mapview/tile_scheme_handler.h"
-#include "platform/browser_sandbox.h"
-#include "platform/single_instance.h"
-#include "tasks/engine_context.h"
+#include "gui/settings/style_preview.h"
+#include "gui/shell/main_window.h"
+#include "gui/widgets/background_job.h"
 #include "gui/widgets/error_text.h"
 #include "gui/widgets/message_box.h"
 #include "gui/widgets/qt_translations.h"
-#include "gui/settings/style_preview.h"
+#include "platform/browser_sandbox.h"
+#include "platform/single_instance.h"
+#include "tasks/engine_context.h"
 
 int main(int argc, char** argv) {
     using namespace korvane;
@@ -56,17 +57,24 @@ int main(int argc, char** argv) {
     }
 
     configureBrowserProxy(*settings);
-    MainWindow window(*engine, AppFolders::runtimeDir());
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
-        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        window.show();
-        window.raise();
-        window.activateWindow();
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            modal->raise();
-            modal->activateWindow();
-        }
-    });
-    window.showMaximized();
-    return app.exec();
+    int status = 0;
+    {
+        MainWindow window(*engine, AppFolders::runtimeDir());
+        QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
+            window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+            window.show();
+            window.raise();
+            window.activateWindow();
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->raise();
+                modal->activateWindow();
+            }
+        });
+        window.showMaximized();
+        status = app.exec();
+    }
+    // The windows' lookups still running were cancelled with their windows; they end before the
+    // libraries they use go (a stalled one is left after a short wait).
+    BackgroundJob::waitForAllThreads(std::chrono::seconds(3));
+    return status;
 }

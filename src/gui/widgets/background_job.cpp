@@ -115,6 +115,17 @@ int BackgroundJob::threadsRunning() {
     return g_threadsRunning.load();
 }
 
+bool BackgroundJob::waitForAllThreads(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (g_threadsRunning.load() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 bool BackgroundJob::wanted(int number) const {
     return number > m_droppedUpTo && (m_runs == Runs::Overlapping || number == m_latest);
 }

@@ -13,6 +13,7 @@
 // inside the handlers it posts.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -107,6 +108,9 @@ public:
 
     // Threads of every job in the process still running, detached ones included.
     static int threadsRunning();
+    // Waits until no thread of any job runs, or `limit` passed; true when none runs. For the end
+    // of the program: work cancelled with its window ends before the libraries it uses go.
+    static bool waitForAllThreads(std::chrono::milliseconds limit);
 
 private:
     struct Entry {
